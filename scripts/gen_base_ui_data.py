@@ -165,15 +165,22 @@ def startup_addons(source):
     return order
 
 
-def xml_roots(source, addons):
-    """The root elements of the addons' XML files that parse, in file order."""
+def xml_roots_in_files(source, addons):
+    """(file, root) of the addons' XML files that parse, in file order, the
+    file named from the AddOns folder."""
+    folder = os.path.join(source, "Interface", "AddOns")
     roots = []
     for path in base_files(source, addons, ".xml"):
         try:
-            roots.append(ET.parse(path).getroot())
+            roots.append((os.path.relpath(path, folder).replace(os.sep, "/"), ET.parse(path).getroot()))
         except ET.ParseError:
             continue
     return roots
+
+
+def xml_roots(source, addons):
+    """The root elements of the addons' XML files that parse, in file order."""
+    return [root for _, root in xml_roots_in_files(source, addons)]
 
 
 def xml_roots_and_templates(source, addons):
@@ -574,13 +581,30 @@ def top_level_frames(source):
     return frames
 
 
-def startup_frames(source, addons):
-    """(name, type, parent, shown, strata, width, height) of every frame the
-    addons' XML names: the frames that are not templates at any depth, and the
-    named children of the templates they inherit, `$parent` resolved. A
-    nested frame's parent is the nearest named frame around it; an intrinsic
-    frame type is its base type."""
-    roots = xml_roots(source, addons)
+# The regions a frame's XML names outside its layers: a button's and a
+# slider's parts and the like.
+REGION_TAGS = {"Texture", "FontString", "MaskTexture", "Line"}
+PART_TAGS = {"ButtonText", "NormalTexture", "PushedTexture", "DisabledTexture", "HighlightTexture", "CheckedTexture",
+             "DisabledCheckedTexture", "ThumbTexture", "BarTexture", "ColorWheelTexture", "ColorWheelThumbTexture",
+             "ColorValueTexture", "ColorValueThumbTexture", "ColorAlphaTexture", "ColorAlphaThumbTexture",
+             "FontString"}
+
+
+def startup_frames(source, addons, elements=None, regions=None):
+    """(name, type, parent, shown, strata, width, height, mixins, keys) of
+    every frame the addons' XML names: the frames that are not templates at
+    any depth, and the named children of the templates they inherit,
+    `$parent` resolved. A nested frame's parent is the nearest named frame
+    around it; an intrinsic frame type is its base type. `elements` gets
+    (file, element) of each frame at a file's top level (and of each action
+    button the bars' code makes) by name, which building makes the frames
+    within it; `regions` gets (name, frame) of each region the XML names
+    and the nearest named frame that makes it."""
+    files = xml_roots_in_files(source, addons)
+    roots = [root for _, root in files]
+    elements = {} if elements is None else elements
+    regions = [] if regions is None else regions
+    region_seen = set()
     templates, intrinsic = {}, {}
     for root in roots:
         for element in root.iter():
@@ -667,21 +691,40 @@ def startup_frames(source, addons):
             parent = element.get("parent", "") if parent_name is None else parent_name
             rows.append((name, base_type(tag), parent, element.get("hidden") != "true",
                          element.get("frameStrata") or "", width, height, mixins_of(element), keyed_children(element, name)))
+        if name or parent_name:
+            named_regions(element, name or parent_name)
         children(element, name or parent_name, depth, visited)
 
-    for root in roots:
+    def named_regions(element, maker):
+        for e in inherited_elements(element):
+            for part in e:
+                tag = part.tag.split("}")[-1] if isinstance(part.tag, str) else ""
+                found = [part] if tag in PART_TAGS else []
+                if tag == "Layers":
+                    found = [region for layer in part for region in layer
+                             if isinstance(region.tag, str) and region.tag.split("}")[-1] in REGION_TAGS]
+                for region in found:
+                    region_name = re.sub(r"\$[pP]arent", maker, region.get("name") or "")
+                    if region.get("virtual") != "true" and re.fullmatch(NAME, region_name) \
+                            and region_name not in region_seen:
+                        region_seen.add(region_name)
+                        regions.append((region_name, maker))
+
+    for file, root in files:
         for element in root:
             tag = element.tag.split("}")[-1]
             if not is_frame(tag) or element.get("virtual") == "true" or element.get("intrinsic") == "true":
                 continue
             if "$" in (element.get("name") or ""):
                 continue
+            if re.fullmatch(NAME, element.get("name") or ""):
+                elements.setdefault(element.get("name"), (file, element))
             visit(element, tag, None, 0, frozenset())
     # The action bars make their buttons in code, from the template and the
     # count their key values give, named as the bar's code names them.
     bar_prefixes = {"MainMenuBar": "ActionButton", "StanceBar": "StanceButton", "PetActionBar": "PetActionButton",
                     "PossessActionBar": "PossessButton"}
-    for root in roots:
+    for file, root in files:
         for element in root:
             name = element.get("name") or ""
             if element.get("virtual") == "true" or not re.fullmatch(NAME, name):
@@ -698,13 +741,55 @@ def startup_frames(source, addons):
             for i in range(1, count + 1):
                 button = ET.Element("CheckButton", {"name": "%s%d" % (bar_prefixes.get(name, name + "Button"), i),
                                                     "inherits": values["buttonTemplate"][0] or ""})
+                elements.setdefault(button.get("name"), (file, button))
                 visit(button, "CheckButton", name, 1, frozenset())
     return rows
 
 
-TOP_FUNCTION = re.compile(r"^function\s+(%s)\s*\(" % NAME, re.M)
-TOP_METHOD = re.compile(r"^(?:function\s+(%s)[.:](%s)\s*\(|(%s)\.(%s)\s*=\s*function\b)" % (NAME, NAME, NAME, NAME), re.M)
-TOP_ASSIGNMENT = re.compile(r"^(%s)\s*=(?!=)[ \t]*([^\n]*)" % NAME, re.M)
+TOP_FUNCTION = re.compile(r"^[ \t]*function\s+(%s)\s*\(" % NAME, re.M)
+TOP_METHOD = re.compile(r"^[ \t]*(?:function\s+(%s)[.:](%s)\s*\(|(%s)\.(%s)\s*=\s*function\b)" % (NAME, NAME, NAME, NAME),
+                        re.M)
+TOP_ASSIGNMENT = re.compile(r"^([ \t]*)(%s)\s*=(?!=)[ \t]*([^\n]*)" % NAME, re.M)
+LOCAL_NAMES = re.compile(r"\blocal\s+(?:function\s+)?(%s(?:\s*,\s*%s)*)" % (NAME, NAME))
+BLOCK_TOKEN = re.compile(r"(%s)|\[(=*)\[|(\w+)|([{(])|([})])" % STRING)
+OPENS_BLOCK = {"function": "f", "do": "b", "if": "b", "repeat": "b"}
+
+
+def code_outside_functions(text):
+    """The offsets of the lines of the (comment-free) text that start
+    outside every function body and every table or call: the start-up code
+    that runs when the file loads, at its top level or inside a block (an
+    if, a do) there. A `while` and a `for` open their block at their `do`."""
+    line_starts = [0] + [m.end() for m in re.finditer(r"\n", text)]
+    starts, stack, pos, line, brackets = set(), [], 0, 0, 0
+
+    def lines_before(offset):
+        nonlocal line
+        while line < len(line_starts) and line_starts[line] <= offset:
+            if "f" not in stack and brackets <= 0:
+                starts.add(line_starts[line])
+            line += 1
+
+    while True:
+        m = BLOCK_TOKEN.search(text, pos)
+        if not m:
+            break
+        lines_before(m.start())
+        pos = m.end()
+        if m.group(2) is not None:
+            close = text.find("]" + m.group(2) + "]", pos)
+            # An unclosed long string runs to the end of the file.
+            pos = len(text) if close < 0 else close + len(m.group(2)) + 2
+        elif m.group(3) in OPENS_BLOCK:
+            stack.append(OPENS_BLOCK[m.group(3)])
+        elif m.group(3) in ("end", "until") and stack:
+            stack.pop()
+        elif m.group(4):
+            brackets += 1
+        elif m.group(5):
+            brackets -= 1
+    lines_before(len(text))
+    return starts
 MIXINS_CALL = re.compile(r"^CreateFromMixins\(\s*(%s(?:\s*,\s*%s)*)\s*\)\s*;?\s*$" % (NAME, NAME))
 
 
@@ -741,8 +826,9 @@ def expression_at(text, start):
 
 
 def startup_globals(source, addons, known):
-    """(name, kind, detail) of the globals the addons' Lua assigns at its top
-    level (a line that starts with the name) whose value is code's: "f" a
+    """(name, kind, detail) of the globals the addons' Lua assigns as it
+    loads (a line that starts with the name, outside every function) whose
+    value is code's: "f" a
     function, "t" a table (detail: its methods, comma-separated), "c" a table
     made from mixins (detail: the mixins, then "|" and its own methods) and
     "a" another global's value (detail: that name) and "e" what an
@@ -754,21 +840,32 @@ def startup_globals(source, addons, known):
     for path in base_files(source, addons):
         with open(path, encoding="utf-8-sig", errors="replace") as f:
             text = strip_comments(f.read())
+        # What runs at load, at the top level or in a block there (a
+        # flavour's branch, a do block that keeps its locals); a name the
+        # file makes local is no global inside a block.
+        at_load = code_outside_functions(text)
+        local_names = {name for m in LOCAL_NAMES.finditer(text) for name in re.split(r"\s*,\s*", m.group(1))}
         for m in TOP_METHOD.finditer(text):
+            if m.start() not in at_load:
+                continue
             owner, method = (m.group(1), m.group(2)) if m.group(1) else (m.group(3), m.group(4))
             methods.setdefault(owner, [])
             if method not in methods[owner]:
                 methods[owner].append(method)
         for m in TOP_FUNCTION.finditer(text):
             name = m.group(1)
+            if m.start() not in at_load or (m.group(0)[0] in " \t" and name in local_names):
+                continue
             if name not in rows:
                 rows[name] = ("f", "")
                 order.append(name)
         for m in TOP_ASSIGNMENT.finditer(text):
-            name = m.group(1)
+            name = m.group(2)
+            if m.start() not in at_load or (m.group(1) and name in local_names):
+                continue
             if name in rows or name in known or ENGINE_NAMES.match(name) or name in ("local", "return"):
                 continue
-            value = expression_at(text, m.start(2))
+            value = expression_at(text, m.start(3))
             if value is None:
                 continue
             row = None
@@ -825,14 +922,17 @@ HEADER = """\
 --   name TAB f           a function;
 --   name TAB t TAB methods          a table, with its functions' names;
 --   name TAB c TAB mixins|methods   a table made from mixins;
+--   name TAB R TAB frame            a region the frame's XML makes;
 --   name TAB a TAB other            another global's value;
 --   name TAB e TAB methods TAB expression   what the expression gives then;
 --   name TAB o           a font object their XML defines.
 -- Their XML templates and fonts are the lines of base_ui_templates.txt,
 -- which the host carries: the lower-cased name of a template, or "@" and
--- the name of a font, a tab, the file that defines it, a tab, and the
--- element as a Lua constructor, {{ tag, {{ attribute = value … }}, child … }}
--- (of its scripts only the handlers that name a global function). The
+-- the name of a font, or "#" and the name of a frame at a file's top level
+-- (its XML, which building the frame applies), a tab, the file that defines
+-- it, a tab, and the element as a Lua constructor,
+-- {{ tag, {{ attribute = value … }}, child … }} (of its scripts only the
+-- handlers that name a global function). The
 -- intrinsic types among them are `intrinsics`, {{ name, base type }}, and
 -- the fonts' names, in the order they are defined, `fonts`.
 __SKV_BASE_UI_DATA = {{
@@ -988,13 +1088,15 @@ def main():
     constants, tables, order, aliases = collect(args.source)
     frames = top_level_frames(args.source)
     addons = startup_addons(args.source)
-    rows = startup_rows(args.source, addons, set(order), frames)
+    frame_lines = []
+    rows = startup_rows(args.source, addons, set(order), frames, frame_lines)
     templates, intrinsics, fonts = startup_templates(args.source, addons)
+    templates = sorted(templates + frame_lines)
     taken = {row.split("\t")[0] for row in rows} | set(order)
     rows += [name + "\to" for name in fonts if name not in taken]
     write(args.out, os.path.join(os.path.dirname(args.out), "base_ui_templates.txt"), args.build, constants, tables,
           order, aliases, addons, rows, templates, intrinsics, fonts)
-    print("%d constants, %d tables, %d frames, %d addons at start, %d more globals, %d templates" % (
+    print("%d constants, %d tables, %d frames, %d addons at start, %d more globals, %d templates and frames' XML" % (
         len(constants), len([n for n in order if n in tables]), len(frames), len(addons), len(rows),
         len(templates)))
 
@@ -1004,12 +1106,16 @@ def main():
 WORLD_FRAMES = re.compile(r"^(ChatFrame\d+|GroupLootFrame\d+)$")
 
 
-def startup_rows(source, addons, known, frames):
-    """The `startup` lines: the frames and code-made globals of the addons
-    that load at start, beside the literal values and the panels' frames."""
+def startup_rows(source, addons, known, frames, frame_lines=None):
+    """The `startup` lines: the frames, the regions their XML names and the
+    code-made globals of the addons that load at start, beside the literal
+    values and the panels' frames. `frame_lines` gets the lines of
+    base_ui_templates.txt that carry the XML of the frames at a file's top
+    level: "#" and the frame's name, the file and the element."""
     taken = set(known)
     rows = []
-    found = {row[0]: row for row in startup_frames(source, addons)}
+    elements, regions = {}, []
+    found = {row[0]: row for row in startup_frames(source, addons, elements, regions)}
     # The panels' frames keep their attributes as their templates give them.
     for name, tag, parent, shown, strata, width, height in frames:
         if name in found:
@@ -1020,6 +1126,13 @@ def startup_rows(source, addons, known, frames):
         taken.add(name)
         rows.append("\t".join((name, "F", tag, parent, "1" if shown else "0", strata,
                                 number_or_zero(width), number_or_zero(height), mixins, keys)))
+        if name in elements and frame_lines is not None:
+            file, element = elements[name]
+            frame_lines.append("\t".join(("#" + name, file, element_text(element))))
+    for name, maker in regions:
+        if name not in taken and not WORLD_FRAMES.match(maker):
+            taken.add(name)
+            rows.append("\t".join((name, "R", maker)))
     for name, kind, detail in startup_globals(source, addons, taken):
         if name in taken:
             continue

@@ -256,6 +256,49 @@ TEST_F(BootstrapBaseUi, AddonGlobalsAreTheCAddOnsFunctionsWithAnInstallsDocument
     EXPECT_EQ(load_addon("Tiny", kAddonGlobalsAreCAddOns), std::vector<std::string>{});
 }
 
+// A carried frame is built from its XML: its keyed and named parts at every
+// depth, regions as much as frames, the templates they inherit, the
+// functions of the mixins it names (those its code defines inside a block
+// too), the parts a template makes by `$parent` name, and the pieces the
+// nine-slice layouts lay out. Each case names what it reads and the object
+// type (or Lua type) it must be.
+TEST_F(BootstrapBaseUi, CarriedFramesHaveWhatTheirXmlDeclaresAtEveryDepth) {
+    struct Case {
+        const char* expression;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"ColorPickerFrame.Content.ColorPicker", "ColorSelect"},
+        {"ColorPickerFrame.Footer.CancelButton", "Button"},
+        {"WorldMapFrame.BlackoutFrame.Blackout", "Texture"},
+        {"QuestLogPopupDetailFrame.ScrollFrame.ScrollChild", "Frame"},
+        {"CommunitiesFrameInset.Bg", "Texture"},
+        {"ZoneAbilityFrame.Style", "Texture"},
+        {"TalkingHeadFrame.BackgroundFrame.TextBackground", "Texture"},
+        {"SettingsPanel.Bg", "Frame"},
+        {"PetBattleFrame.ActiveAlly.Border", "Texture"},
+        {"PetBattleFrameXPBarLeft", "Texture"},
+        {"ColorPickerFrameText", "FontString"},
+        {"ScriptErrorsFrameDialogBG", "Texture"},
+        {"(function() CreateFrame('GameTooltip', 'MyTip', UIParent, 'GameTooltipTemplate') return MyTipTextLeft1 end)()",
+         "FontString"},
+        {"GameTooltip.shoppingTooltips[2]", "GameTooltip"},
+        {"ActionBarButtonEventsFrame.RegisterFrame", "function"},
+        {"ScriptErrorsFrame.UpdateButtons", "function"},
+        {"Menu.GetManager", "function"},
+        {"(function() local f = CreateFrame('Frame', nil, UIParent) "
+         "NineSliceUtil.ApplyLayout(f, NineSliceLayouts.UniqueCornersLayout, 'Kit') return f.Center end)()",
+         "Texture"},
+    };
+    for (const Case& c : cases) {
+        const std::string code = std::string("local value = ") + c.expression + "\n" +
+                                 "local kind = type(value) == \"table\" and type(value.GetObjectType) == \"function\"\n" +
+                                 "  and value:GetObjectType() or type(value)\n" +
+                                 "if kind ~= \"" + c.kind + "\" then error(\"got \" .. kind, 0) end\n";
+        EXPECT_EQ(load_addon("Tiny", code), std::vector<std::string>{}) << c.expression;
+    }
+}
+
 // Carried names are made at their first read, after addons ran: an addon
 // that takes the global loadstring away doesn't take them with it.
 TEST_F(BootstrapBaseUi, CarriedNamesAreMadeWithTheBootstrapsOwnFunctions) {

@@ -55,19 +55,27 @@ do
     local gmatch = string.gmatch
     -- The auto-stubs are defined after this section: one asked for before
     -- then is made at its first call.
+    -- The carried functions' stubs, which a carried template's scripts
+    -- don't call (a template runs only the world's own functions) and
+    -- which never hide a frame's own method when an XML mixin applies.
+    local carriedStubs = setmetatable({}, { __mode = "k" })
     local function makeStub(namespace, name)
       local make = rawget(_G, "__SKV_MakeAutoStub")
-      if make then return make(namespace, name) end
-      local stub
-      return function(...)
-        stub = stub or __SKV_MakeAutoStub(namespace, name)
-        return stub(...)
+      local made
+      if make then
+        made = make(namespace, name)
+      else
+        local stub
+        made = function(...)
+          stub = stub or __SKV_MakeAutoStub(namespace, name)
+          return stub(...)
+        end
       end
+      carriedStubs[made] = true
+      return made
     end
+    __SKV_FRAME_MODEL.isCarriedStub = function(value) return carriedStubs[value] == true end
     local building = {}
-    -- The carried functions' stubs, which a carried template's scripts
-    -- don't call: a template runs only the world's own functions.
-    local carriedStubs = setmetatable({}, { __mode = "k" })
     local function tableOf(name, mixins, methods)
       local t = {}
       for mixin in gmatch(mixins, "[^,]+") do
@@ -104,7 +112,10 @@ do
         end
       elseif kind == "f" then
         value = makeStub(nil, name)
-        carriedStubs[value] = true
+      elseif kind == "R" then
+        -- A region is made with the frame whose XML names it.
+        readGlobal(rest)
+        value = rawget(_G, name)
       elseif kind == "o" then
         local fontLine = carriedLine("@" .. name)
         if fontLine then value = __SKV_FRAME_MODEL.xml.defineCarriedFont(fontLine, name) end
@@ -165,7 +176,16 @@ do
       local own = rawget(_G, name)
       if type(own) == "table" then
         for key, entry in pairs(buildGenerated(name) or {}) do
-          if type(key) == "string" and rawget(own, key) == nil then rawset(own, key, entry) end
+          local ownEntry = rawget(own, key)
+          if type(key) == "string" and ownEntry == nil then
+            rawset(own, key, entry)
+          elseif name == "NineSliceLayouts" and type(ownEntry) == "table" and type(entry) == "table" then
+            -- The world's own layouts are names alone: they take the
+            -- pieces Blizzard's layout of the name lays out.
+            for piece, layout in pairs(entry) do
+              if rawget(ownEntry, piece) == nil then rawset(ownEntry, piece, layout) end
+            end
+          end
         end
       end
     end
@@ -991,7 +1011,10 @@ do
         frame.CloseButton = close
       end
       if withInset then
-        local inset = CreateFrame("Frame", childName(frame, "Inset"), frame)
+        -- The inset is Blizzard's template where it is carried: its
+        -- background and border pieces.
+        local insetTemplate = __SKV_XML_TEMPLATES.InsetFrameTemplate and "InsetFrameTemplate" or nil
+        local inset = CreateFrame("Frame", childName(frame, "Inset"), frame, insetTemplate)
         inset:SetPoint("TOPLEFT", frame, "TOPLEFT", 4, -60)
         inset:SetPoint("BOTTOMRIGHT", frame, "BOTTOMRIGHT", -6, 26)
         frame.Inset = inset
@@ -1162,11 +1185,11 @@ do
 
     -- The frames of Blizzard's start-up XML, as it has them; a top-level one
     -- that names no parent is UIParent's, as the panel manager keeps it.
-    -- They are plain frames of their type with their mixins' functions and
-    -- their keyed child frames: addons hook, anchor to, show and hide them,
-    -- and building their templates' parts would cost every load more than
-    -- all the rest of the base. The chat frames, the loot roll frame and the
-    -- frames made above are the world's own stand-ins.
+    -- Each is a frame of its type with its mixins' functions, built from
+    -- its carried XML as its file builds it (its templates, keyed and named
+    -- parts at every depth, key values), so a frame within another is made
+    -- with it. The chat frames, the loot roll frame and the frames made
+    -- above are the world's own stand-ins.
     --
     -- Thousands of them, and most sessions read a handful: each is made when
     -- its name is first read (the global table's look-up builds it), its
@@ -1186,19 +1209,26 @@ do
       UIParentBottomManagedFrameContainer = function(frame) frame.showingFrames = {} end,
       UIParentRightManagedFrameContainer = function(frame) frame.showingFrames = {} end,
     }
-    local function createAsGame(frameType, name, parent)
-      -- The frame is the game's, whichever addon's read made it.
+    -- The frame is the game's, whichever addon's read made it.
+    local function asGame(fn, ...)
       local loading = rawget(_G, "__SKV_CURRENT_LOADING_ADDON")
       rawset(_G, "__SKV_CURRENT_LOADING_ADDON", nil)
-      locateNextFrame(here)
-      local ok, frame = pcall(CreateFrame, intrinsicBase[frameType] or frameType, name, parent)
+      local ok, result = pcall(fn, ...)
       rawset(_G, "__SKV_CURRENT_LOADING_ADDON", loading)
+      return ok, result
+    end
+    local function createAsGame(frameType, name, parent)
+      locateNextFrame(here)
+      local ok, frame = asGame(CreateFrame, intrinsicBase[frameType] or frameType, name, parent)
       if not ok then error(frame, 0) end
       return frame
     end
     function buildFrame(name, frameType, parentName, shown, strata, width, height, mixins, keys)
       local parent = readGlobal(parentName ~= "" and parentName or "UIParent")
       if type(parent) ~= "table" then return nil end
+      -- A frame within its parent's XML is there once the parent is.
+      local made = rawget(_G, name)
+      if made ~= nil then return made end
       local frame = createAsGame(frameType, name, parent)
       if width > 0 or height > 0 then frame:SetSize(width, height) end
       if strata ~= "" then frame:SetFrameStrata(strata) end
@@ -1215,6 +1245,12 @@ do
             if rawget(frame, key) == nil and rawget(methods, key) == nil then frame[key] = value end
           end
         end
+      end
+      -- A part its XML fails to build is left out, never the frame.
+      local xmlLine = carriedLine("#" .. name)
+      if xmlLine then
+        local ok, err = asGame(__SKV_FRAME_MODEL.xml.applyCarriedFrame, frame, xmlLine)
+        if not ok then __host_ui_warn(xmlLine:match("^[^\t]*"), name .. " is built without the rest of its XML: " .. tostring(err)) end
       end
       for key, child in string.gmatch(keys, "([^,=]+)=([^,]+)") do
         if rawget(frame, key) == nil then
@@ -1254,43 +1290,56 @@ do
     end
 
 
-    -- The frames this section fills in are made now.
-    for _, name in ipairs({ "WorldMapFrame", "AddonCompartmentFrame" }) do
-      if rawget(_G, name) == nil then rawset(_G, name, buildGenerated(name)) end
-    end
-    -- The map opens only when asked.
-    WorldMapFrame:Hide()
-    WorldMapFrame.ScrollContainer = CreateFrame("ScrollFrame", nil, WorldMapFrame)
-    WorldMapFrame.ScrollContainer:SetAllPoints(WorldMapFrame)
-    WorldMapFrame.ScrollContainer.Child = CreateFrame("Frame", nil, WorldMapFrame.ScrollContainer)
-    WorldMapFrame.dataProviders = {}
-    function WorldMapFrame:GetMapID()
-      return self.mapID or C_Map.GetBestMapForUnit("player")
-    end
-    function WorldMapFrame:SetMapID(mapID)
-      self.mapID = mapID
-      for provider in pairs(self.dataProviders) do
-        if provider.OnMapChanged then provider:OnMapChanged() end
+    -- Blizzard's XML templates of the start-up set, registered when first
+    -- named; set after the templates the world writes in Lua, which stay
+    -- its own, and before the frames below are built from their XML. The
+    -- game tooltip's template is Blizzard's, as it is when its UI loads:
+    -- a tooltip made from it has its named lines.
+    __SKV_TEMPLATES.GameTooltipTemplate = nil
+    __SKV_FRAME_MODEL.xml.carryTemplates(carriedLine, startup.intrinsics, function(name)
+      local value = rawget(_G, name)
+      return type(value) == "function" and not carriedStubs[value]
+    end)
+
+    -- The frames this section fills in get their behaviour when their
+    -- first read makes them, as every carried frame is made.
+    local mapLoaded = loadedFields.WorldMapFrame
+    loadedFields.WorldMapFrame = function(WorldMapFrame)
+      mapLoaded(WorldMapFrame)
+      -- The map opens only when asked.
+      WorldMapFrame:Hide()
+      WorldMapFrame.ScrollContainer = CreateFrame("ScrollFrame", nil, WorldMapFrame)
+      WorldMapFrame.ScrollContainer:SetAllPoints(WorldMapFrame)
+      WorldMapFrame.ScrollContainer.Child = CreateFrame("Frame", nil, WorldMapFrame.ScrollContainer)
+      WorldMapFrame.dataProviders = {}
+      function WorldMapFrame:GetMapID()
+        return self.mapID or C_Map.GetBestMapForUnit("player")
       end
-    end
-    function WorldMapFrame:GetCanvas() return self.ScrollContainer.Child end
-    function WorldMapFrame:GetCanvasContainer() return self.ScrollContainer end
-    function WorldMapFrame:AddDataProvider(provider)
-      self.dataProviders[provider] = true
-      if provider.OnAdded then provider:OnAdded(self) end
-    end
-    function WorldMapFrame:RemoveDataProvider(provider)
-      if provider.OnRemoved then provider:OnRemoved(self) end
-      self.dataProviders[provider] = nil
-    end
-    function WorldMapFrame:RefreshAllDataProviders()
-      for provider in pairs(self.dataProviders) do
-        if provider.RefreshAllData then provider:RefreshAllData() end
+      function WorldMapFrame:SetMapID(mapID)
+        self.mapID = mapID
+        for provider in pairs(self.dataProviders) do
+          if provider.OnMapChanged then provider:OnMapChanged() end
+        end
       end
+      function WorldMapFrame:GetCanvas() return self.ScrollContainer.Child end
+      function WorldMapFrame:GetCanvasContainer() return self.ScrollContainer end
+      function WorldMapFrame:AddDataProvider(provider)
+        self.dataProviders[provider] = true
+        if provider.OnAdded then provider:OnAdded(self) end
+      end
+      function WorldMapFrame:RemoveDataProvider(provider)
+        if provider.OnRemoved then provider:OnRemoved(self) end
+        self.dataProviders[provider] = nil
+      end
+      function WorldMapFrame:RefreshAllDataProviders()
+        for provider in pairs(self.dataProviders) do
+          if provider.RefreshAllData then provider:RefreshAllData() end
+        end
+      end
+      function WorldMapFrame:EnumeratePinsByTemplate() return function() return nil end end
+      function WorldMapFrame:RemoveAllPinsByTemplate() end
+      function WorldMapFrame.ScrollContainer:GetNormalizedCursorPosition() return 0.5, 0.5 end
     end
-    function WorldMapFrame:EnumeratePinsByTemplate() return function() return nil end end
-    function WorldMapFrame:RemoveAllPinsByTemplate() end
-    function WorldMapFrame.ScrollContainer:GetNormalizedCursorPosition() return 0.5, 0.5 end
     MapCanvasDataProviderMixin = rawget(_G, "MapCanvasDataProviderMixin") or {}
     function MapCanvasDataProviderMixin:OnAdded(owningMap) self.owningMap = owningMap end
     function MapCanvasDataProviderMixin:OnRemoved() self.owningMap = nil end
@@ -1302,35 +1351,45 @@ do
     function MapCanvasDataProviderMixin:OnHide() end
     function MapCanvasDataProviderMixin:OnEvent() end
 
+    -- The game tooltip is the world's own, and so are the comparison
+    -- tooltips its OnLoad lists in the game, which addons read: plain
+    -- tooltips as it is, made now, since building a carried frame from its
+    -- XML asks the install's documentation, which a state set up ahead
+    -- must not.
+    if type(rawget(_G, "GameTooltip")) == "table" and rawget(GameTooltip, "shoppingTooltips") == nil then
+      local shopping = {}
+      for i = 1, 2 do
+        local name = "ShoppingTooltip" .. i
+        local tooltip = rawget(_G, name) or CreateFrame("GameTooltip", name, UIParent)
+        tooltip:SetFrameStrata("TOOLTIP")
+        shopping[i] = tooltip
+      end
+      GameTooltip.shoppingTooltips = shopping
+    end
+
     -- The addon compartment lists the addons that register with it.
-    AddonCompartmentFrame.registeredAddons = {}
-    function AddonCompartmentFrame:RegisterAddon(info)
-      if type(info) ~= "table" or type(info.text) ~= "string" then
-        error("AddonCompartmentFrame:RegisterAddon(info): info.text must be a string", 2)
+    loadedFields.AddonCompartmentFrame = function(AddonCompartmentFrame)
+      AddonCompartmentFrame.registeredAddons = {}
+      function AddonCompartmentFrame:RegisterAddon(info)
+        if type(info) ~= "table" or type(info.text) ~= "string" then
+          error("AddonCompartmentFrame:RegisterAddon(info): info.text must be a string", 2)
+        end
+        table.insert(self.registeredAddons, info)
+        self:UpdateDisplay()
       end
-      table.insert(self.registeredAddons, info)
-      self:UpdateDisplay()
-    end
-    function AddonCompartmentFrame:UnregisterAddon(text)
-      for i = #self.registeredAddons, 1, -1 do
-        if self.registeredAddons[i].text == text then table.remove(self.registeredAddons, i) end
+      function AddonCompartmentFrame:UnregisterAddon(text)
+        for i = #self.registeredAddons, 1, -1 do
+          if self.registeredAddons[i].text == text then table.remove(self.registeredAddons, i) end
+        end
+        self:UpdateDisplay()
       end
-      self:UpdateDisplay()
-    end
-    function AddonCompartmentFrame:UpdateDisplay()
-      if self.SetText then self:SetText(tostring(#self.registeredAddons)) end
+      function AddonCompartmentFrame:UpdateDisplay()
+        if self.SetText then self:SetText(tostring(#self.registeredAddons)) end
+      end
     end
 
     for name, value in pairs(earlier) do
       if rawget(_G, name) ~= value then rawset(_G, name, value) end
     end
-
-    -- Blizzard's XML templates of the start-up set, registered when first
-    -- named; set last, so that the templates the world writes in Lua above
-    -- stay its own.
-    __SKV_FRAME_MODEL.xml.carryTemplates(carriedLine, startup.intrinsics, function(name)
-      local value = rawget(_G, name)
-      return type(value) == "function" and not carriedStubs[value]
-    end)
   end
 end

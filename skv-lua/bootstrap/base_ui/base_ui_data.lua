@@ -14,14 +14,17 @@
 --   name TAB f           a function;
 --   name TAB t TAB methods          a table, with its functions' names;
 --   name TAB c TAB mixins|methods   a table made from mixins;
+--   name TAB R TAB frame            a region the frame's XML makes;
 --   name TAB a TAB other            another global's value;
 --   name TAB e TAB methods TAB expression   what the expression gives then;
 --   name TAB o           a font object their XML defines.
 -- Their XML templates and fonts are the lines of base_ui_templates.txt,
 -- which the host carries: the lower-cased name of a template, or "@" and
--- the name of a font, a tab, the file that defines it, a tab, and the
--- element as a Lua constructor, { tag, { attribute = value … }, child … }
--- (of its scripts only the handlers that name a global function). The
+-- the name of a font, or "#" and the name of a frame at a file's top level
+-- (its XML, which building the frame applies), a tab, the file that defines
+-- it, a tab, and the element as a Lua constructor,
+-- { tag, { attribute = value … }, child … } (of its scripts only the
+-- handlers that name a global function). The
 -- intrinsic types among them are `intrinsics`, { name, base type }, and
 -- the fonts' names, in the order they are defined, `fonts`.
 __SKV_BASE_UI_DATA = {
@@ -169,9 +172,17 @@ AbbreviateNumbers	f
 AccessibilityOverrides	t	CreatePhotosensitivitySetting,CreateArachnophobiaSetting
 AccountBankPanel	F	Frame	BankFrame	0		0	0	BankPanelMixin,CallbackRegistrantMixin	Header=Frame,MoneyFrame=Frame,PurchaseTab=Button,NineSlice=Frame,EdgeShadows=Frame,ItemDepositFrame=Frame,PurchasePrompt=Frame,LockPrompt=Frame,TabSettingsMenu=Frame
 AccountBankPanelCopperButton	F	Button	AccountBankPanel	1		32	13		
+AccountBankPanelCopperButtonText	R	AccountBankPanelCopperButton
 AccountBankPanelGoldButton	F	Button	AccountBankPanel	1		32	13		
+AccountBankPanelGoldButtonText	R	AccountBankPanelGoldButton
+AccountBankPanelLeft	R	AccountBankPanel
+AccountBankPanelMiddle	R	AccountBankPanel
+AccountBankPanelRight	R	AccountBankPanel
 AccountBankPanelSilverButton	F	Button	AccountBankPanel	1		32	13		
+AccountBankPanelSilverButtonText	R	AccountBankPanelSilverButton
+AccountBankPanelText	R	AccountBankPanel
 AccountBankPanelTrialErrorButton	F	Frame	AccountBankPanel	0		13	13		
+AccountBankPanelTrialErrorButtonTexture	R	AccountBankPanelTrialErrorButton
 Accumulate	f
 AccumulateOp	f
 AchievementAlertFrame_OnClick	f
@@ -191,10 +202,12 @@ AchievementObjectiveTrackerMixin	c	ObjectiveTrackerModuleMixin,settings|OnEvent,
 AchievementPointsFont	o
 AchievementPointsFontSmall	o
 AchievementUtil	t	IsCriteriaAchievementEarned,IsCriteriaReputationGained,IsCategoryFeatOfStrength,IsFeatOfStrength
+ActionBarActionButtonDerivedMixin	c	ActionBarActionButtonMixin|OnLoad,UpdateButtonArt,SetButtonArt,UpdatePressAndHoldAction,Update,UpdateSwappableState,UpdateBorder,GetShowGrid,ShowGrid,HideGrid,EvaluateState,OnEvent,SetTooltip,UpdateFlyout,OnClick,OnDragStart,OnReceiveDrag,OnDragStop
 ActionBarActionButtonMixin	t	OnLoad,UpdateHotkeys,UpdatePressAndHoldAction,OnAttributeChanged,UpdateAction,Update,UpdateHighlightMark,UpdateSpellHighlightMark,HasAction,UpdateState,UpdateUsable,EvaluateState,UpdateProfessionQuality,ClearProfessionQuality,UpdateCount,UpdateOverlayGlow,MatchesActiveButtonSpellID,RegisterActionBarButtonCheckFrames,UnregisterActionBarButtonCheckFrames,OnEvent,SetTooltip,CheckNeedsUpdate,OnUpdate,OnShow,OnHide,ClearReticle,ClearInterruptDisplay,PlaySpellCastAnim,PlayTargettingReticleAnim,StopTargettingReticleAnim,StopSpellCastAnim,PlaySpellInterruptedAnim,GetPagedID,UpdateFlash,ClearFlash,StartFlash,StopFlash,IsFlashing,UpdateFlyout,SetButtonStateOverride,OnClick,OnDragStart,OnReceiveDrag,OnEnter,OnLeave
 ActionBarActionEventsFrame	F	Frame		1		0	0	ActionBarActionEventsFrameMixin	
 ActionBarActionEventsFrameMixin	t	OnLoad,IsSpellcastEvent,OnEvent,RegisterFrame,UnregisterFrame
 ActionBarBusy	f
+ActionBarButtonEventsDerivedFrameMixin	c	ActionBarButtonEventsFrameMixin|OnLoad
 ActionBarButtonEventsFrame	F	Frame		1		0	0	ActionBarButtonEventsDerivedFrameMixin	
 ActionBarButtonEventsFrameMixin	t	OnLoad,OnEvent,RegisterFrame
 ActionBarButtonRangeCheckFrame	F	Frame		1		0	0	ActionBarButtonRangeCheckFrameMixin	
@@ -218,30 +231,127 @@ ActionBarOverlayGlowAnimOutMixin	t	OnFinished
 ActionBar_PageDown	f
 ActionBar_PageUp	f
 ActionBarsOverrides	t	CreateActionBarVisibilitySettings,AdjustActionBarSettings,RunSettingsCallback
+ActionBindsItem	e		C_Item.ActionBindsItem
 ActionButton1	F	CheckButton	MainMenuBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@ActionButton1Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
 ActionButton10	F	CheckButton	MainMenuBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@ActionButton10Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+ActionButton10Border	R	ActionButton10
 ActionButton10Cooldown	F	Cooldown	ActionButton10	1		0	0		
+ActionButton10Count	R	ActionButton10
+ActionButton10Flash	R	ActionButton10
+ActionButton10FlyoutBorderShadow	R	ActionButton10
+ActionButton10HotKey	R	ActionButton10
+ActionButton10Icon	R	ActionButton10
+ActionButton10Name	R	ActionButton10
+ActionButton10NormalTexture	R	ActionButton10
 ActionButton11	F	CheckButton	MainMenuBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@ActionButton11Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+ActionButton11Border	R	ActionButton11
 ActionButton11Cooldown	F	Cooldown	ActionButton11	1		0	0		
+ActionButton11Count	R	ActionButton11
+ActionButton11Flash	R	ActionButton11
+ActionButton11FlyoutBorderShadow	R	ActionButton11
+ActionButton11HotKey	R	ActionButton11
+ActionButton11Icon	R	ActionButton11
+ActionButton11Name	R	ActionButton11
+ActionButton11NormalTexture	R	ActionButton11
 ActionButton12	F	CheckButton	MainMenuBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@ActionButton12Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+ActionButton12Border	R	ActionButton12
 ActionButton12Cooldown	F	Cooldown	ActionButton12	1		0	0		
+ActionButton12Count	R	ActionButton12
+ActionButton12Flash	R	ActionButton12
+ActionButton12FlyoutBorderShadow	R	ActionButton12
+ActionButton12HotKey	R	ActionButton12
+ActionButton12Icon	R	ActionButton12
+ActionButton12Name	R	ActionButton12
+ActionButton12NormalTexture	R	ActionButton12
+ActionButton1Border	R	ActionButton1
 ActionButton1Cooldown	F	Cooldown	ActionButton1	1		0	0		
+ActionButton1Count	R	ActionButton1
+ActionButton1Flash	R	ActionButton1
+ActionButton1FlyoutBorderShadow	R	ActionButton1
+ActionButton1HotKey	R	ActionButton1
+ActionButton1Icon	R	ActionButton1
+ActionButton1Name	R	ActionButton1
+ActionButton1NormalTexture	R	ActionButton1
 ActionButton2	F	CheckButton	MainMenuBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@ActionButton2Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+ActionButton2Border	R	ActionButton2
 ActionButton2Cooldown	F	Cooldown	ActionButton2	1		0	0		
+ActionButton2Count	R	ActionButton2
+ActionButton2Flash	R	ActionButton2
+ActionButton2FlyoutBorderShadow	R	ActionButton2
+ActionButton2HotKey	R	ActionButton2
+ActionButton2Icon	R	ActionButton2
+ActionButton2Name	R	ActionButton2
+ActionButton2NormalTexture	R	ActionButton2
 ActionButton3	F	CheckButton	MainMenuBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@ActionButton3Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+ActionButton3Border	R	ActionButton3
 ActionButton3Cooldown	F	Cooldown	ActionButton3	1		0	0		
+ActionButton3Count	R	ActionButton3
+ActionButton3Flash	R	ActionButton3
+ActionButton3FlyoutBorderShadow	R	ActionButton3
+ActionButton3HotKey	R	ActionButton3
+ActionButton3Icon	R	ActionButton3
+ActionButton3Name	R	ActionButton3
+ActionButton3NormalTexture	R	ActionButton3
 ActionButton4	F	CheckButton	MainMenuBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@ActionButton4Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+ActionButton4Border	R	ActionButton4
 ActionButton4Cooldown	F	Cooldown	ActionButton4	1		0	0		
+ActionButton4Count	R	ActionButton4
+ActionButton4Flash	R	ActionButton4
+ActionButton4FlyoutBorderShadow	R	ActionButton4
+ActionButton4HotKey	R	ActionButton4
+ActionButton4Icon	R	ActionButton4
+ActionButton4Name	R	ActionButton4
+ActionButton4NormalTexture	R	ActionButton4
 ActionButton5	F	CheckButton	MainMenuBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@ActionButton5Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+ActionButton5Border	R	ActionButton5
 ActionButton5Cooldown	F	Cooldown	ActionButton5	1		0	0		
+ActionButton5Count	R	ActionButton5
+ActionButton5Flash	R	ActionButton5
+ActionButton5FlyoutBorderShadow	R	ActionButton5
+ActionButton5HotKey	R	ActionButton5
+ActionButton5Icon	R	ActionButton5
+ActionButton5Name	R	ActionButton5
+ActionButton5NormalTexture	R	ActionButton5
 ActionButton6	F	CheckButton	MainMenuBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@ActionButton6Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+ActionButton6Border	R	ActionButton6
 ActionButton6Cooldown	F	Cooldown	ActionButton6	1		0	0		
+ActionButton6Count	R	ActionButton6
+ActionButton6Flash	R	ActionButton6
+ActionButton6FlyoutBorderShadow	R	ActionButton6
+ActionButton6HotKey	R	ActionButton6
+ActionButton6Icon	R	ActionButton6
+ActionButton6Name	R	ActionButton6
+ActionButton6NormalTexture	R	ActionButton6
 ActionButton7	F	CheckButton	MainMenuBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@ActionButton7Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+ActionButton7Border	R	ActionButton7
 ActionButton7Cooldown	F	Cooldown	ActionButton7	1		0	0		
+ActionButton7Count	R	ActionButton7
+ActionButton7Flash	R	ActionButton7
+ActionButton7FlyoutBorderShadow	R	ActionButton7
+ActionButton7HotKey	R	ActionButton7
+ActionButton7Icon	R	ActionButton7
+ActionButton7Name	R	ActionButton7
+ActionButton7NormalTexture	R	ActionButton7
 ActionButton8	F	CheckButton	MainMenuBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@ActionButton8Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+ActionButton8Border	R	ActionButton8
 ActionButton8Cooldown	F	Cooldown	ActionButton8	1		0	0		
+ActionButton8Count	R	ActionButton8
+ActionButton8Flash	R	ActionButton8
+ActionButton8FlyoutBorderShadow	R	ActionButton8
+ActionButton8HotKey	R	ActionButton8
+ActionButton8Icon	R	ActionButton8
+ActionButton8Name	R	ActionButton8
+ActionButton8NormalTexture	R	ActionButton8
 ActionButton9	F	CheckButton	MainMenuBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@ActionButton9Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+ActionButton9Border	R	ActionButton9
 ActionButton9Cooldown	F	Cooldown	ActionButton9	1		0	0		
+ActionButton9Count	R	ActionButton9
+ActionButton9Flash	R	ActionButton9
+ActionButton9FlyoutBorderShadow	R	ActionButton9
+ActionButton9HotKey	R	ActionButton9
+ActionButton9Icon	R	ActionButton9
+ActionButton9Name	R	ActionButton9
+ActionButton9NormalTexture	R	ActionButton9
 ActionButtonBindingHighlightCallbackRegistry	c	CallbackRegistryMixin|
 ActionButtonCastingAnimFrameMixin	e	Setup,OnHide,FinishAnimAndPlayBurst	{ }
 ActionButtonCastingAnimationFillMixin	e	OnFinished	{ }
@@ -264,6 +374,7 @@ ActionButton_UpdateRangeIndicator	f
 ActionStatus	F	Frame		0	TOOLTIP	0	0	ActionStatusMixin	
 ActionStatusMixin	t	OnLoad,OnEvent,SetAlternateParentFrame,ClearAlternateParentFrame,DisplayMessage,OnUpdate,GetBestParent,UpdateParent
 ActorPool_HideAndClearModel	f
+Add	f
 AddCharacterNameToSpeechCheckButton_OnClick	f
 AddCharacterNameToSpeechCheckButton_OnLoad	f
 AddCommunitiesFlow_Hide	f
@@ -275,8 +386,21 @@ AddFrameLock	f
 AddFrameTutorials	f
 AddFriendEntryFrame	F	Frame	AddFriendFrame	0		384	218		
 AddFriendEntryFrameAcceptButton	F	Button	AddFriendEntryFrame	1		118	22	UIButtonFitToTextBehaviorMixin	
+AddFriendEntryFrameAcceptButtonText	R	AddFriendEntryFrameAcceptButton
 AddFriendEntryFrameCancelButton	F	Button	AddFriendEntryFrame	1		118	22	UIButtonFitToTextBehaviorMixin	
+AddFriendEntryFrameCancelButtonText	R	AddFriendEntryFrameCancelButton
 AddFriendEntryFrameInfoButton	F	Button	AddFriendEntryFrame	1		0	0		
+AddFriendEntryFrameInfoButtonTexture	R	AddFriendEntryFrameInfoButton
+AddFriendEntryFrameLeftDescription	R	AddFriendEntryFrame
+AddFriendEntryFrameLeftFriend	R	AddFriendEntryFrame
+AddFriendEntryFrameLeftIcon	R	AddFriendEntryFrame
+AddFriendEntryFrameLeftTitle	R	AddFriendEntryFrame
+AddFriendEntryFrameOrLabel	R	AddFriendEntryFrame
+AddFriendEntryFrameRightDescription	R	AddFriendEntryFrame
+AddFriendEntryFrameRightFriend	R	AddFriendEntryFrame
+AddFriendEntryFrameRightIcon	R	AddFriendEntryFrame
+AddFriendEntryFrameRightTitle	R	AddFriendEntryFrame
+AddFriendEntryFrameTopTitle	R	AddFriendEntryFrame
 AddFriendEntryFrame_Init	f
 AddFriendFrame	F	Frame	UIParent	0	DIALOG	446	272		Border=Frame
 AddFriendFrame_Accept	f
@@ -286,9 +410,19 @@ AddFriendFrame_ShowEntry	f
 AddFriendFrame_ShowInfo	f
 AddFriendInfoFrame	F	Frame	AddFriendFrame	0		446	272		
 AddFriendInfoFrameContinueButton	F	Button	AddFriendInfoFrame	1		131	22	UIButtonFitToTextBehaviorMixin	
+AddFriendInfoFrameContinueButtonText	R	AddFriendInfoFrameContinueButton
+AddFriendInfoFrameFactionIcon	R	AddFriendInfoFrame
+AddFriendInfoFrameLeftFriend	R	AddFriendInfoFrame
+AddFriendInfoFrameLeftTitle	R	AddFriendInfoFrame
+AddFriendInfoFrameRightFriend	R	AddFriendInfoFrame
+AddFriendInfoFrameRightTitle	R	AddFriendInfoFrame
 AddFriendNameEditBox	F	EditBox	AddFriendEntryFrame	1		280	20		
+AddFriendNameEditBoxFill	R	AddFriendNameEditBox
+AddFriendNameEditBoxLeft	R	AddFriendNameEditBox
+AddFriendNameEditBoxMiddle	R	AddFriendNameEditBox
+AddFriendNameEditBoxRight	R	AddFriendNameEditBox
 AddFriendNameEditBox_OnTextChanged	f
-AddOnSettingMixin	c	SettingMixin|
+AddOnSettingMixin	c	SettingMixin|Init
 AddOnUtil	t	LoadAddOn
 AddPerksProgramTutorials	f
 AddPvpRatingsToTable	f
@@ -303,8 +437,16 @@ AddonCompartmentMixin	e	OnLoad,OnEvent,RegisterAddons,RegisterAddon,UpdateDispla
 AddonDialog	F	Frame		0	DIALOG	0	0		
 AddonDialogBackground	F	Frame	AddonDialog	1		512	256	NineSlicePanelMixin	
 AddonDialogButton1	F	Button	AddonDialogBackground	1		120	22	UIButtonFitToTextBehaviorMixin	
+AddonDialogButton1Text	R	AddonDialogButton1
 AddonDialogButton2	F	Button	AddonDialogBackground	1		120	22	UIButtonFitToTextBehaviorMixin	
+AddonDialogButton2Text	R	AddonDialogButton2
+AddonDialogText	R	AddonDialogBackground
+AddonDialogTypes	e		{ }
+AddonDialog_OnClick	f
+AddonDialog_OnKeyDown	f
+AddonDialog_Show	f
 AddonList	F	Frame		0		500	478	PortraitFrameMixin	Dropdown=DropdownButton,CancelButton=@AddonListCancelButton,OkayButton=@AddonListOkayButton,EnableAllButton=@AddonListEnableAllButton,DisableAllButton=@AddonListDisableAllButton,ScrollBox=Frame,ScrollBar=EventFrame,Inset=@AddonListInset,CloseButton=@AddonListCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+AddonListBg	R	AddonList
 AddonListCancelButton	F	Button	AddonList	1		80	22	ThreeSliceButtonMixin	Controller=Frame
 AddonListCloseButton	F	Button	AddonList	1		0	0		
 AddonListDisableAllButton	F	Button	AddonList	1		120	22	ThreeSliceButtonMixin	Controller=Frame
@@ -312,6 +454,8 @@ AddonListEnableAllButton	F	Button	AddonList	1		120	22	ThreeSliceButtonMixin	Cont
 AddonListForceLoad	F	CheckButton	AddonList	1		32	32		
 AddonListInset	F	Frame	AddonList	1		0	0		NineSlice=Frame
 AddonListOkayButton	F	Button	AddonList	1		80	22	ThreeSliceButtonMixin	Controller=Frame
+AddonListPortrait	R	AddonList
+AddonListTitleText	R	AddonList
 AddonList_ClearCharacterDropdown	f
 AddonList_DisableAll	f
 AddonList_DisableOutOfDate	f
@@ -340,7 +484,7 @@ AdventureMapFrame_LoadUI	f
 AdventureObjectiveTracker	F	Frame		0		260	10	AdventureObjectiveTrackerMixin,ObjectiveTrackerModuleMixin,POIButtonOwnerMixin	Header=Frame,ContentsFrame=Frame
 AdventureObjectiveTrackerMixin	c	ObjectiveTrackerModuleMixin,settings|InitModule,OnEvent,OnBlockHeaderClick,OnBlockHeaderEnter,OnBlockHeaderLeave,GetDebugReportInfo,ClickProfessionTarget,OpenToAppearance,Untrack,ProcessTrackingEntry,OnFreeBlock,EnumerateTrackables,StopTrackingCollectedItems,OnTrackableItemCollected,OnShowRewardsToastDone,LayoutContents
 AdventuresLevelPortraitMixin	t	SetupPortrait
-AlertContainerMixin	t	OnLoad,SetEnabledFlag,SetAlertsEnabled,AreAlertsEnabled,BlockLeftClickingAlerts,UnblockLeftClickingAlerts,IsLeftClickingAlertsBlocked,CreateSubSystem,AddExternallyAnchoredSubSystem,AddAutoAnchoredSubSystem,CreateQueuedSubSystem,AddSimpleAlertFrameSubSystem,AddQueuedAlertFrameSubSystem,AddAlertFrameSubSystem,SetSubSystemAnchorPriority,SetBaseAnchorFrame,ResetBaseAnchorFrame,SetFullScreenFrame,ClearFullScreenFrame,ReparentAlerts,UpdateAnchors,SetJustification,GetJustification,GetPointsForJustification,AddAlertFrame
+AlertContainerMixin	t	OnLoad,SetEnabledFlag,SetAlertsEnabled,AreAlertsEnabled,BlockLeftClickingAlerts,UnblockLeftClickingAlerts,IsLeftClickingAlertsBlocked,CreateSubSystem,AddExternallyAnchoredSubSystem,AddAutoAnchoredSubSystem,CreateQueuedSubSystem,AddSimpleAlertFrameSubSystem,AddQueuedAlertFrameSubSystem,AddAlertFrameSubSystem,SetSubSystemAnchorPriority,CleanAnchorPriorities,SetBaseAnchorFrame,ResetBaseAnchorFrame,SetFullScreenFrame,ClearFullScreenFrame,ReparentAlerts,UpdateAnchors,SetJustification,GetJustification,GetPointsForJustification,AddAlertFrame
 AlertFrame	F	Frame		0		10	10	AlertFrameMixin,AlertContainerMixin	
 AlertFrameAutoAnchoredMixin	c	ContainedAlertSubSystemMixin|OnLoad,AdjustAnchors,CheckQueuedAlerts
 AlertFrameExternallyAnchoredMixin	c	ContainedAlertSubSystemMixin|OnLoad,AdjustAnchors,CheckQueuedAlerts
@@ -363,6 +507,7 @@ AltCurrencyFrame_Update	f
 AlternatePowerBar	F	StatusBar		1		124	9	AlternatePowerBarMixin,PlayerFrameAlternatePowerBarBaseMixin,AlternatePowerBarBaseMixin,TextStatusBarMixin	
 AlternatePowerBarBaseMixin	t	OnLoad,Initialize,OnUpdate,OnEvent,SetBarEnabled,UpdatePower,UpdateMinMaxPower,GetUnit,UpdateArt,UpdateIsAliveState,AttachBarToUnitUI,RemoveBarFromUnitUI,EvaluateUnit,OnBarEnabled,OnBarDisabled,GetCurrentPower,GetCurrentMinMaxPower
 AlternatePowerBarMixin	t	Initialize,OnEvent,EvaluateUnit,OnBarEnabled,OnBarDisabled,GetCurrentPower,GetCurrentMinMaxPower
+AlternatePowerBarText	R	AlternatePowerBar
 AnchorMixin	t	Init,Set,SetFromPoint,Get,GetRelativeTo,SetPoint,SetPointWithExtraOffset
 AnchorUtil	t	CreateAnchorFromPoint,GridLayout,ChainLayout,VerticalLayout,GridLayoutFactoryByCount,GridLayoutFactory,GetRelativeToAttributeStrings,MirrorRegionsAlongVerticalAxis,MirrorRegionsAlongHorizontalAxis,PrintAnchorGraph
 AnimaDiversionFrame_LoadUI	f
@@ -401,89 +546,269 @@ AreaPOIPinMixin	e	GetCustomMouseHandler,UpdateCustomMouseHandlers,ShouldMouseBut
 ArenaEnemyFramesContainer	F	Frame		1		0	0	ArenaEnemyFramesContainerMixin,ResizeLayoutMixin,UIParentManagedFrameMixin	
 ArenaEnemyFramesContainerMixin	t	Update,UpdateShownState
 ArenaEnemyMatchFrame1	F	Button	ArenaEnemyMatchFramesContainer	1		0	0	ArenaEnemyMatchFrameMixin,ArenaEnemyPrepFrameMixin,PingableType_UnitFrameMixin	petFrame=@ArenaEnemyMatchFrame1PetFrame,CC=Frame,CastingBar=@ArenaEnemyMatchFrame1CastingBar
+ArenaEnemyMatchFrame1Background	R	ArenaEnemyMatchFrame1
 ArenaEnemyMatchFrame1CastingBar	F	StatusBar	ArenaEnemyMatchFrame1	1		0	0	CastingBarMixin	
+ArenaEnemyMatchFrame1ClassPortrait	R	ArenaEnemyMatchFrame1
 ArenaEnemyMatchFrame1Cooldown	F	Cooldown	ArenaEnemyMatchFrame1	1		0	0		
+ArenaEnemyMatchFrame1Disconnect	R	ArenaEnemyMatchFrame1
 ArenaEnemyMatchFrame1HealAbsorbBar	F	Frame	ArenaEnemyMatchFrame1	1		0	0	StatusBarOverlaySegmentMixin	
 ArenaEnemyMatchFrame1HealthBar	F	StatusBar	ArenaEnemyMatchFrame1	1		70	8	TextStatusBarMixin	
+ArenaEnemyMatchFrame1HealthBarText	R	ArenaEnemyMatchFrame1
+ArenaEnemyMatchFrame1HealthBarTextLeft	R	ArenaEnemyMatchFrame1
+ArenaEnemyMatchFrame1HealthBarTextRight	R	ArenaEnemyMatchFrame1
 ArenaEnemyMatchFrame1ManaBar	F	StatusBar	ArenaEnemyMatchFrame1	1		70	8	TextStatusBarMixin	
+ArenaEnemyMatchFrame1ManaBarText	R	ArenaEnemyMatchFrame1
+ArenaEnemyMatchFrame1ManaBarTextLeft	R	ArenaEnemyMatchFrame1
+ArenaEnemyMatchFrame1ManaBarTextRight	R	ArenaEnemyMatchFrame1
 ArenaEnemyMatchFrame1MyHealPredictionBar	F	Frame	ArenaEnemyMatchFrame1	1		0	0	StatusBarOverlaySegmentMixin	
+ArenaEnemyMatchFrame1Name	R	ArenaEnemyMatchFrame1
 ArenaEnemyMatchFrame1OtherHealPredictionBar	F	Frame	ArenaEnemyMatchFrame1	1		0	0	StatusBarOverlaySegmentMixin	
+ArenaEnemyMatchFrame1OverAbsorbGlow	R	ArenaEnemyMatchFrame1
+ArenaEnemyMatchFrame1OverHealAbsorbGlow	R	ArenaEnemyMatchFrame1
+ArenaEnemyMatchFrame1PVPIcon	R	ArenaEnemyMatchFrame1
 ArenaEnemyMatchFrame1PetFrame	F	Button	ArenaEnemyMatchFrame1	1		0	0	ArenaEnemyPetFrameMixin	
+ArenaEnemyMatchFrame1PetFrameFlash	R	ArenaEnemyMatchFrame1PetFrame
 ArenaEnemyMatchFrame1PetFrameHealthBar	F	StatusBar	ArenaEnemyMatchFrame1PetFrame	1		42	4	TextStatusBarMixin	
 ArenaEnemyMatchFrame1PetFrameManaBar	F	StatusBar	ArenaEnemyMatchFrame1PetFrame	1		42	4	TextStatusBarMixin	
+ArenaEnemyMatchFrame1PetFrameName	R	ArenaEnemyMatchFrame1PetFrame
+ArenaEnemyMatchFrame1PetFramePortrait	R	ArenaEnemyMatchFrame1PetFrame
+ArenaEnemyMatchFrame1PetFrameTexture	R	ArenaEnemyMatchFrame1PetFrame
+ArenaEnemyMatchFrame1SpecBorder	R	ArenaEnemyMatchFrame1
+ArenaEnemyMatchFrame1SpecPortrait	R	ArenaEnemyMatchFrame1
+ArenaEnemyMatchFrame1Status	R	ArenaEnemyMatchFrame1
+ArenaEnemyMatchFrame1Texture	R	ArenaEnemyMatchFrame1
 ArenaEnemyMatchFrame1TotalAbsorbBar	F	Frame	ArenaEnemyMatchFrame1	1		0	0	StatusBarOverlaySegmentMixin	
 ArenaEnemyMatchFrame2	F	Button	ArenaEnemyMatchFramesContainer	1		0	0	ArenaEnemyMatchFrameMixin,ArenaEnemyPrepFrameMixin,PingableType_UnitFrameMixin	petFrame=@ArenaEnemyMatchFrame2PetFrame,CC=Frame,CastingBar=@ArenaEnemyMatchFrame2CastingBar
+ArenaEnemyMatchFrame2Background	R	ArenaEnemyMatchFrame2
 ArenaEnemyMatchFrame2CastingBar	F	StatusBar	ArenaEnemyMatchFrame2	1		0	0	CastingBarMixin	
+ArenaEnemyMatchFrame2ClassPortrait	R	ArenaEnemyMatchFrame2
 ArenaEnemyMatchFrame2Cooldown	F	Cooldown	ArenaEnemyMatchFrame2	1		0	0		
+ArenaEnemyMatchFrame2Disconnect	R	ArenaEnemyMatchFrame2
 ArenaEnemyMatchFrame2HealAbsorbBar	F	Frame	ArenaEnemyMatchFrame2	1		0	0	StatusBarOverlaySegmentMixin	
 ArenaEnemyMatchFrame2HealthBar	F	StatusBar	ArenaEnemyMatchFrame2	1		70	8	TextStatusBarMixin	
+ArenaEnemyMatchFrame2HealthBarText	R	ArenaEnemyMatchFrame2
+ArenaEnemyMatchFrame2HealthBarTextLeft	R	ArenaEnemyMatchFrame2
+ArenaEnemyMatchFrame2HealthBarTextRight	R	ArenaEnemyMatchFrame2
 ArenaEnemyMatchFrame2ManaBar	F	StatusBar	ArenaEnemyMatchFrame2	1		70	8	TextStatusBarMixin	
+ArenaEnemyMatchFrame2ManaBarText	R	ArenaEnemyMatchFrame2
+ArenaEnemyMatchFrame2ManaBarTextLeft	R	ArenaEnemyMatchFrame2
+ArenaEnemyMatchFrame2ManaBarTextRight	R	ArenaEnemyMatchFrame2
 ArenaEnemyMatchFrame2MyHealPredictionBar	F	Frame	ArenaEnemyMatchFrame2	1		0	0	StatusBarOverlaySegmentMixin	
+ArenaEnemyMatchFrame2Name	R	ArenaEnemyMatchFrame2
 ArenaEnemyMatchFrame2OtherHealPredictionBar	F	Frame	ArenaEnemyMatchFrame2	1		0	0	StatusBarOverlaySegmentMixin	
+ArenaEnemyMatchFrame2OverAbsorbGlow	R	ArenaEnemyMatchFrame2
+ArenaEnemyMatchFrame2OverHealAbsorbGlow	R	ArenaEnemyMatchFrame2
+ArenaEnemyMatchFrame2PVPIcon	R	ArenaEnemyMatchFrame2
 ArenaEnemyMatchFrame2PetFrame	F	Button	ArenaEnemyMatchFrame2	1		0	0	ArenaEnemyPetFrameMixin	
+ArenaEnemyMatchFrame2PetFrameFlash	R	ArenaEnemyMatchFrame2PetFrame
 ArenaEnemyMatchFrame2PetFrameHealthBar	F	StatusBar	ArenaEnemyMatchFrame2PetFrame	1		42	4	TextStatusBarMixin	
 ArenaEnemyMatchFrame2PetFrameManaBar	F	StatusBar	ArenaEnemyMatchFrame2PetFrame	1		42	4	TextStatusBarMixin	
+ArenaEnemyMatchFrame2PetFrameName	R	ArenaEnemyMatchFrame2PetFrame
+ArenaEnemyMatchFrame2PetFramePortrait	R	ArenaEnemyMatchFrame2PetFrame
+ArenaEnemyMatchFrame2PetFrameTexture	R	ArenaEnemyMatchFrame2PetFrame
+ArenaEnemyMatchFrame2SpecBorder	R	ArenaEnemyMatchFrame2
+ArenaEnemyMatchFrame2SpecPortrait	R	ArenaEnemyMatchFrame2
+ArenaEnemyMatchFrame2Status	R	ArenaEnemyMatchFrame2
+ArenaEnemyMatchFrame2Texture	R	ArenaEnemyMatchFrame2
 ArenaEnemyMatchFrame2TotalAbsorbBar	F	Frame	ArenaEnemyMatchFrame2	1		0	0	StatusBarOverlaySegmentMixin	
 ArenaEnemyMatchFrame3	F	Button	ArenaEnemyMatchFramesContainer	1		0	0	ArenaEnemyMatchFrameMixin,ArenaEnemyPrepFrameMixin,PingableType_UnitFrameMixin	petFrame=@ArenaEnemyMatchFrame3PetFrame,CC=Frame,CastingBar=@ArenaEnemyMatchFrame3CastingBar
+ArenaEnemyMatchFrame3Background	R	ArenaEnemyMatchFrame3
 ArenaEnemyMatchFrame3CastingBar	F	StatusBar	ArenaEnemyMatchFrame3	1		0	0	CastingBarMixin	
+ArenaEnemyMatchFrame3ClassPortrait	R	ArenaEnemyMatchFrame3
 ArenaEnemyMatchFrame3Cooldown	F	Cooldown	ArenaEnemyMatchFrame3	1		0	0		
+ArenaEnemyMatchFrame3Disconnect	R	ArenaEnemyMatchFrame3
 ArenaEnemyMatchFrame3HealAbsorbBar	F	Frame	ArenaEnemyMatchFrame3	1		0	0	StatusBarOverlaySegmentMixin	
 ArenaEnemyMatchFrame3HealthBar	F	StatusBar	ArenaEnemyMatchFrame3	1		70	8	TextStatusBarMixin	
+ArenaEnemyMatchFrame3HealthBarText	R	ArenaEnemyMatchFrame3
+ArenaEnemyMatchFrame3HealthBarTextLeft	R	ArenaEnemyMatchFrame3
+ArenaEnemyMatchFrame3HealthBarTextRight	R	ArenaEnemyMatchFrame3
 ArenaEnemyMatchFrame3ManaBar	F	StatusBar	ArenaEnemyMatchFrame3	1		70	8	TextStatusBarMixin	
+ArenaEnemyMatchFrame3ManaBarText	R	ArenaEnemyMatchFrame3
+ArenaEnemyMatchFrame3ManaBarTextLeft	R	ArenaEnemyMatchFrame3
+ArenaEnemyMatchFrame3ManaBarTextRight	R	ArenaEnemyMatchFrame3
 ArenaEnemyMatchFrame3MyHealPredictionBar	F	Frame	ArenaEnemyMatchFrame3	1		0	0	StatusBarOverlaySegmentMixin	
+ArenaEnemyMatchFrame3Name	R	ArenaEnemyMatchFrame3
 ArenaEnemyMatchFrame3OtherHealPredictionBar	F	Frame	ArenaEnemyMatchFrame3	1		0	0	StatusBarOverlaySegmentMixin	
+ArenaEnemyMatchFrame3OverAbsorbGlow	R	ArenaEnemyMatchFrame3
+ArenaEnemyMatchFrame3OverHealAbsorbGlow	R	ArenaEnemyMatchFrame3
+ArenaEnemyMatchFrame3PVPIcon	R	ArenaEnemyMatchFrame3
 ArenaEnemyMatchFrame3PetFrame	F	Button	ArenaEnemyMatchFrame3	1		0	0	ArenaEnemyPetFrameMixin	
+ArenaEnemyMatchFrame3PetFrameFlash	R	ArenaEnemyMatchFrame3PetFrame
 ArenaEnemyMatchFrame3PetFrameHealthBar	F	StatusBar	ArenaEnemyMatchFrame3PetFrame	1		42	4	TextStatusBarMixin	
 ArenaEnemyMatchFrame3PetFrameManaBar	F	StatusBar	ArenaEnemyMatchFrame3PetFrame	1		42	4	TextStatusBarMixin	
+ArenaEnemyMatchFrame3PetFrameName	R	ArenaEnemyMatchFrame3PetFrame
+ArenaEnemyMatchFrame3PetFramePortrait	R	ArenaEnemyMatchFrame3PetFrame
+ArenaEnemyMatchFrame3PetFrameTexture	R	ArenaEnemyMatchFrame3PetFrame
+ArenaEnemyMatchFrame3SpecBorder	R	ArenaEnemyMatchFrame3
+ArenaEnemyMatchFrame3SpecPortrait	R	ArenaEnemyMatchFrame3
+ArenaEnemyMatchFrame3Status	R	ArenaEnemyMatchFrame3
+ArenaEnemyMatchFrame3Texture	R	ArenaEnemyMatchFrame3
 ArenaEnemyMatchFrame3TotalAbsorbBar	F	Frame	ArenaEnemyMatchFrame3	1		0	0	StatusBarOverlaySegmentMixin	
 ArenaEnemyMatchFrame4	F	Button	ArenaEnemyMatchFramesContainer	1		0	0	ArenaEnemyMatchFrameMixin,ArenaEnemyPrepFrameMixin,PingableType_UnitFrameMixin	petFrame=@ArenaEnemyMatchFrame4PetFrame,CC=Frame,CastingBar=@ArenaEnemyMatchFrame4CastingBar
+ArenaEnemyMatchFrame4Background	R	ArenaEnemyMatchFrame4
 ArenaEnemyMatchFrame4CastingBar	F	StatusBar	ArenaEnemyMatchFrame4	1		0	0	CastingBarMixin	
+ArenaEnemyMatchFrame4ClassPortrait	R	ArenaEnemyMatchFrame4
 ArenaEnemyMatchFrame4Cooldown	F	Cooldown	ArenaEnemyMatchFrame4	1		0	0		
+ArenaEnemyMatchFrame4Disconnect	R	ArenaEnemyMatchFrame4
 ArenaEnemyMatchFrame4HealAbsorbBar	F	Frame	ArenaEnemyMatchFrame4	1		0	0	StatusBarOverlaySegmentMixin	
 ArenaEnemyMatchFrame4HealthBar	F	StatusBar	ArenaEnemyMatchFrame4	1		70	8	TextStatusBarMixin	
+ArenaEnemyMatchFrame4HealthBarText	R	ArenaEnemyMatchFrame4
+ArenaEnemyMatchFrame4HealthBarTextLeft	R	ArenaEnemyMatchFrame4
+ArenaEnemyMatchFrame4HealthBarTextRight	R	ArenaEnemyMatchFrame4
 ArenaEnemyMatchFrame4ManaBar	F	StatusBar	ArenaEnemyMatchFrame4	1		70	8	TextStatusBarMixin	
+ArenaEnemyMatchFrame4ManaBarText	R	ArenaEnemyMatchFrame4
+ArenaEnemyMatchFrame4ManaBarTextLeft	R	ArenaEnemyMatchFrame4
+ArenaEnemyMatchFrame4ManaBarTextRight	R	ArenaEnemyMatchFrame4
 ArenaEnemyMatchFrame4MyHealPredictionBar	F	Frame	ArenaEnemyMatchFrame4	1		0	0	StatusBarOverlaySegmentMixin	
+ArenaEnemyMatchFrame4Name	R	ArenaEnemyMatchFrame4
 ArenaEnemyMatchFrame4OtherHealPredictionBar	F	Frame	ArenaEnemyMatchFrame4	1		0	0	StatusBarOverlaySegmentMixin	
+ArenaEnemyMatchFrame4OverAbsorbGlow	R	ArenaEnemyMatchFrame4
+ArenaEnemyMatchFrame4OverHealAbsorbGlow	R	ArenaEnemyMatchFrame4
+ArenaEnemyMatchFrame4PVPIcon	R	ArenaEnemyMatchFrame4
 ArenaEnemyMatchFrame4PetFrame	F	Button	ArenaEnemyMatchFrame4	1		0	0	ArenaEnemyPetFrameMixin	
+ArenaEnemyMatchFrame4PetFrameFlash	R	ArenaEnemyMatchFrame4PetFrame
 ArenaEnemyMatchFrame4PetFrameHealthBar	F	StatusBar	ArenaEnemyMatchFrame4PetFrame	1		42	4	TextStatusBarMixin	
 ArenaEnemyMatchFrame4PetFrameManaBar	F	StatusBar	ArenaEnemyMatchFrame4PetFrame	1		42	4	TextStatusBarMixin	
+ArenaEnemyMatchFrame4PetFrameName	R	ArenaEnemyMatchFrame4PetFrame
+ArenaEnemyMatchFrame4PetFramePortrait	R	ArenaEnemyMatchFrame4PetFrame
+ArenaEnemyMatchFrame4PetFrameTexture	R	ArenaEnemyMatchFrame4PetFrame
+ArenaEnemyMatchFrame4SpecBorder	R	ArenaEnemyMatchFrame4
+ArenaEnemyMatchFrame4SpecPortrait	R	ArenaEnemyMatchFrame4
+ArenaEnemyMatchFrame4Status	R	ArenaEnemyMatchFrame4
+ArenaEnemyMatchFrame4Texture	R	ArenaEnemyMatchFrame4
 ArenaEnemyMatchFrame4TotalAbsorbBar	F	Frame	ArenaEnemyMatchFrame4	1		0	0	StatusBarOverlaySegmentMixin	
 ArenaEnemyMatchFrame5	F	Button	ArenaEnemyMatchFramesContainer	1		0	0	ArenaEnemyMatchFrameMixin,ArenaEnemyPrepFrameMixin,PingableType_UnitFrameMixin	petFrame=@ArenaEnemyMatchFrame5PetFrame,CC=Frame,CastingBar=@ArenaEnemyMatchFrame5CastingBar
+ArenaEnemyMatchFrame5Background	R	ArenaEnemyMatchFrame5
 ArenaEnemyMatchFrame5CastingBar	F	StatusBar	ArenaEnemyMatchFrame5	1		0	0	CastingBarMixin	
+ArenaEnemyMatchFrame5ClassPortrait	R	ArenaEnemyMatchFrame5
 ArenaEnemyMatchFrame5Cooldown	F	Cooldown	ArenaEnemyMatchFrame5	1		0	0		
+ArenaEnemyMatchFrame5Disconnect	R	ArenaEnemyMatchFrame5
 ArenaEnemyMatchFrame5HealAbsorbBar	F	Frame	ArenaEnemyMatchFrame5	1		0	0	StatusBarOverlaySegmentMixin	
 ArenaEnemyMatchFrame5HealthBar	F	StatusBar	ArenaEnemyMatchFrame5	1		70	8	TextStatusBarMixin	
+ArenaEnemyMatchFrame5HealthBarText	R	ArenaEnemyMatchFrame5
+ArenaEnemyMatchFrame5HealthBarTextLeft	R	ArenaEnemyMatchFrame5
+ArenaEnemyMatchFrame5HealthBarTextRight	R	ArenaEnemyMatchFrame5
 ArenaEnemyMatchFrame5ManaBar	F	StatusBar	ArenaEnemyMatchFrame5	1		70	8	TextStatusBarMixin	
+ArenaEnemyMatchFrame5ManaBarText	R	ArenaEnemyMatchFrame5
+ArenaEnemyMatchFrame5ManaBarTextLeft	R	ArenaEnemyMatchFrame5
+ArenaEnemyMatchFrame5ManaBarTextRight	R	ArenaEnemyMatchFrame5
 ArenaEnemyMatchFrame5MyHealPredictionBar	F	Frame	ArenaEnemyMatchFrame5	1		0	0	StatusBarOverlaySegmentMixin	
+ArenaEnemyMatchFrame5Name	R	ArenaEnemyMatchFrame5
 ArenaEnemyMatchFrame5OtherHealPredictionBar	F	Frame	ArenaEnemyMatchFrame5	1		0	0	StatusBarOverlaySegmentMixin	
+ArenaEnemyMatchFrame5OverAbsorbGlow	R	ArenaEnemyMatchFrame5
+ArenaEnemyMatchFrame5OverHealAbsorbGlow	R	ArenaEnemyMatchFrame5
+ArenaEnemyMatchFrame5PVPIcon	R	ArenaEnemyMatchFrame5
 ArenaEnemyMatchFrame5PetFrame	F	Button	ArenaEnemyMatchFrame5	1		0	0	ArenaEnemyPetFrameMixin	
+ArenaEnemyMatchFrame5PetFrameFlash	R	ArenaEnemyMatchFrame5PetFrame
 ArenaEnemyMatchFrame5PetFrameHealthBar	F	StatusBar	ArenaEnemyMatchFrame5PetFrame	1		42	4	TextStatusBarMixin	
 ArenaEnemyMatchFrame5PetFrameManaBar	F	StatusBar	ArenaEnemyMatchFrame5PetFrame	1		42	4	TextStatusBarMixin	
+ArenaEnemyMatchFrame5PetFrameName	R	ArenaEnemyMatchFrame5PetFrame
+ArenaEnemyMatchFrame5PetFramePortrait	R	ArenaEnemyMatchFrame5PetFrame
+ArenaEnemyMatchFrame5PetFrameTexture	R	ArenaEnemyMatchFrame5PetFrame
+ArenaEnemyMatchFrame5SpecBorder	R	ArenaEnemyMatchFrame5
+ArenaEnemyMatchFrame5SpecPortrait	R	ArenaEnemyMatchFrame5
+ArenaEnemyMatchFrame5Status	R	ArenaEnemyMatchFrame5
+ArenaEnemyMatchFrame5Texture	R	ArenaEnemyMatchFrame5
 ArenaEnemyMatchFrame5TotalAbsorbBar	F	Frame	ArenaEnemyMatchFrame5	1		0	0	StatusBarOverlaySegmentMixin	
 ArenaEnemyMatchFrameMixin	t	OnLoad,UpdatePlayer,SetMysteryPlayer,OnEvent,UpdateCrowdControl,OnShow,OnHide,GetPetFrame,UpdatePet,UpdateShownState
 ArenaEnemyMatchFramesContainer	F	Frame	ArenaEnemyFramesContainer	0		0	0	ArenaEnemyMatchFramesContainerMixin,LayoutMixin,VerticalLayoutMixin	
 ArenaEnemyMatchFramesContainerMixin	t	OnLoad,OnEvent,OnShow,OnHide,ResetCrowdControlCooldownData,CheckEffectiveEnableState,Enable,Disable,GetBestAnchorUnitFrameForOppponent
 ArenaEnemyPetFrameMixin	t	Update,OnLoad,OnEvent,OnShow,OnHide
 ArenaEnemyPrepFrame1	F	Button	ArenaEnemyPrepFramesContainer	1		0	0	ArenaEnemyPrepFrameMixin	CastingBar=@ArenaEnemyPrepFrame1CastingBar
+ArenaEnemyPrepFrame1Background	R	ArenaEnemyPrepFrame1
 ArenaEnemyPrepFrame1CastingBar	F	StatusBar	ArenaEnemyPrepFrame1	1		0	0	CastingBarMixin	
+ArenaEnemyPrepFrame1ClassPortrait	R	ArenaEnemyPrepFrame1
+ArenaEnemyPrepFrame1Disconnect	R	ArenaEnemyPrepFrame1
 ArenaEnemyPrepFrame1HealthBar	F	StatusBar	ArenaEnemyPrepFrame1	1		70	8	TextStatusBarMixin	
+ArenaEnemyPrepFrame1HealthBarText	R	ArenaEnemyPrepFrame1
+ArenaEnemyPrepFrame1HealthBarTextLeft	R	ArenaEnemyPrepFrame1
+ArenaEnemyPrepFrame1HealthBarTextRight	R	ArenaEnemyPrepFrame1
 ArenaEnemyPrepFrame1ManaBar	F	StatusBar	ArenaEnemyPrepFrame1	1		70	8	TextStatusBarMixin	
+ArenaEnemyPrepFrame1ManaBarText	R	ArenaEnemyPrepFrame1
+ArenaEnemyPrepFrame1ManaBarTextLeft	R	ArenaEnemyPrepFrame1
+ArenaEnemyPrepFrame1ManaBarTextRight	R	ArenaEnemyPrepFrame1
+ArenaEnemyPrepFrame1Name	R	ArenaEnemyPrepFrame1
+ArenaEnemyPrepFrame1PVPIcon	R	ArenaEnemyPrepFrame1
+ArenaEnemyPrepFrame1SpecBorder	R	ArenaEnemyPrepFrame1
+ArenaEnemyPrepFrame1SpecPortrait	R	ArenaEnemyPrepFrame1
+ArenaEnemyPrepFrame1Status	R	ArenaEnemyPrepFrame1
+ArenaEnemyPrepFrame1Texture	R	ArenaEnemyPrepFrame1
 ArenaEnemyPrepFrame2	F	Button	ArenaEnemyPrepFramesContainer	1		0	0	ArenaEnemyPrepFrameMixin	CastingBar=@ArenaEnemyPrepFrame2CastingBar
+ArenaEnemyPrepFrame2Background	R	ArenaEnemyPrepFrame2
 ArenaEnemyPrepFrame2CastingBar	F	StatusBar	ArenaEnemyPrepFrame2	1		0	0	CastingBarMixin	
+ArenaEnemyPrepFrame2ClassPortrait	R	ArenaEnemyPrepFrame2
+ArenaEnemyPrepFrame2Disconnect	R	ArenaEnemyPrepFrame2
 ArenaEnemyPrepFrame2HealthBar	F	StatusBar	ArenaEnemyPrepFrame2	1		70	8	TextStatusBarMixin	
+ArenaEnemyPrepFrame2HealthBarText	R	ArenaEnemyPrepFrame2
+ArenaEnemyPrepFrame2HealthBarTextLeft	R	ArenaEnemyPrepFrame2
+ArenaEnemyPrepFrame2HealthBarTextRight	R	ArenaEnemyPrepFrame2
 ArenaEnemyPrepFrame2ManaBar	F	StatusBar	ArenaEnemyPrepFrame2	1		70	8	TextStatusBarMixin	
+ArenaEnemyPrepFrame2ManaBarText	R	ArenaEnemyPrepFrame2
+ArenaEnemyPrepFrame2ManaBarTextLeft	R	ArenaEnemyPrepFrame2
+ArenaEnemyPrepFrame2ManaBarTextRight	R	ArenaEnemyPrepFrame2
+ArenaEnemyPrepFrame2Name	R	ArenaEnemyPrepFrame2
+ArenaEnemyPrepFrame2PVPIcon	R	ArenaEnemyPrepFrame2
+ArenaEnemyPrepFrame2SpecBorder	R	ArenaEnemyPrepFrame2
+ArenaEnemyPrepFrame2SpecPortrait	R	ArenaEnemyPrepFrame2
+ArenaEnemyPrepFrame2Status	R	ArenaEnemyPrepFrame2
+ArenaEnemyPrepFrame2Texture	R	ArenaEnemyPrepFrame2
 ArenaEnemyPrepFrame3	F	Button	ArenaEnemyPrepFramesContainer	1		0	0	ArenaEnemyPrepFrameMixin	CastingBar=@ArenaEnemyPrepFrame3CastingBar
+ArenaEnemyPrepFrame3Background	R	ArenaEnemyPrepFrame3
 ArenaEnemyPrepFrame3CastingBar	F	StatusBar	ArenaEnemyPrepFrame3	1		0	0	CastingBarMixin	
+ArenaEnemyPrepFrame3ClassPortrait	R	ArenaEnemyPrepFrame3
+ArenaEnemyPrepFrame3Disconnect	R	ArenaEnemyPrepFrame3
 ArenaEnemyPrepFrame3HealthBar	F	StatusBar	ArenaEnemyPrepFrame3	1		70	8	TextStatusBarMixin	
+ArenaEnemyPrepFrame3HealthBarText	R	ArenaEnemyPrepFrame3
+ArenaEnemyPrepFrame3HealthBarTextLeft	R	ArenaEnemyPrepFrame3
+ArenaEnemyPrepFrame3HealthBarTextRight	R	ArenaEnemyPrepFrame3
 ArenaEnemyPrepFrame3ManaBar	F	StatusBar	ArenaEnemyPrepFrame3	1		70	8	TextStatusBarMixin	
+ArenaEnemyPrepFrame3ManaBarText	R	ArenaEnemyPrepFrame3
+ArenaEnemyPrepFrame3ManaBarTextLeft	R	ArenaEnemyPrepFrame3
+ArenaEnemyPrepFrame3ManaBarTextRight	R	ArenaEnemyPrepFrame3
+ArenaEnemyPrepFrame3Name	R	ArenaEnemyPrepFrame3
+ArenaEnemyPrepFrame3PVPIcon	R	ArenaEnemyPrepFrame3
+ArenaEnemyPrepFrame3SpecBorder	R	ArenaEnemyPrepFrame3
+ArenaEnemyPrepFrame3SpecPortrait	R	ArenaEnemyPrepFrame3
+ArenaEnemyPrepFrame3Status	R	ArenaEnemyPrepFrame3
+ArenaEnemyPrepFrame3Texture	R	ArenaEnemyPrepFrame3
 ArenaEnemyPrepFrame4	F	Button	ArenaEnemyPrepFramesContainer	1		0	0	ArenaEnemyPrepFrameMixin	CastingBar=@ArenaEnemyPrepFrame4CastingBar
+ArenaEnemyPrepFrame4Background	R	ArenaEnemyPrepFrame4
 ArenaEnemyPrepFrame4CastingBar	F	StatusBar	ArenaEnemyPrepFrame4	1		0	0	CastingBarMixin	
+ArenaEnemyPrepFrame4ClassPortrait	R	ArenaEnemyPrepFrame4
+ArenaEnemyPrepFrame4Disconnect	R	ArenaEnemyPrepFrame4
 ArenaEnemyPrepFrame4HealthBar	F	StatusBar	ArenaEnemyPrepFrame4	1		70	8	TextStatusBarMixin	
+ArenaEnemyPrepFrame4HealthBarText	R	ArenaEnemyPrepFrame4
+ArenaEnemyPrepFrame4HealthBarTextLeft	R	ArenaEnemyPrepFrame4
+ArenaEnemyPrepFrame4HealthBarTextRight	R	ArenaEnemyPrepFrame4
 ArenaEnemyPrepFrame4ManaBar	F	StatusBar	ArenaEnemyPrepFrame4	1		70	8	TextStatusBarMixin	
+ArenaEnemyPrepFrame4ManaBarText	R	ArenaEnemyPrepFrame4
+ArenaEnemyPrepFrame4ManaBarTextLeft	R	ArenaEnemyPrepFrame4
+ArenaEnemyPrepFrame4ManaBarTextRight	R	ArenaEnemyPrepFrame4
+ArenaEnemyPrepFrame4Name	R	ArenaEnemyPrepFrame4
+ArenaEnemyPrepFrame4PVPIcon	R	ArenaEnemyPrepFrame4
+ArenaEnemyPrepFrame4SpecBorder	R	ArenaEnemyPrepFrame4
+ArenaEnemyPrepFrame4SpecPortrait	R	ArenaEnemyPrepFrame4
+ArenaEnemyPrepFrame4Status	R	ArenaEnemyPrepFrame4
+ArenaEnemyPrepFrame4Texture	R	ArenaEnemyPrepFrame4
 ArenaEnemyPrepFrame5	F	Button	ArenaEnemyPrepFramesContainer	1		0	0	ArenaEnemyPrepFrameMixin	CastingBar=@ArenaEnemyPrepFrame5CastingBar
+ArenaEnemyPrepFrame5Background	R	ArenaEnemyPrepFrame5
 ArenaEnemyPrepFrame5CastingBar	F	StatusBar	ArenaEnemyPrepFrame5	1		0	0	CastingBarMixin	
+ArenaEnemyPrepFrame5ClassPortrait	R	ArenaEnemyPrepFrame5
+ArenaEnemyPrepFrame5Disconnect	R	ArenaEnemyPrepFrame5
 ArenaEnemyPrepFrame5HealthBar	F	StatusBar	ArenaEnemyPrepFrame5	1		70	8	TextStatusBarMixin	
+ArenaEnemyPrepFrame5HealthBarText	R	ArenaEnemyPrepFrame5
+ArenaEnemyPrepFrame5HealthBarTextLeft	R	ArenaEnemyPrepFrame5
+ArenaEnemyPrepFrame5HealthBarTextRight	R	ArenaEnemyPrepFrame5
 ArenaEnemyPrepFrame5ManaBar	F	StatusBar	ArenaEnemyPrepFrame5	1		70	8	TextStatusBarMixin	
+ArenaEnemyPrepFrame5ManaBarText	R	ArenaEnemyPrepFrame5
+ArenaEnemyPrepFrame5ManaBarTextLeft	R	ArenaEnemyPrepFrame5
+ArenaEnemyPrepFrame5ManaBarTextRight	R	ArenaEnemyPrepFrame5
+ArenaEnemyPrepFrame5Name	R	ArenaEnemyPrepFrame5
+ArenaEnemyPrepFrame5PVPIcon	R	ArenaEnemyPrepFrame5
+ArenaEnemyPrepFrame5SpecBorder	R	ArenaEnemyPrepFrame5
+ArenaEnemyPrepFrame5SpecPortrait	R	ArenaEnemyPrepFrame5
+ArenaEnemyPrepFrame5Status	R	ArenaEnemyPrepFrame5
+ArenaEnemyPrepFrame5Texture	R	ArenaEnemyPrepFrame5
 ArenaEnemyPrepFrameMixin	t	OnShow,OnHide
 ArenaEnemyPrepFramesContainer	F	Frame	ArenaEnemyFramesContainer	0		0	0	ArenaEnemyPrepFramesContainerMixin,LayoutMixin,VerticalLayoutMixin	
 ArenaEnemyPrepFramesContainerMixin	t	OnLoad,OnEvent,OnShow,OnHide,GetBestAnchorUnitFrameForOppponent,UpdateFrames
@@ -507,7 +832,7 @@ AudioOverrides	t	CreatePingSoundSettings
 AuraButtonMixin	e	OnLoad,OnClick,OnEnter,OnLeave,OnUpdate,UpdateAuraType,GetFilter,UpdateExpirationTime,Update,GetID,UpdateDuration	{ }
 AuraContainerMixin	t	UpdateGridLayout
 AuraFrameMixin	t	AuraFrame_OnLoad,AuraFrame_OnEvent,IsExpanded,Update,UpdateAuras,UpdateAuraButtons,TryEditModeUpdateAuraButtons,UpdateGridLayout,UpdateAuraContainerAnchor,UpdateSize
-AuraUtil	t	UnpackAuraData,FindAura,FindAuraByName,DefaultAuraCompare,CreateFilterString,UnitFrameDebuffComparator,ProcessAura
+AuraUtil	t	UnpackAuraData,FindAura,FindAuraByName,ForEachAura,DefaultAuraCompare,CreateFilterString,UnitFrameDebuffComparator,ProcessAura,ShouldDisplayDebuff,ShouldDisplayBuff,IsPriorityDebuff
 AuthChallengeUI_Cancel	f
 AuthChallengeUI_OnKeyDown	f
 AuthChallengeUI_OnLoad	f
@@ -516,10 +841,15 @@ AuthChallengeUI_Submit	f
 AutoCastOverlayMixin	t	ShowAutoCastEnabled,OnShow,OnHide,UpdateShineAnim
 AutoCompleteBox	F	Frame	UIParent	0		5	5	TooltipBackdropTemplateMixin	NineSlice=Frame
 AutoCompleteButton1	F	Button	AutoCompleteBox	1		0	0		
+AutoCompleteButton1Text	R	AutoCompleteButton1
 AutoCompleteButton2	F	Button	AutoCompleteBox	1		0	0		
+AutoCompleteButton2Text	R	AutoCompleteButton2
 AutoCompleteButton3	F	Button	AutoCompleteBox	1		0	0		
+AutoCompleteButton3Text	R	AutoCompleteButton3
 AutoCompleteButton4	F	Button	AutoCompleteBox	1		0	0		
+AutoCompleteButton4Text	R	AutoCompleteButton4
 AutoCompleteButton5	F	Button	AutoCompleteBox	1		0	0		
+AutoCompleteButton5Text	R	AutoCompleteButton5
 AutoCompleteButton_OnClick	f
 AutoCompleteEditBox_AddHighlightedText	f
 AutoCompleteEditBox_OnArrowPressed	f
@@ -533,6 +863,7 @@ AutoCompleteEditBox_OnTabPressed	f
 AutoCompleteEditBox_OnTextChanged	f
 AutoCompleteEditBox_SetAutoCompleteSource	f
 AutoCompleteEditBox_SetCustomAutoCompleteFunction	f
+AutoCompleteInstructions	R	AutoCompleteBox
 AutoComplete_GetNumResults	f
 AutoComplete_GetSelectedIndex	f
 AutoComplete_HideIfAttachedTo	f
@@ -543,6 +874,7 @@ AutoComplete_SetSelectedIndex	f
 AutoComplete_Update	f
 AutoComplete_UpdateResults	f
 AutoFollowStatus	F	Frame	UIParent	0	BACKGROUND	0	0		
+AutoFollowStatusText	R	AutoFollowStatus
 AutoFollowStatus_OnEvent	f
 AutoFollowStatus_OnLoad	f
 AutoFollowStatus_OnUpdate	f
@@ -551,6 +883,8 @@ AutoQuestPopupBlockMixin	c	ObjectiveTrackerBlockMixin|Init,OnMouseUp,Update,Upda
 AutoQuestPopupFlashFrameMixin	e	OnLoad,OnShow,OnHide	{ }
 AutoQuestPopupTrackerMixin	e	ShouldDisplayAutoQuest,AddAutoQuestObjectives,AddAutoQuestPopUp,RemoveAutoQuestPopUp	{ }
 AutoScalingFontStringMixin	e	SetText,SetFormattedText,SetMinLineHeight,ScaleTextToFit	{ }
+AvailableQuestsText	R	QuestGreetingScrollChildFrame
+AvailableServicesText	R	GuildRegistrarGreetingFrame
 AzeriteBarMixin	t	GetLevel,Update,UpdateOverlayFrameText,AnimatedValueChangedCallback,OnLoad,OnEvent,OnShow,OnHide,OnEnter,OnLeave,CancelItemLoadCallback,SetupPointsTooltip,UpdatePointsTooltip
 AzeriteEmpoweredItemDataSource	t	CreateEmpty,CreateFromItemLocation,CreateFromFromItemLink
 AzeriteEmpoweredItemDataSourceMixin	t	SetSourceFromItemLocation,SetSourceFromItemLink,Clear,IsValid,GetValidationInfo,IsPreviewSource,GetItemLocation,GetItem,HasBeenViewed,SetHasBeenViewed,GetAllTierInfo,IsPowerSelected,GetPowerSpellID,IsFromEquipmentSlot,DidEquippedItemChange
@@ -562,7 +896,7 @@ AzeriteItemLevelUpToastMixin	t	OnLoad,OnShow,OnHide,OnEvent,PlayAzeriteItemPower
 AzeriteLevelUpToast	F	Frame	UIParent	0		128	128	AzeriteItemLevelUpToastMixin	IconEffect=ModelScene,UnlockItemsFrame=Frame
 AzeritePaperDollItemOverlayMixin	t	UpdateCorruptedGlow,SetAzeriteItem,DisplayAsAzeriteItem,UpdateAzeriteRank,DisplayAsAzeriteEmpoweredItem,ResetAzeriteItem,ResetAzeriteTextures
 AzeriteRespecFrame_LoadUI	f
-AzeriteUtil	t	AreAnyAzeriteEmpoweredItemsEquipped,DoEquippedItemsHaveUnselectedPowers,GetEquippedItemsUnselectedPowersCount,GenerateRequiredSpecTooltipLine,FindAzeritePowerTier,GetSelectedAzeritePowerInTier,HasSelectedAnyAzeritePower,DoesBagContainAnyAzeriteEmpoweredItems,IsAzeriteItemLocationBankBag
+AzeriteUtil	t	EnumerateEquipedAzeriteEmpoweredItems,AreAnyAzeriteEmpoweredItemsEquipped,DoEquippedItemsHaveUnselectedPowers,GetEquippedItemsUnselectedPowersCount,GenerateRequiredSpecTooltipLine,FindAzeritePowerTier,GetSelectedAzeritePowerInTier,HasSelectedAnyAzeritePower,DoesBagContainAnyAzeriteEmpoweredItems,IsAzeriteItemLocationBankBag
 BACKDROP_ACHIEVEMENTS_0_64	l	{}	{edgeFile = "Interface\\AchievementFrame\\UI-Achievement-WoodBorder", edgeSize = 64, tileEdge = true}
 BACKDROP_ARENA_32_32	l	{}	{bgFile = "Interface\\CharacterFrame\\UI-Party-Background", edgeFile = "Interface\\ArenaEnemyFrame\\UI-Arena-Border", tile = true, tileEdge = true, tileSize = 32, edgeSize = 32, insets = {left = 32, right = 32, top = 32, bottom = 32}}
 BACKDROP_CALLOUT_GLOW_0_16	l	{}	{edgeFile = "Interface\\TutorialFrame\\UI-TutorialFrame-CalloutGlow", edgeSize = 16, tileEdge = true}
@@ -580,6 +914,7 @@ BACKDROP_TUTORIAL_16_16	l	{}	{bgFile = "Interface\\TutorialFrame\\TutorialFrameB
 BACKDROP_WATERMARK_DIALOG_0_16	l	{}	{edgeFile = "Interface\\DialogFrame\\UI-DialogBox-TestWatermark-Border", tileEdge = true, edgeSize = 16}
 BACKDROP_WRATH_CHARACTER_CREATE_TOOLTIP_32_32	l	{}	{bgFile = "Interface\\Tooltips\\UI-Tooltip-Background", tile = true, tileSize = 32, insets = {left = 10, right = 0, top = 10, bottom = 6}}
 BACKPACK_CONTAINER	e		Enum.BagIndex.Backpack
+BAG_FILTER_ICONS	e		{ [Enum.BagSlotFlags.ClassEquipment] = "bags-icon-equipment", [Enum.BagSlotFlags.ClassConsumables] = "bags-icon-consumables", [Enum.BagSlotFlags.ClassProfessionGoods] = "bags-icon-profession-goods", [Enum.BagSlotFlags.ClassJunk] = "bags-icon-junk", [Enum.BagSlotFlags.ClassQuestItems] = "bags-icon-questitem", [Enum.BagSlotFlags.ClassReagents] = "bags-icon-reagents", }
 BAG_FILTER_LABELS	e		{ [Enum.BagSlotFlags.ClassEquipment] = BAG_FILTER_EQUIPMENT, [Enum.BagSlotFlags.ClassConsumables] = BAG_FILTER_CONSUMABLES, [Enum.BagSlotFlags.ClassProfessionGoods] = BAG_FILTER_PROFESSION_GOODS, [Enum.BagSlotFlags.ClassJunk] = BAG_FILTER_JUNK, [Enum.BagSlotFlags.ClassQuestItems] = BAG_FILTER_QUEST_ITEMS, [Enum.BagSlotFlags.ClassReagents] = BAG_FILTER_REAGENTS, }
 BAG_ITEM_QUALITY_COLORS	e		{ [Enum.ItemQuality.Common] = COMMON_GRAY_COLOR, [Enum.ItemQuality.Uncommon] = UNCOMMON_GREEN_COLOR, [Enum.ItemQuality.Rare] = RARE_BLUE_COLOR, [Enum.ItemQuality.Epic] = EPIC_PURPLE_COLOR, [Enum.ItemQuality.Legendary] = LEGENDARY_ORANGE_COLOR, [Enum.ItemQuality.Artifact] = ARTIFACT_GOLD_COLOR, [Enum.ItemQuality.Heirloom] = HEIRLOOM_BLUE_COLOR, [Enum.ItemQuality.WoWToken] = HEIRLOOM_BLUE_COLOR, }
 BANK_CONTAINER	e		Enum.BagIndex.Bank
@@ -605,6 +940,12 @@ BNET_CLIENT_CLNT	l	{}	"CLNT"
 BNET_CLIENT_HEROES	l	{}	"Hero"
 BNET_CLIENT_WOW	l	{}	"WoW"
 BNToastFrame	F	Button		1	LOW	0	0	BNToastMixin,SocialToastMixin,BackdropTemplateMixin	TooltipFrame=Frame
+BNToastFrameBottomLine	R	BNToastFrame
+BNToastFrameDoubleLine	R	BNToastFrame
+BNToastFrameGlowFrame	R	BNToastFrame
+BNToastFrameIconTexture	R	BNToastFrame
+BNToastFrameMiddleLine	R	BNToastFrame
+BNToastFrameTopLine	R	BNToastFrame
 BNToastMixin	t	OnLoad,OnEvent,OnHide,OnEnter,OnLeave,OnClick,ClearToasts,BlockFailed,OnCustomMessageChanged,OnVariablesLoaded,EnableToasts,DisableToasts,UpdateToastEvent,SetToastsEnabled,SetToastDuration,ShowToast,CheckShowToast,AddToast,RemoveToast
 BNetTimeAlertMixin	t	OnLoad,OnEvent,Start,OnUpdate
 BNet_GetBNetAccountName	f
@@ -634,6 +975,7 @@ BagBarExpandToggleMixin	t	OnClick,GetRotation,UpdateOrientation
 BagItemAutoSortButton	F	Button	ContainerFrame1	0		28	26		
 BagItemSearchBox	F	EditBox	ContainerFrame1	0		96	18		clearButton=@BagItemSearchBoxClearButton
 BagItemSearchBoxClearButton	F	Button	BagItemSearchBox	0		17	17		
+BagItemSearchBoxSearchIcon	R	BagItemSearchBox
 BagSearch_OnChar	f
 BagSearch_OnHide	f
 BagSearch_OnTextChanged	f
@@ -642,16 +984,22 @@ BagsBar	F	Frame	UIParent	1		210	47	BagsBarMixin,EditModeBagsSystemMixin,EditMode
 BagsBarMixin	t	OnLoad,GetBagButtonAnchorPoints,Layout,IsHorizontal,IsDirectionLeft,IsDirectionUp
 BankCleanUpConfirmationPopup	F	Frame	UIParent	0	DIALOG	1	1	BankCleanUpConfirmationPopupMixin,ResizeLayoutMixin	Border=Frame,HidePopupCheckbox=Frame,AcceptButton=Button,CancelButton=Button
 BankCleanUpConfirmationPopupMixin	c	BankPanelSystemMixin|OnShow,OnLoad,CleanUpActiveBank
+BankCleanUpConfirmationPopupText	R	BankCleanUpConfirmationPopup
 BankFrame	F	Frame	UIParent	0		386	415	BankFrameMixin,PortraitFrameMixin	CloseButton=@BankFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
 BankFrameBagButton_OnEvent	f
 BankFrameBagButton_OnLoad	f
 BankFrameBaseButton_OnLoad	f
+BankFrameBg	R	BankFrame
 BankFrameCloseButton	F	Button	BankFrame	1		0	0		
 BankFrameDetailMoneyFrame	F	Frame	BankFramePurchaseInfo	1		0	0		trialErrorButton=@BankFrameDetailMoneyFrameTrialErrorButton,CopperButton=@BankFrameDetailMoneyFrameCopperButton,SilverButton=@BankFrameDetailMoneyFrameSilverButton,GoldButton=@BankFrameDetailMoneyFrameGoldButton
 BankFrameDetailMoneyFrameCopperButton	F	Button	BankFrameDetailMoneyFrame	1		32	13		
+BankFrameDetailMoneyFrameCopperButtonText	R	BankFrameDetailMoneyFrameCopperButton
 BankFrameDetailMoneyFrameGoldButton	F	Button	BankFrameDetailMoneyFrame	1		32	13		
+BankFrameDetailMoneyFrameGoldButtonText	R	BankFrameDetailMoneyFrameGoldButton
 BankFrameDetailMoneyFrameSilverButton	F	Button	BankFrameDetailMoneyFrame	1		32	13		
+BankFrameDetailMoneyFrameSilverButtonText	R	BankFrameDetailMoneyFrameSilverButton
 BankFrameDetailMoneyFrameTrialErrorButton	F	Frame	BankFrameDetailMoneyFrame	0		13	13		
+BankFrameDetailMoneyFrameTrialErrorButtonTexture	R	BankFrameDetailMoneyFrameTrialErrorButton
 BankFrameItem1	F	Button	BankSlotsFrame	1		0	0	BankItemButtonMixin	Cooldown=@BankFrameItem1Cooldown
 BankFrameItem1Cooldown	F	Cooldown	BankFrameItem1	1		0	0		
 BankFrameItemButtonBag_OnClick	f
@@ -662,18 +1010,29 @@ BankFrameItemButton_OnEnter	f
 BankFrameItemButton_OnLoad	f
 BankFrameItemButton_Update	f
 BankFrameItemButton_UpdateLocked	f
-BankFrameMixin	c	BaseContainerFrameMixin|GetActiveBankType
+BankFrameMixin	c	BaseContainerFrameMixin|EnumerateValidItems,EnumerateItems,GetActiveBankType
 BankFrameMoneyFrame	F	Frame	BankSlotsFrame	1		0	0		trialErrorButton=@BankFrameMoneyFrameTrialErrorButton,CopperButton=@BankFrameMoneyFrameCopperButton,SilverButton=@BankFrameMoneyFrameSilverButton,GoldButton=@BankFrameMoneyFrameGoldButton
 BankFrameMoneyFrameBorder	F	Frame	BankSlotsFrame	1		0	0		
+BankFrameMoneyFrameBorderLeft	R	BankFrameMoneyFrameBorder
+BankFrameMoneyFrameBorderMiddle	R	BankFrameMoneyFrameBorder
+BankFrameMoneyFrameBorderRight	R	BankFrameMoneyFrameBorder
 BankFrameMoneyFrameCopperButton	F	Button	BankFrameMoneyFrame	1		32	13		
+BankFrameMoneyFrameCopperButtonText	R	BankFrameMoneyFrameCopperButton
 BankFrameMoneyFrameGoldButton	F	Button	BankFrameMoneyFrame	1		32	13		
+BankFrameMoneyFrameGoldButtonText	R	BankFrameMoneyFrameGoldButton
 BankFrameMoneyFrameSilverButton	F	Button	BankFrameMoneyFrame	1		32	13		
+BankFrameMoneyFrameSilverButtonText	R	BankFrameMoneyFrameSilverButton
 BankFrameMoneyFrameTrialErrorButton	F	Frame	BankFrameMoneyFrame	0		13	13		
+BankFrameMoneyFrameTrialErrorButtonTexture	R	BankFrameMoneyFrameTrialErrorButton
+BankFramePortrait	R	BankFrame
 BankFramePurchaseButton	F	Button	BankFramePurchaseInfo	1		124	21	UIButtonFitToTextBehaviorMixin	
+BankFramePurchaseButtonText	R	BankFramePurchaseButton
 BankFramePurchaseInfo	F	Frame	BankSlotsFrame	1		380	78		
+BankFrameSlotCost	R	BankFramePurchaseInfo
 BankFrameTab1	F	Button	BankFrame	1		0	0	PanelTabButtonMixin	
 BankFrameTab2	F	Button	BankFrame	1		0	0	PanelTabButtonMixin	
 BankFrameTab3	F	Button	BankFrame	1		0	0	PanelTabButtonMixin	
+BankFrameTitleText	R	BankFrame
 BankFrame_AutoSortButtonOnClick	f
 BankFrame_OnEvent	f
 BankFrame_OnHide	f
@@ -690,6 +1049,7 @@ BankItemButtonBagMixin	t	GetItemContextMatchResult
 BankItemButtonMixin	t	GetItemContextMatchResult,GetBagID
 BankItemSearchBox	F	EditBox	BankFrame	1		110	20		clearButton=@BankItemSearchBoxClearButton
 BankItemSearchBoxClearButton	F	Button	BankItemSearchBox	0		17	17		
+BankItemSearchBoxSearchIcon	R	BankItemSearchBox
 BankPanelCheckboxMixin	t	OnShow,OnClick,Init
 BankPanelDepositMoneyButtonMixin	c	BankPanelSystemMixin|OnClick,Refresh
 BankPanelIncludeReagentsCheckboxMixin	c	BankPanelCheckboxMixin|OnShow,OnClick
@@ -720,11 +1080,11 @@ BarberShopFrame_LoadUI	f
 BaseActionButtonMixin	t	BaseActionButtonMixin_OnLoad,GetShowGrid,SetShowGrid,UpdateButtonArt
 BaseBagSlotButtonMixin	t	BagSlotOnLoad,OnLoadInternal,BagSlotOnEvent,BagSlotOnShow,BagSlotOnHide,BagSlotOnClick,PutItemInBag,BagSlotOnDragStart,BagSlotOnReceiveDrag,BagSlotOnEnter,OnEnterInternal,BagSlotOnLeave,UpdateBagMatchesSearch,UpdateBagButtonHighlight,GetItemContextMatchResult,GetIsBarExpanded,GetBagID,HasBagEquipped,IsBackpack,GetSlotAtlases,UpdateItemContextOverlayTextures,UpdateTextures,SetItemButtonTexture,SetItemButtonQuality,SetBarExpanded
 BaseButtonTrayMixin	t	OnLoad,SetFramePoolSetup,SetButtonSetup,AddControl,EnumerateControls
-BaseContainerFrameMixin	t	GetBagSize,SetBagSize,IsExtended,IsCombinedBagContainer,IsBackpack,IsBankBag,EnumerateItems,UpdateSearchResults
+BaseContainerFrameMixin	t	GetBagSize,SetBagSize,IsExtended,IsCombinedBagContainer,IsBackpack,IsBankBag,EnumerateItems,EnumerateValidItems,UpdateSearchResults
 BaseExpandableDialogMixin	t	SetupTextureKit,OnCloseClick
 BaseExpandableDialogMixin_OnCloseClick	f
 BaseLayoutMixin	t	OnShow,IsLayoutFrame,IgnoreLayoutIndex,MarkIgnoreInLayout,AddLayoutChildren,GetLayoutChildren,GetAdditionalRegions,Layout,OnUpdate,MarkDirty,ShouldClearOnUpdateAfterClean,MarkClean,IsDirty,OnCleaned,SetFixedWidth,SetFixedHeight,SetFixedSize,ClearFixedSize,GetFixedWidth,GetFixedHeight,GetFixedSize,SetHeightPadding,GetHeightPadding,GetWidthPadding
-BaseMapPoiPinMixin	c	MapCanvasPinMixin|OnLoad,SetTexture,GetTextureSizeInfo,OnAcquired,GetPoiInfo,UseSetAreaLabel,UseMapLegend,UseTooltip,GetFallbackName,GetTooltipInstructions,CheckSetAreaLabel,CheckClearAreaLabel,CheckMapLegendMouseEnter,CheckMapLegendMouseLeave,CheckShowTooltip,CheckHideTooltip,OnMouseEnter,OnMouseLeave,GetBestNameAndDescription
+BaseMapPoiPinMixin	c	MapCanvasPinMixin|CreateSubPin,OnLoad,SetTexture,GetTextureSizeInfo,OnAcquired,GetPoiInfo,UseSetAreaLabel,UseMapLegend,UseTooltip,GetFallbackName,GetTooltipInstructions,CheckSetAreaLabel,CheckClearAreaLabel,CheckMapLegendMouseEnter,CheckMapLegendMouseLeave,CheckShowTooltip,CheckHideTooltip,OnMouseEnter,OnMouseLeave,GetBestNameAndDescription
 BaseNineSliceDialogMixin	t	OnLoad,Display,OnCloseClick
 BaseNineSliceDialog_OnCloseClick	f
 BasePagedGridContentFrameMixin	c	PagedContentFrameBaseMixin|InitializeElementSplit,GetTotalViewSpace,GetViewSpaceNeededForElement,GetViewSpaceNeededForSpacer,WillElementUseTrackedViewSpace,OnElementSpaceTakenFromView,OnElementAddedToView,ApplyLayout
@@ -743,6 +1103,7 @@ BattlePetTooltipTemplate_AddTextLine	f
 BattlePetTooltipTemplate_SetBattlePet	f
 BattlePetTooltip_OnLoad	f
 BattleTagInviteFrame	F	Frame	UIParent	0	DIALOG	357	150		Border=Frame
+BattleTagInviteFrameText	R	BattleTagInviteFrame
 BattleTagInviteFrame_Show	f
 BattlefieldFlagDataProviderMixin	c	MapCanvasDataProviderMixin|OnShow,OnHide,OnEvent,RemoveAllData,RefreshAllData
 BattlefieldFlagMixin	c	MapCanvasPinMixin|OnLoad,OnAcquired,Refresh,OnUpdate
@@ -751,6 +1112,7 @@ BattlegroundChatFilters	F	Frame		1		0	0	BattlegroundChatFiltersMixin
 BattlegroundChatFiltersMixin	t	OnLoad,OnEvent,OnUpdate,StartBGChatFilter,StopBGChatFilter,FilterChatMsgSystem
 BeginActionBarTransition	f
 BetterDate	f
+BindEnchant	e		C_Item.BindEnchant
 BindingButtonTemplate_IsSelected	f
 BindingButtonTemplate_SetSelected	f
 BindingButtonTemplate_SetupBindingButton	f
@@ -782,6 +1144,7 @@ BonusRollMoneyWonFrame	F	Button		1		0	0
 BonusRollMoneyWonFrame_OnLoad	f
 BoostTutorial_AttemptLoad	f
 Boss1TargetFrame	F	Button	BossTargetFrameContainer	1	LOW	232	100	BossTargetFrameMixin,TargetFrameMixin,PingableType_UnitFrameMixin	powerBarAlt=@Boss1TargetFramePowerBarAlt,TargetFrameContainer=Frame,TargetFrameContent=Frame
+Boss1TargetFrameBG	R	Boss1TargetFrame
 Boss1TargetFramePowerBarAlt	F	Frame	Boss1TargetFrame	1		0	0		counterBar=@Boss1TargetFramePowerBarAltCounterBar,statusFrame=@Boss1TargetFramePowerBarAltStatusFrame
 Boss1TargetFramePowerBarAltCounterBar	F	Frame	Boss1TargetFramePowerBarAlt	1		0	0		digit1=@Boss1TargetFramePowerBarAltCounterBarDigit1,digit2=@Boss1TargetFramePowerBarAltCounterBarDigit2,digit3=@Boss1TargetFramePowerBarAltCounterBarDigit3,digit4=@Boss1TargetFramePowerBarAltCounterBarDigit4,digit5=@Boss1TargetFramePowerBarAltCounterBarDigit5,digit6=@Boss1TargetFramePowerBarAltCounterBarDigit6,digit7=@Boss1TargetFramePowerBarAltCounterBarDigit7
 Boss1TargetFramePowerBarAltCounterBarDigit1	F	Frame	Boss1TargetFramePowerBarAltCounterBar	1		0	0		
@@ -791,8 +1154,13 @@ Boss1TargetFramePowerBarAltCounterBarDigit4	F	Frame	Boss1TargetFramePowerBarAltC
 Boss1TargetFramePowerBarAltCounterBarDigit5	F	Frame	Boss1TargetFramePowerBarAltCounterBar	1		0	0		
 Boss1TargetFramePowerBarAltCounterBarDigit6	F	Frame	Boss1TargetFramePowerBarAltCounterBar	1		0	0		
 Boss1TargetFramePowerBarAltCounterBarDigit7	F	Frame	Boss1TargetFramePowerBarAltCounterBar	1		0	0		
+Boss1TargetFramePowerBarAltFill	R	Boss1TargetFramePowerBarAlt
+Boss1TargetFramePowerBarAltFlash	R	Boss1TargetFramePowerBarAlt
 Boss1TargetFramePowerBarAltStatusFrame	F	StatusBar	Boss1TargetFramePowerBarAlt	1		10	10	TextStatusBarMixin	
+Boss1TargetFramePowerBarAltStatusFrameText	R	Boss1TargetFramePowerBarAltStatusFrame
+Boss1TargetFrameValue	R	Boss1TargetFrame
 Boss2TargetFrame	F	Button	BossTargetFrameContainer	1	LOW	232	100	BossTargetFrameMixin,TargetFrameMixin,PingableType_UnitFrameMixin	powerBarAlt=@Boss2TargetFramePowerBarAlt,TargetFrameContainer=Frame,TargetFrameContent=Frame
+Boss2TargetFrameBG	R	Boss2TargetFrame
 Boss2TargetFramePowerBarAlt	F	Frame	Boss2TargetFrame	1		0	0		counterBar=@Boss2TargetFramePowerBarAltCounterBar,statusFrame=@Boss2TargetFramePowerBarAltStatusFrame
 Boss2TargetFramePowerBarAltCounterBar	F	Frame	Boss2TargetFramePowerBarAlt	1		0	0		digit1=@Boss2TargetFramePowerBarAltCounterBarDigit1,digit2=@Boss2TargetFramePowerBarAltCounterBarDigit2,digit3=@Boss2TargetFramePowerBarAltCounterBarDigit3,digit4=@Boss2TargetFramePowerBarAltCounterBarDigit4,digit5=@Boss2TargetFramePowerBarAltCounterBarDigit5,digit6=@Boss2TargetFramePowerBarAltCounterBarDigit6,digit7=@Boss2TargetFramePowerBarAltCounterBarDigit7
 Boss2TargetFramePowerBarAltCounterBarDigit1	F	Frame	Boss2TargetFramePowerBarAltCounterBar	1		0	0		
@@ -802,8 +1170,13 @@ Boss2TargetFramePowerBarAltCounterBarDigit4	F	Frame	Boss2TargetFramePowerBarAltC
 Boss2TargetFramePowerBarAltCounterBarDigit5	F	Frame	Boss2TargetFramePowerBarAltCounterBar	1		0	0		
 Boss2TargetFramePowerBarAltCounterBarDigit6	F	Frame	Boss2TargetFramePowerBarAltCounterBar	1		0	0		
 Boss2TargetFramePowerBarAltCounterBarDigit7	F	Frame	Boss2TargetFramePowerBarAltCounterBar	1		0	0		
+Boss2TargetFramePowerBarAltFill	R	Boss2TargetFramePowerBarAlt
+Boss2TargetFramePowerBarAltFlash	R	Boss2TargetFramePowerBarAlt
 Boss2TargetFramePowerBarAltStatusFrame	F	StatusBar	Boss2TargetFramePowerBarAlt	1		10	10	TextStatusBarMixin	
+Boss2TargetFramePowerBarAltStatusFrameText	R	Boss2TargetFramePowerBarAltStatusFrame
+Boss2TargetFrameValue	R	Boss2TargetFrame
 Boss3TargetFrame	F	Button	BossTargetFrameContainer	1	LOW	232	100	BossTargetFrameMixin,TargetFrameMixin,PingableType_UnitFrameMixin	powerBarAlt=@Boss3TargetFramePowerBarAlt,TargetFrameContainer=Frame,TargetFrameContent=Frame
+Boss3TargetFrameBG	R	Boss3TargetFrame
 Boss3TargetFramePowerBarAlt	F	Frame	Boss3TargetFrame	1		0	0		counterBar=@Boss3TargetFramePowerBarAltCounterBar,statusFrame=@Boss3TargetFramePowerBarAltStatusFrame
 Boss3TargetFramePowerBarAltCounterBar	F	Frame	Boss3TargetFramePowerBarAlt	1		0	0		digit1=@Boss3TargetFramePowerBarAltCounterBarDigit1,digit2=@Boss3TargetFramePowerBarAltCounterBarDigit2,digit3=@Boss3TargetFramePowerBarAltCounterBarDigit3,digit4=@Boss3TargetFramePowerBarAltCounterBarDigit4,digit5=@Boss3TargetFramePowerBarAltCounterBarDigit5,digit6=@Boss3TargetFramePowerBarAltCounterBarDigit6,digit7=@Boss3TargetFramePowerBarAltCounterBarDigit7
 Boss3TargetFramePowerBarAltCounterBarDigit1	F	Frame	Boss3TargetFramePowerBarAltCounterBar	1		0	0		
@@ -813,8 +1186,13 @@ Boss3TargetFramePowerBarAltCounterBarDigit4	F	Frame	Boss3TargetFramePowerBarAltC
 Boss3TargetFramePowerBarAltCounterBarDigit5	F	Frame	Boss3TargetFramePowerBarAltCounterBar	1		0	0		
 Boss3TargetFramePowerBarAltCounterBarDigit6	F	Frame	Boss3TargetFramePowerBarAltCounterBar	1		0	0		
 Boss3TargetFramePowerBarAltCounterBarDigit7	F	Frame	Boss3TargetFramePowerBarAltCounterBar	1		0	0		
+Boss3TargetFramePowerBarAltFill	R	Boss3TargetFramePowerBarAlt
+Boss3TargetFramePowerBarAltFlash	R	Boss3TargetFramePowerBarAlt
 Boss3TargetFramePowerBarAltStatusFrame	F	StatusBar	Boss3TargetFramePowerBarAlt	1		10	10	TextStatusBarMixin	
+Boss3TargetFramePowerBarAltStatusFrameText	R	Boss3TargetFramePowerBarAltStatusFrame
+Boss3TargetFrameValue	R	Boss3TargetFrame
 Boss4TargetFrame	F	Button	BossTargetFrameContainer	1	LOW	232	100	BossTargetFrameMixin,TargetFrameMixin,PingableType_UnitFrameMixin	powerBarAlt=@Boss4TargetFramePowerBarAlt,TargetFrameContainer=Frame,TargetFrameContent=Frame
+Boss4TargetFrameBG	R	Boss4TargetFrame
 Boss4TargetFramePowerBarAlt	F	Frame	Boss4TargetFrame	1		0	0		counterBar=@Boss4TargetFramePowerBarAltCounterBar,statusFrame=@Boss4TargetFramePowerBarAltStatusFrame
 Boss4TargetFramePowerBarAltCounterBar	F	Frame	Boss4TargetFramePowerBarAlt	1		0	0		digit1=@Boss4TargetFramePowerBarAltCounterBarDigit1,digit2=@Boss4TargetFramePowerBarAltCounterBarDigit2,digit3=@Boss4TargetFramePowerBarAltCounterBarDigit3,digit4=@Boss4TargetFramePowerBarAltCounterBarDigit4,digit5=@Boss4TargetFramePowerBarAltCounterBarDigit5,digit6=@Boss4TargetFramePowerBarAltCounterBarDigit6,digit7=@Boss4TargetFramePowerBarAltCounterBarDigit7
 Boss4TargetFramePowerBarAltCounterBarDigit1	F	Frame	Boss4TargetFramePowerBarAltCounterBar	1		0	0		
@@ -824,8 +1202,13 @@ Boss4TargetFramePowerBarAltCounterBarDigit4	F	Frame	Boss4TargetFramePowerBarAltC
 Boss4TargetFramePowerBarAltCounterBarDigit5	F	Frame	Boss4TargetFramePowerBarAltCounterBar	1		0	0		
 Boss4TargetFramePowerBarAltCounterBarDigit6	F	Frame	Boss4TargetFramePowerBarAltCounterBar	1		0	0		
 Boss4TargetFramePowerBarAltCounterBarDigit7	F	Frame	Boss4TargetFramePowerBarAltCounterBar	1		0	0		
+Boss4TargetFramePowerBarAltFill	R	Boss4TargetFramePowerBarAlt
+Boss4TargetFramePowerBarAltFlash	R	Boss4TargetFramePowerBarAlt
 Boss4TargetFramePowerBarAltStatusFrame	F	StatusBar	Boss4TargetFramePowerBarAlt	1		10	10	TextStatusBarMixin	
+Boss4TargetFramePowerBarAltStatusFrameText	R	Boss4TargetFramePowerBarAltStatusFrame
+Boss4TargetFrameValue	R	Boss4TargetFrame
 Boss5TargetFrame	F	Button	BossTargetFrameContainer	1	LOW	232	100	BossTargetFrameMixin,TargetFrameMixin,PingableType_UnitFrameMixin	powerBarAlt=@Boss5TargetFramePowerBarAlt,TargetFrameContainer=Frame,TargetFrameContent=Frame
+Boss5TargetFrameBG	R	Boss5TargetFrame
 Boss5TargetFramePowerBarAlt	F	Frame	Boss5TargetFrame	1		0	0		counterBar=@Boss5TargetFramePowerBarAltCounterBar,statusFrame=@Boss5TargetFramePowerBarAltStatusFrame
 Boss5TargetFramePowerBarAltCounterBar	F	Frame	Boss5TargetFramePowerBarAlt	1		0	0		digit1=@Boss5TargetFramePowerBarAltCounterBarDigit1,digit2=@Boss5TargetFramePowerBarAltCounterBarDigit2,digit3=@Boss5TargetFramePowerBarAltCounterBarDigit3,digit4=@Boss5TargetFramePowerBarAltCounterBarDigit4,digit5=@Boss5TargetFramePowerBarAltCounterBarDigit5,digit6=@Boss5TargetFramePowerBarAltCounterBarDigit6,digit7=@Boss5TargetFramePowerBarAltCounterBarDigit7
 Boss5TargetFramePowerBarAltCounterBarDigit1	F	Frame	Boss5TargetFramePowerBarAltCounterBar	1		0	0		
@@ -835,7 +1218,11 @@ Boss5TargetFramePowerBarAltCounterBarDigit4	F	Frame	Boss5TargetFramePowerBarAltC
 Boss5TargetFramePowerBarAltCounterBarDigit5	F	Frame	Boss5TargetFramePowerBarAltCounterBar	1		0	0		
 Boss5TargetFramePowerBarAltCounterBarDigit6	F	Frame	Boss5TargetFramePowerBarAltCounterBar	1		0	0		
 Boss5TargetFramePowerBarAltCounterBarDigit7	F	Frame	Boss5TargetFramePowerBarAltCounterBar	1		0	0		
+Boss5TargetFramePowerBarAltFill	R	Boss5TargetFramePowerBarAlt
+Boss5TargetFramePowerBarAltFlash	R	Boss5TargetFramePowerBarAlt
 Boss5TargetFramePowerBarAltStatusFrame	F	StatusBar	Boss5TargetFramePowerBarAlt	1		10	10	TextStatusBarMixin	
+Boss5TargetFramePowerBarAltStatusFrameText	R	Boss5TargetFramePowerBarAltStatusFrame
+Boss5TargetFrameValue	R	Boss5TargetFrame
 BossBanner	F	Frame	UIParent	0		128	156		
 BossBanner_AnimBannerIn	f
 BossBanner_AnimBannerOut	f
@@ -865,6 +1252,7 @@ BossTargetFrame_OpenMenu	f
 BountyFrameMixin	t	GetDisplayLocation,GetMapID,GoToMap,InvalidateMapCache,CacheMapsForSelectionBounty,SetNextMapForSelectedBounty
 BountyFrameType	e		EnumUtil.MakeEnum( "BountyBoard", "ActivityTracker" )
 BrowserSettingsTooltip	F	Frame	UIParent	0	FULLSCREEN_DIALOG	250	70	TooltipBackdropTemplateMixin	CookiesButton=Button,NineSlice=Frame
+BrowserSettingsTooltipText	R	BrowserSettingsTooltip
 BuffFrame	F	Frame	UIParent	1	LOW	0	0	BuffFrameMixin,AuraFrameMixin,EditModeAuraFrameSystemMixin,EditModeSystemMixin	CollapseAndExpandButton=CheckButton,AuraContainer=Frame
 BuffFrameMixin	e	OnLoad,OnEvent,UpdateAuraContainerAnchor,Update,IsExpanded,RefreshCollapseExpandButtonState,UpdateAuraButtons,UpdatePlayerBuffs,UpdateTemporaryEnchantments,UpdateAuras,SetBuffsExpandedState	{ }
 BuffFramePrivateAuraAnchorMixin	t	SetUnit
@@ -898,6 +1286,7 @@ ButtonPulse_StopPulse	f
 ButtonStateBehaviorMixin	t	OnLoad,SetDisplacedRegions,DesaturateIfDisabled,OnButtonStateChanged,IsDownOver,IsDown,IsOver,OnEnter,OnLeave,OnMouseDown,OnMouseUp,OnEnable,OnDisable
 ButtonTrayUtil	t	TestButtonTraySetup,TestCheckboxTraySetup,TestDropdownTraySetup,TestSliderTraySetup
 ButtonWithDisableMixin	t	SetDisableTooltip,OnEnter
+BuybackBG	R	MerchantFrame
 CALENDAR_FIRST_WEEKDAY	l	{}	1
 CALENDAR_FULLDATE_MONTH_NAMES	e		{ FULLDATE_MONTH_JANUARY, FULLDATE_MONTH_FEBRUARY, FULLDATE_MONTH_MARCH, FULLDATE_MONTH_APRIL, FULLDATE_MONTH_MAY, FULLDATE_MONTH_JUNE, FULLDATE_MONTH_JULY, FULLDATE_MONTH_AUGUST, FULLDATE_MONTH_SEPTEMBER, FULLDATE_MONTH_OCTOBER, FULLDATE_MONTH_NOVEMBER, FULLDATE_MONTH_DECEMBER, }
 CALENDAR_INVITESTATUS_INFO	l	{}	{["UNKNOWN"] = {}}
@@ -1090,7 +1479,7 @@ CUSTOM_GOSSIP_FRAME_EVENTS	l	{}	{"GOSSIP_SHOW", "GOSSIP_CLOSED"}
 CVarAccessorMixin	t	Init
 CVarCallbackRegistry	c	CallbackRegistryMixin|OnLoad,OnEvent,GetCVarValue,GetCVarValueBool,SetCVarCachable,RegisterCVarChangedCallback
 CVarMapCanvasDataProviderMixin	c	MapCanvasDataProviderMixin|Init,IsCVarSet,OnShow,OnHide,OnEvent
-CVarSettingMixin	c	SettingMixin|Init,TransformValue
+CVarSettingMixin	c	SettingMixin|Init,TransformValue,NegateBoolean
 CalculateAngleBetween	f
 CalculateDistance	f
 CalculateDistanceSq	f
@@ -1109,13 +1498,13 @@ CameraRegistry	e	AddCameraFactory,AddCameraFactoryFromMixin,CreateCameraByType	{
 CampaignCache	e		ObjectCache_Create(CampaignMixin)
 CampaignChapterCache	e		ObjectCache_Create(CampaignChapterMixin)
 CampaignHeaderCollapsibleMixin	t	OnClick,SetCollapsed,ToggleCollapsed,UpdateCollapsedState
-CampaignHeaderDisplayMixin	t	UpdateComplete,SetProgressText,UpdateJourneyProgressText,UpdateProgress,UpdateNextObjective,UpdateTitle,SetCampaign,GetCampaign,SetCampaignFromQuestHeader,GetQuestLogIndex,IsCollapsed
+CampaignHeaderDisplayMixin	t	UpdateComplete,SetProgressText,UpdateJourneyProgressText,UpdateProgress,UpdateNextObjective,UpdateTitle,UpdateTextureKit,SetCampaign,GetCampaign,SetCampaignFromQuestHeader,GetQuestLogIndex,IsCollapsed
 CampaignHeaderMinimalMixin	c	CampaignHeaderDisplayMixin|GetButtonType,CheckOnLeave,SetCampaign,UpdateTitle,UpdateTextureKit,UpdateComplete,UpdateProgress
 CampaignHeaderMixin	c	CampaignHeaderDisplayMixin|GetButtonType,SetCampaign,RequestLore,OnEnter,OnLeave,CheckOnLeave,OnMouseUp,OnMouseDown,OnEvent,HasLoreEntries,UpdateLoreButtonVisibility
 CampaignHeaderTooltipableMixin	t	ShowTooltip
 CampaignLoreButtonMixin	t	SetMode,OnClick,OnEnter,OnLeave
 CampaignNextObjectiveMixin	t	Set,Clear,OnEnter,OnLeave,OnMouseUp
-CampaignOverviewMixin	t	OnLoad,OnEvent,SetCampaign,RequestLoreText,SetupEntry,SetupEntryHeader,SetupEntryStandard,SetupEntryData,UpdateCampaignLoreText
+CampaignOverviewMixin	t	OnLoad,OnShow,OnHide,OnEvent,SetCampaign,RequestLoreText,SetupEntry,SetupEntryHeader,SetupEntryStandard,SetupEntryData,UpdateCampaignLoreText
 CampaignOverviewScrollFrameMixin	t	OnLoad,GetVerticalScrollNormalized,UpdateFade
 CampaignQuestObjectiveTracker	F	Frame		0		260	10	CampaignQuestObjectiveTrackerMixin,ObjectiveTrackerModuleMixin,POIButtonOwnerMixin	Header=Frame,ContentsFrame=Frame
 CampaignQuestObjectiveTrackerMixin	c	QuestObjectiveTrackerMixin,settings|ShouldDisplayQuest
@@ -1149,25 +1538,30 @@ ChangeMultiCastActionPage	f
 ChannelButtonBaseMixin	t	OnLoad,OnClick,GetChannelList,Reset,IsHeader,ChannelSupportsVoice,ChannelSupportsText,ChannelIsCommunity,FuzzyIsMatchingChannel,GetVerticalPadding,IsUserCreatedChannel,SetCategory,GetCategory,SetChannelRuleset,SetChannelIsRegional,IsRegional,GetChannelRuleset,AllowedToLeave,SetVoiceChannel,ClearVoiceChannel,SetChannelType,GetChannelType,SetChannelID,GetChannelID,GetVoiceChannelID,GetVoiceChannel,SetActive,IsActive,SetVoiceActive,IsVoiceActive,SetRemoved,IsRemoved,GetChannelNumber,SetChannelNumber,GetChannelNumberText,SetIsSelectedChannel,GetChannelName,SetChannelName,GetMemberCount,SetMemberCount,GetMemberCountText,Update,Setup
 ChannelButtonCommunityMixin	c	ChannelButtonMixin|OnClick,Setup,SetCommunityInfo,ChannelSupportsVoice
 ChannelButtonHeaderMixin	c	ChannelButtonBaseMixin|Reset,OnClick,IsHeader,IsCollapsed,SetCollapsed,Update
-ChannelButtonMixin	c	ChannelButtonBaseMixin|OnLoad,OnClick,Setup
+ChannelButtonMixin	c	ChannelButtonBaseMixin|OnLoad,OnClick,Update,Setup
 ChannelButtonTextMixin	c	ChannelButtonMixin|ChannelSupportsText,ChannelSupportsVoice
 ChannelButtonVoiceMixin	c	ChannelButtonMixin|Setup,ChannelSupportsVoice,IsUserCreatedChannel
 ChannelFrame	F	Frame	UIParent	0		402	423	ChannelFrameMixin,PortraitFrameMixin	NewButton=Button,SettingsButton=Button,ChannelList=ScrollFrame,LeftInset=Frame,ChannelRoster=Frame,RightInset=Frame,Inset=@ChannelFrameInset,CloseButton=@ChannelFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+ChannelFrameBg	R	ChannelFrame
 ChannelFrameButtonMixin	t	OnLoad,OnEvent,OnGroupStatusChanged,OnClick,HideTutorial
 ChannelFrameCloseButton	F	Button	ChannelFrame	1		0	0		
 ChannelFrameInset	F	Frame	ChannelFrame	1		0	0		NineSlice=Frame
-ChannelFrameMixin	e	OnEvent,OnUpdate,GetList,GetRoster,OnVoiceChannelJoined,CheckActivateChannel,CheckShowTutorial,HideTutorial,ShouldShowTutorial,TryCreateVoiceChannel,TryJoinVoiceChannelByType,TryJoinCommunityStreamChannel,CreateVoiceChannel,OnVoiceChatLogin,OnVoiceChatLogout,QueueVoiceChannelCommand,TryExecuteCommand,Toggle,Update,MarkDirty,UpdateChannelIfSelected,UpdateChannelByNameIfSelected,UpdateVoiceChannelIfSelected,UpdatePartyChannelIfSelected,UpdateCommunityChannelIfSelected,OnChannelLeft,TryCreateChannelFromPopup,ToggleCreateChannel,ToggleVoiceSettings,OnVoiceChannelRemoved,OnVoiceChannelDisplayNameChanged,OnVoiceChatError,OnVoiceChatConnectionSuccess,CheckDiscoverChannels,CheckChannelAnnounceState,ShowChannelAnnounce,ShowChannelManagementTip,OnVoiceChannelActivated,OnVoiceChannelDeactivated,SetVoiceChannelActiveState,OnCountUpdate,OnGroupFormed,OnGroupLeft,OnClubAdded,OnClubRemoved,OnClubStreamsLoaded,OnClubStreamAdded,OnClubStreamRemoved,OnCommunityFavoriteChanged,OnMemberActiveStateChanged,OnMemberMuted,OnChatChannelTransmitChanged,OnUserSelectedChannel,OnChannelLeavePrevented,OnChannelNotice,OnMentorshipStatusChanged,CheckNewcomerChannelJoin	CreateFromMixins()
+ChannelFrameMixin	e	OnLoad,OnShow,OnHide,OnEvent,OnUpdate,GetList,GetRoster,OnVoiceChannelJoined,CheckActivateChannel,CheckShowTutorial,HideTutorial,ShouldShowTutorial,TryCreateVoiceChannel,TryJoinVoiceChannelByType,TryJoinCommunityStreamChannel,CreateVoiceChannel,OnVoiceChatLogin,OnVoiceChatLogout,QueueVoiceChannelCommand,TryExecuteCommand,Toggle,Update,MarkDirty,UpdateChannelIfSelected,UpdateChannelByNameIfSelected,UpdateVoiceChannelIfSelected,UpdatePartyChannelIfSelected,UpdateCommunityChannelIfSelected,OnChannelLeft,TryCreateChannelFromPopup,ToggleCreateChannel,ToggleVoiceSettings,OnVoiceChannelRemoved,OnVoiceChannelDisplayNameChanged,OnVoiceChatError,OnVoiceChatConnectionSuccess,CheckDiscoverChannels,CheckChannelAnnounceState,ShowChannelAnnounce,ShowChannelManagementTip,OnVoiceChannelActivated,OnVoiceChannelDeactivated,SetVoiceChannelActiveState,OnCountUpdate,OnGroupFormed,OnGroupLeft,OnClubAdded,OnClubRemoved,OnClubStreamsLoaded,OnClubStreamAdded,OnClubStreamRemoved,OnCommunityFavoriteChanged,OnMemberActiveStateChanged,OnMemberMuted,OnChatChannelTransmitChanged,OnUserSelectedChannel,OnChannelLeavePrevented,OnChannelNotice,OnMentorshipStatusChanged,CheckNewcomerChannelJoin	CreateFromMixins()
+ChannelFramePortrait	R	ChannelFrame
+ChannelFrameText	R	ChannelFrame
+ChannelFrameTitleText	R	ChannelFrame
 ChannelFrame_Desaturate	f
 ChannelFrame_GetIdealChannelName	f
 ChannelFrame_IsCategoryCustom	f
 ChannelFrame_IsCategoryGlobal	f
 ChannelFrame_IsCategoryGroup	f
-ChannelListMixin	t	OnLoad,SetCollapsed,IsCollapsed,GetChannelFrame,ResetChannelButtonAnchors,AnchorChannelButton,AddChannelButtonInternal,AddHeaderButton,AddTextChannelButton,AddChatSystemButton,AddVoiceChannelButton,AddCommunityChannelButton,Update,GetButtonForPredicate,GetButtonForName,GetButtonForVoiceChannelID,GetButtonForTextChannelID,GetButtonForChannelID,GetButtonForActiveVoiceChannel,GetButtonForChannelType,GetButtonForCommunityStream,GetButtonForAnyVoiceChannel,HasChannel,GetHeightFromActiveButtons,UpdateScrollBar,IsScrolling,SetSelectedChannel,GetSelectedChannelButton,GetSelectedChannelIDAndSupportsText,ShowDropdown
-ChannelRosterButtonMixin	t	OnLoad,GetRoster,IsChannelActive,IsChannelPublic,GetMemberPlayerLocation,SetMemberPlayerLocationFromGuid,GetMemberID,SetMemberID,GetVoiceMemberID,SetVoiceMemberID,GetVoiceChannelID,SetVoiceChannelID,IsLocalPlayer,GetMemberName,SetMemberName,SetMemberIsOwner,IsMemberOwner,SetMemberIsModerator,IsMemberModerator,IsMemberLeadership,SetVoiceEnabled,IsVoiceEnabled,SetVoiceActive,IsVoiceActive,SetVoiceMuted,IsVoiceMuted,SetIsConnected,IsConnected,ClearVoiceInfo,OnClick,OnEnter,OnLeave,Update,UpdateName,UpdateNameSize,GetMemberChannelRank,UpdateRankVisibleState,UpdateRankPosition,OnHide,ClearData
-ChannelRosterMixin	t	OnLoad,OnShow,OnHide,OnEvent,GetChannelFrame,OnVoiceChannelMemberStateUpdate,OnVoiceChannelMemberActiveStateChanged,OnUnitConnection,GetRosterButtonForVoiceMemberID,Update,ResetScrollPosition,GetChannelCountText,GetChannelNameText,UpdateFromOpaqueChannel,InitializeScrollBox
+ChannelListMixin	t	OnLoad,SetCollapsed,IsCollapsed,GetChannelFrame,ResetChannelButtonAnchors,AnchorChannelButton,AddChannelButtonInternal,AddHeaderButton,AddTextChannelButton,AddChatSystemButton,AddVoiceChannelButton,AddCommunityChannelButton,Update,GetButtonForPredicate,GetButtonForName,GetButtonForVoiceChannelID,GetButtonForTextChannelID,GetButtonForChannelID,GetButtonForActiveVoiceChannel,GetButtonForChannelType,GetButtonForCommunityStream,GetButtonForAnyVoiceChannel,HasChannel,GetHeightFromActiveButtons,UpdateScrollBar,IsScrolling,SetSelectedChannel,GetSelectedChannelButton,GetSelectedChannelIDAndSupportsText,GetClosestNeighboringChannelButton,GetFirstAvailableChannelButton,SelectChannelByID,SelectChannelByName,OnChannelLeft,ShowDropdown
+ChannelRosterButtonMixin	t	OnLoad,GetRoster,IsChannelActive,IsChannelPublic,GetMemberPlayerLocation,SetMemberPlayerLocationFromGuid,GetMemberID,SetMemberID,GetVoiceMemberID,SetVoiceMemberID,GetVoiceChannelID,SetVoiceChannelID,IsLocalPlayer,GetMemberName,SetMemberName,SetMemberIsOwner,IsMemberOwner,SetMemberIsModerator,IsMemberModerator,IsMemberLeadership,SetVoiceEnabled,IsVoiceEnabled,SetVoiceActive,IsVoiceActive,SetVoiceMuted,IsVoiceMuted,SetIsConnected,IsConnected,ClearVoiceInfo,OnClick,OnEnter,OnLeave,Update,UpdateVoiceActivityNotification,UpdateName,UpdateNameSize,GetMemberChannelRank,UpdateRankVisibleState,UpdateRankPosition,OnHide,ClearData
+ChannelRosterMixin	t	OnLoad,OnShow,OnHide,OnEvent,GetChannelFrame,OnVoiceChannelMemberStateUpdate,OnVoiceChannelMemberActiveStateChanged,OnUnitConnection,GetRosterButtonForVoiceMemberID,Update,ResetScrollPosition,GetChannelCountText,GetChannelNameText,UpdateFromOpaqueChannel,InitializeScrollBox,UpdateFromTextChannelID,UpdateFromVoiceChannelID,UpdateFromCommunityStream
 CharacterAttackFrame_OnEnter	f
 CharacterBackSlot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterBackSlotCooldown,popoutButton=@CharacterBackSlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterBackSlotCooldown	F	Cooldown	CharacterBackSlot	1		0	0		
+CharacterBackSlotFrame	R	CharacterBackSlot
 CharacterBackSlotPopoutButton	F	Button	CharacterBackSlot	1		0	0		
 CharacterBag0Slot	F	Button	BagsBar	1		0	0	BaseBagSlotButtonMixin,QuickKeybindButtonTemplateMixin	
 CharacterBag1Slot	F	Button	BagsBar	1		0	0	BaseBagSlotButtonMixin,QuickKeybindButtonTemplateMixin	
@@ -1175,18 +1569,23 @@ CharacterBag2Slot	F	Button	BagsBar	1		0	0	BaseBagSlotButtonMixin,QuickKeybindBut
 CharacterBag3Slot	F	Button	BagsBar	1		0	0	BaseBagSlotButtonMixin,QuickKeybindButtonTemplateMixin	
 CharacterChestSlot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterChestSlotCooldown,popoutButton=@CharacterChestSlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterChestSlotCooldown	F	Cooldown	CharacterChestSlot	1		0	0		
+CharacterChestSlotFrame	R	CharacterChestSlot
 CharacterChestSlotPopoutButton	F	Button	CharacterChestSlot	1		0	0		
 CharacterDamageFrame_OnEnter	f
 CharacterFeetSlot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterFeetSlotCooldown,popoutButton=@CharacterFeetSlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterFeetSlotCooldown	F	Cooldown	CharacterFeetSlot	1		0	0		
+CharacterFeetSlotFrame	R	CharacterFeetSlot
 CharacterFeetSlotPopoutButton	F	Button	CharacterFeetSlot	1		0	0		
 CharacterFinger0Slot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterFinger0SlotCooldown,popoutButton=@CharacterFinger0SlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterFinger0SlotCooldown	F	Cooldown	CharacterFinger0Slot	1		0	0		
+CharacterFinger0SlotFrame	R	CharacterFinger0Slot
 CharacterFinger0SlotPopoutButton	F	Button	CharacterFinger0Slot	1		0	0		
 CharacterFinger1Slot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterFinger1SlotCooldown,popoutButton=@CharacterFinger1SlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterFinger1SlotCooldown	F	Cooldown	CharacterFinger1Slot	1		0	0		
+CharacterFinger1SlotFrame	R	CharacterFinger1Slot
 CharacterFinger1SlotPopoutButton	F	Button	CharacterFinger1Slot	1		0	0		
 CharacterFrame	F	Frame	UIParent	0		338	424	CharacterFrameMixin,PortraitFrameMixin	InsetRight=@CharacterFrameInsetRight,Inset=@CharacterFrameInset,CloseButton=@CharacterFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+CharacterFrameBg	R	CharacterFrame
 CharacterFrameCloseButton	F	Button	CharacterFrame	1		0	0		
 CharacterFrameCorruption_OnEnter	f
 CharacterFrameCorruption_OnEvent	f
@@ -1196,56 +1595,78 @@ CharacterFrameCorruption_UpdateVisibility	f
 CharacterFrameInset	F	Frame	CharacterFrame	1		0	0		NineSlice=Frame
 CharacterFrameInsetRight	F	Frame	CharacterFrame	0		0	0		NineSlice=Frame
 CharacterFrameMixin	t	ToggleTokenFrame,ShowSubFrame,OnLoad,SetPortraitToSpecIcon,UpdatePortrait,UpdateTitle,UpdateSize,RefreshDisplay,OnEvent,UpdateTabBounds,OnShow,OnHide,Collapse,Expand
+CharacterFramePortrait	R	CharacterFrame
 CharacterFrameTab1	F	Button	CharacterFrame	1		0	0	CharacterFrameTabButtonMixin,PanelTabButtonMixin	
 CharacterFrameTab2	F	Button	CharacterFrame	1		0	0	CharacterFrameTabButtonMixin,PanelTabButtonMixin	
 CharacterFrameTab3	F	Button	CharacterFrame	0		0	0	CharacterFrameTabButtonMixin,PanelTabButtonMixin	
 CharacterFrameTabButtonMixin	t	OnClick
+CharacterFrameTitleText	R	CharacterFrame
 CharacterHandsSlot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterHandsSlotCooldown,popoutButton=@CharacterHandsSlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterHandsSlotCooldown	F	Cooldown	CharacterHandsSlot	1		0	0		
+CharacterHandsSlotFrame	R	CharacterHandsSlot
 CharacterHandsSlotPopoutButton	F	Button	CharacterHandsSlot	1		0	0		
 CharacterHeadSlot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterHeadSlotCooldown,popoutButton=@CharacterHeadSlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterHeadSlotCooldown	F	Cooldown	CharacterHeadSlot	1		0	0		
+CharacterHeadSlotFrame	R	CharacterHeadSlot
 CharacterHeadSlotPopoutButton	F	Button	CharacterHeadSlot	1		0	0		
 CharacterLegsSlot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterLegsSlotCooldown,popoutButton=@CharacterLegsSlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterLegsSlotCooldown	F	Cooldown	CharacterLegsSlot	1		0	0		
+CharacterLegsSlotFrame	R	CharacterLegsSlot
 CharacterLegsSlotPopoutButton	F	Button	CharacterLegsSlot	1		0	0		
+CharacterLevelText	R	PaperDollFrame
 CharacterMainHandSlot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterMainHandSlotCooldown,popoutButton=@CharacterMainHandSlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterMainHandSlotCooldown	F	Cooldown	CharacterMainHandSlot	1		0	0		
+CharacterMainHandSlotFrame	R	CharacterMainHandSlot
 CharacterMainHandSlotPopoutButton	F	Button	CharacterMainHandSlot	1		0	0		
 CharacterMicroButton	F	Button		1		32	40	CharacterMicroButtonMixin,MainMenuBarMicroButtonMixin,QuickKeybindButtonTemplateMixin	
 CharacterMicroButtonMixin	t	OnLoad,OnClick,UpdateMicroButton,OnEvent,SetPushed,SetNormal
+CharacterModelFrameBackgroundBotLeft	R	CharacterModelScene
+CharacterModelFrameBackgroundBotRight	R	CharacterModelScene
+CharacterModelFrameBackgroundOverlay	R	CharacterModelScene
+CharacterModelFrameBackgroundTopLeft	R	CharacterModelScene
+CharacterModelFrameBackgroundTopRight	R	CharacterModelScene
 CharacterModelScene	F	ModelScene	PaperDollFrame	1		231	320	CharacterModelSceneMixin,PanningModelSceneMixin,ModelSceneMixin	ControlFrame=Frame,GearEnchantAnimation=Frame
 CharacterModelSceneMixin	c	PanningModelSceneMixin|OnMouseUp,OnReceiveDrag
 CharacterNeckSlot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterNeckSlotCooldown,popoutButton=@CharacterNeckSlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterNeckSlotCooldown	F	Cooldown	CharacterNeckSlot	1		0	0		
+CharacterNeckSlotFrame	R	CharacterNeckSlot
 CharacterNeckSlotPopoutButton	F	Button	CharacterNeckSlot	1		0	0		
 CharacterReagentBag0Slot	F	Button	BagsBar	1		0	0	CharacterReagentBagMixin,BaseBagSlotButtonMixin,QuickKeybindButtonTemplateMixin	
 CharacterReagentBagMixin	t	GetSlotAtlases,SetBarExpanded
 CharacterSecondaryHandSlot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterSecondaryHandSlotCooldown,popoutButton=@CharacterSecondaryHandSlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterSecondaryHandSlotCooldown	F	Cooldown	CharacterSecondaryHandSlot	1		0	0		
+CharacterSecondaryHandSlotFrame	R	CharacterSecondaryHandSlot
 CharacterSecondaryHandSlotPopoutButton	F	Button	CharacterSecondaryHandSlot	1		0	0		
 CharacterShirtSlot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterShirtSlotCooldown,popoutButton=@CharacterShirtSlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterShirtSlotCooldown	F	Cooldown	CharacterShirtSlot	1		0	0		
+CharacterShirtSlotFrame	R	CharacterShirtSlot
 CharacterShirtSlotPopoutButton	F	Button	CharacterShirtSlot	1		0	0		
 CharacterShoulderSlot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterShoulderSlotCooldown,popoutButton=@CharacterShoulderSlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterShoulderSlotCooldown	F	Cooldown	CharacterShoulderSlot	1		0	0		
+CharacterShoulderSlotFrame	R	CharacterShoulderSlot
 CharacterShoulderSlotPopoutButton	F	Button	CharacterShoulderSlot	1		0	0		
 CharacterSpellBonusDamage_OnEnter	f
 CharacterStatsPane	F	Frame	CharacterFrame	0		0	0		ItemLevelCategory=Frame,ItemLevelFrame=Frame,AttributesCategory=Frame,EnhancementsCategory=Frame
 CharacterTabardSlot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterTabardSlotCooldown,popoutButton=@CharacterTabardSlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterTabardSlotCooldown	F	Cooldown	CharacterTabardSlot	1		0	0		
+CharacterTabardSlotFrame	R	CharacterTabardSlot
 CharacterTabardSlotPopoutButton	F	Button	CharacterTabardSlot	1		0	0		
+CharacterTrialLevelErrorText	R	PaperDollFrame
 CharacterTrinket0Slot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterTrinket0SlotCooldown,popoutButton=@CharacterTrinket0SlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterTrinket0SlotCooldown	F	Cooldown	CharacterTrinket0Slot	1		0	0		
+CharacterTrinket0SlotFrame	R	CharacterTrinket0Slot
 CharacterTrinket0SlotPopoutButton	F	Button	CharacterTrinket0Slot	1		0	0		
 CharacterTrinket1Slot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterTrinket1SlotCooldown,popoutButton=@CharacterTrinket1SlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterTrinket1SlotCooldown	F	Cooldown	CharacterTrinket1Slot	1		0	0		
+CharacterTrinket1SlotFrame	R	CharacterTrinket1Slot
 CharacterTrinket1SlotPopoutButton	F	Button	CharacterTrinket1Slot	1		0	0		
 CharacterWaistSlot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterWaistSlotCooldown,popoutButton=@CharacterWaistSlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterWaistSlotCooldown	F	Cooldown	CharacterWaistSlot	1		0	0		
+CharacterWaistSlotFrame	R	CharacterWaistSlot
 CharacterWaistSlotPopoutButton	F	Button	CharacterWaistSlot	1		0	0		
 CharacterWristSlot	F	Button	PaperDollItemsFrame	1		0	0	PaperDollItemSlotButtonMixin,AzeritePaperDollItemOverlayMixin,EnchantingItemButtonAnimMixin	SocketDisplay=Frame,Cooldown=@CharacterWristSlotCooldown,popoutButton=@CharacterWristSlotPopoutButton,RankFrame=Frame,AvailableTraitFrame=Frame
 CharacterWristSlotCooldown	F	Cooldown	CharacterWristSlot	1		0	0		
+CharacterWristSlotFrame	R	CharacterWristSlot
 CharacterWristSlotPopoutButton	F	Button	CharacterWristSlot	1		0	0		
 ChatAlertFrame	F	Frame		0		10	10	ChatAlertFrameMixin,AlertContainerMixin	
 ChatAlertFrameMixin	t	OnLoad,SetChatButtonSide
@@ -1259,17 +1680,33 @@ ChatConfigBaseCheckButton_MouseUp	f
 ChatConfigCancel_OnClick	f
 ChatConfigCategoryFrame	F	Frame	ChatConfigFrame	1		0	0	TooltipBackdropTemplateMixin	NineSlice=Frame
 ChatConfigCategoryFrameButton1	F	Button	ChatConfigCategoryFrame	1		0	0		
+ChatConfigCategoryFrameButton1Highlight	R	ChatConfigCategoryFrameButton1
+ChatConfigCategoryFrameButton1NormalText	R	ChatConfigCategoryFrameButton1
 ChatConfigCategoryFrameButton2	F	Button	ChatConfigCategoryFrame	1		0	0		
+ChatConfigCategoryFrameButton2Highlight	R	ChatConfigCategoryFrameButton2
+ChatConfigCategoryFrameButton2NormalText	R	ChatConfigCategoryFrameButton2
 ChatConfigCategoryFrameButton3	F	Button	ChatConfigCategoryFrame	1		0	0		
+ChatConfigCategoryFrameButton3Highlight	R	ChatConfigCategoryFrameButton3
+ChatConfigCategoryFrameButton3NormalText	R	ChatConfigCategoryFrameButton3
 ChatConfigCategoryFrameButton4	F	Button	ChatConfigCategoryFrame	1		0	0		
+ChatConfigCategoryFrameButton4Highlight	R	ChatConfigCategoryFrameButton4
+ChatConfigCategoryFrameButton4NormalText	R	ChatConfigCategoryFrameButton4
 ChatConfigCategoryFrameButton5	F	Button	ChatConfigCategoryFrame	1		0	0		
+ChatConfigCategoryFrameButton5Highlight	R	ChatConfigCategoryFrameButton5
+ChatConfigCategoryFrameButton5NormalText	R	ChatConfigCategoryFrameButton5
 ChatConfigCategoryFrameButton6	F	Button	ChatConfigCategoryFrame	1		0	0		
+ChatConfigCategoryFrameButton6Highlight	R	ChatConfigCategoryFrameButton6
+ChatConfigCategoryFrameButton6NormalText	R	ChatConfigCategoryFrameButton6
 ChatConfigCategoryFrameButton7	F	Button	ChatConfigCategoryFrame	1		0	0		
+ChatConfigCategoryFrameButton7Highlight	R	ChatConfigCategoryFrameButton7
+ChatConfigCategoryFrameButton7NormalText	R	ChatConfigCategoryFrameButton7
 ChatConfigCategoryFrame_Refresh	f
 ChatConfigCategory_OnClick	f
 ChatConfigCategory_UpdateEnabled	f
 ChatConfigChannelSettings	F	Frame	ChatConfigFrame	0		10	10		
 ChatConfigChannelSettingsLeft	F	Frame	ChatConfigChannelSettings	1		10	10	ChatConfigWideCheckboxManagerMixin,TooltipBackdropTemplateMixin	NineSlice=Frame
+ChatConfigChannelSettingsLeftColorHeader	R	ChatConfigChannelSettingsLeft
+ChatConfigChannelSettingsLeftTitle	R	ChatConfigChannelSettingsLeft
 ChatConfigChannelSettings_MoveChannelDown	f
 ChatConfigChannelSettings_MoveChannelUp	f
 ChatConfigChannelSettings_OnShow	f
@@ -1277,14 +1714,19 @@ ChatConfigChannelSettings_SwapChannelsByIndex	f
 ChatConfigChannelSettings_UpdateCheckboxes	f
 ChatConfigChatSettings	F	Frame	ChatConfigFrame	1		10	10		
 ChatConfigChatSettingsLeft	F	Frame	ChatConfigChatSettings	1		10	10	TooltipBackdropTemplateMixin	NineSlice=Frame
+ChatConfigChatSettingsLeftColorHeader	R	ChatConfigChatSettingsLeft
+ChatConfigChatSettingsLeftTitle	R	ChatConfigChatSettingsLeft
 ChatConfigChatSettings_OnShow	f
 ChatConfigChatSettings_UpdateCheckboxes	f
 ChatConfigCombatButton_OnClick	f
 ChatConfigCombatSettings	F	Frame	ChatConfigFrame	1		10	10		Filters=@ChatConfigCombatSettingsFilters
 ChatConfigCombatSettingsFilters	F	Frame	ChatConfigCombatSettings	1		0	0	TooltipBackdropTemplateMixin	ScrollBox=Frame,ScrollBar=EventFrame,NineSlice=Frame
 ChatConfigCombatSettingsFiltersAddFilterButton	F	Button	ChatConfigCombatSettingsFilters	1		80	22	UIButtonFitToTextBehaviorMixin	
+ChatConfigCombatSettingsFiltersAddFilterButtonText	R	ChatConfigCombatSettingsFiltersAddFilterButton
 ChatConfigCombatSettingsFiltersCopyFilterButton	F	Button	ChatConfigCombatSettingsFilters	1		80	22	UIButtonFitToTextBehaviorMixin	
+ChatConfigCombatSettingsFiltersCopyFilterButtonText	R	ChatConfigCombatSettingsFiltersCopyFilterButton
 ChatConfigCombatSettingsFiltersDeleteButton	F	Button	ChatConfigCombatSettingsFilters	1		60	22	UIButtonFitToTextBehaviorMixin	
+ChatConfigCombatSettingsFiltersDeleteButtonText	R	ChatConfigCombatSettingsFiltersDeleteButton
 ChatConfigCombat_InitButton	f
 ChatConfigCombat_OnEvent	f
 ChatConfigCombat_OnHide	f
@@ -1293,11 +1735,15 @@ ChatConfigCombat_OnShow	f
 ChatConfigFilter_OnClick	f
 ChatConfigFrame	F	Frame	UIParent	0		745	605		Border=Frame,Header=Frame,ChatTabManager=@ChatConfigFrameChatTabManager,DefaultButton=@ChatConfigFrameDefaultButton,RedockButton=@ChatConfigFrameRedockButton
 ChatConfigFrameCancelButton	F	Button	ChatConfigFrame	0		78	22	UIButtonFitToTextBehaviorMixin	
+ChatConfigFrameCancelButtonText	R	ChatConfigFrameCancelButton
 ChatConfigFrameChatTabManager	F	Frame	ChatConfigFrame	1		1	1	ChatConfigFrameTabManagerMixin	
 ChatConfigFrameDefaultButton	F	Button	ChatConfigFrame	1		130	22	UIButtonFitToTextBehaviorMixin	
+ChatConfigFrameDefaultButtonText	R	ChatConfigFrameDefaultButton
 ChatConfigFrameDefaultButton_OnClick	f
 ChatConfigFrameOkayButton	F	Button	ChatConfigFrame	1		78	22	UIButtonFitToTextBehaviorMixin	
+ChatConfigFrameOkayButtonText	R	ChatConfigFrameOkayButton
 ChatConfigFrameRedockButton	F	Button	ChatConfigFrame	1		148	22	UIButtonFitToTextBehaviorMixin	
+ChatConfigFrameRedockButtonText	R	ChatConfigFrameRedockButton
 ChatConfigFrameRedockButton_OnClick	f
 ChatConfigFrameRedockButton_OnLoad	f
 ChatConfigFrameTabManagerMixin	t	OnLoad,OnShow,UpdateTabDisplay,UpdateSelection,UpdateWidth,GetMaxTabWidth,GetCurrentWidth,CalculateCurrentWidth
@@ -1310,17 +1756,23 @@ ChatConfigMoveFilterDownButton	F	Button	ChatConfigCombatSettingsFilters	1		28	28
 ChatConfigMoveFilterUpButton	F	Button	ChatConfigCombatSettingsFilters	1		28	28		
 ChatConfigOtherSettings	F	Frame	ChatConfigFrame	1		10	10		
 ChatConfigOtherSettingsCombat	F	Frame	ChatConfigOtherSettings	1		10	10	TooltipBackdropTemplateMixin	NineSlice=Frame
+ChatConfigOtherSettingsCombatTitle	R	ChatConfigOtherSettingsCombat
 ChatConfigOtherSettingsCreature	F	Frame	ChatConfigOtherSettings	1		10	10	TooltipBackdropTemplateMixin	NineSlice=Frame
+ChatConfigOtherSettingsCreatureTitle	R	ChatConfigOtherSettingsCreature
 ChatConfigOtherSettingsPVP	F	Frame	ChatConfigOtherSettings	1		10	10	TooltipBackdropTemplateMixin	NineSlice=Frame
+ChatConfigOtherSettingsPVPTitle	R	ChatConfigOtherSettingsPVP
 ChatConfigOtherSettingsSystem	F	Frame	ChatConfigOtherSettings	1		10	10	TooltipBackdropTemplateMixin	NineSlice=Frame
+ChatConfigOtherSettingsSystemTitle	R	ChatConfigOtherSettingsSystem
 ChatConfigOtherSettings_OnShow	f
 ChatConfigOtherSettings_UpdateCheckboxes	f
 ChatConfigTextToSpeechChannelSettings	F	Frame	ChatConfigFrame	1		10	10		
 ChatConfigTextToSpeechChannelSettingsLeft	F	Frame	ChatConfigTextToSpeechChannelSettings	1		10	10	TooltipBackdropTemplateMixin	NineSlice=Frame
+ChatConfigTextToSpeechChannelSettingsLeftTitle	R	ChatConfigTextToSpeechChannelSettingsLeft
 ChatConfigTextToSpeechChannelSettings_OnShow	f
 ChatConfigTextToSpeechChannelSettings_UpdateCheckboxes	f
 ChatConfigTextToSpeechMessageSettings	F	Frame	ChatConfigFrame	1		10	10		
 ChatConfigTextToSpeechMessageSettingsChatTypeContainer	F	Frame	ChatConfigTextToSpeechMessageSettings	1		450	300		
+ChatConfigTextToSpeechMessageSettingsSubTitle	R	ChatConfigTextToSpeechMessageSettings
 ChatConfigTextToSpeechSettings	F	Frame	ChatConfigFrame	1		10	10		
 ChatConfigTextToSpeechSettings_OnShow	f
 ChatConfigWideCheckboxManagerMixin	t	OnUpdate,UpdateStates,StartMovingEntry,StopMovingEntry,GetMovingEntry
@@ -1398,85 +1850,285 @@ ChatEdit_UpdateNewcomerEditBoxHint	f
 ChatFontNormal	o
 ChatFontSmall	o
 ChatFrame10ButtonFrame	F	Frame	ChatFrame10	1		29	0		minimizeButton=@ChatFrame10ButtonFrameMinimizeButton
+ChatFrame10ButtonFrameBackground	R	ChatFrame10ButtonFrame
+ChatFrame10ButtonFrameBottomLeftTexture	R	ChatFrame10ButtonFrame
+ChatFrame10ButtonFrameBottomRightTexture	R	ChatFrame10ButtonFrame
+ChatFrame10ButtonFrameBottomTexture	R	ChatFrame10ButtonFrame
+ChatFrame10ButtonFrameLeftTexture	R	ChatFrame10ButtonFrame
 ChatFrame10ButtonFrameMinimizeButton	F	Button	ChatFrame10ButtonFrame	1		32	32		
+ChatFrame10ButtonFrameRightTexture	R	ChatFrame10ButtonFrame
+ChatFrame10ButtonFrameTopLeftTexture	R	ChatFrame10ButtonFrame
+ChatFrame10ButtonFrameTopRightTexture	R	ChatFrame10ButtonFrame
+ChatFrame10ButtonFrameTopTexture	R	ChatFrame10ButtonFrame
 ChatFrame10ClickAnywhereButton	F	Button	ChatFrame10	0		0	0		
 ChatFrame10EditBox	F	EditBox	ChatFrame10	1		5	32		
+ChatFrame10EditBoxFocusLeft	R	ChatFrame10EditBox
+ChatFrame10EditBoxFocusMid	R	ChatFrame10EditBox
+ChatFrame10EditBoxFocusRight	R	ChatFrame10EditBox
+ChatFrame10EditBoxHeader	R	ChatFrame10EditBox
+ChatFrame10EditBoxHeaderSuffix	R	ChatFrame10EditBox
 ChatFrame10EditBoxLanguage	F	Button	ChatFrame10EditBox	0		32	32		
+ChatFrame10EditBoxLeft	R	ChatFrame10EditBox
+ChatFrame10EditBoxMid	R	ChatFrame10EditBox
+ChatFrame10EditBoxNewcomerHint	R	ChatFrame10EditBox
+ChatFrame10EditBoxPrompt	R	ChatFrame10EditBox
+ChatFrame10EditBoxRight	R	ChatFrame10EditBox
 ChatFrame10ResizeButton	F	Button	ChatFrame10	1		16	16		
 ChatFrame10Tab	F	Button		1	LOW	64	32		
 ChatFrame10TabFlash	F	Frame	ChatFrame10Tab	0		5	32		
+ChatFrame10TabGlow	R	ChatFrame10Tab
 ChatFrame1ButtonFrame	F	Frame	ChatFrame1	1		29	0		minimizeButton=@ChatFrame1ButtonFrameMinimizeButton
+ChatFrame1ButtonFrameBackground	R	ChatFrame1ButtonFrame
+ChatFrame1ButtonFrameBottomLeftTexture	R	ChatFrame1ButtonFrame
+ChatFrame1ButtonFrameBottomRightTexture	R	ChatFrame1ButtonFrame
+ChatFrame1ButtonFrameBottomTexture	R	ChatFrame1ButtonFrame
+ChatFrame1ButtonFrameLeftTexture	R	ChatFrame1ButtonFrame
 ChatFrame1ButtonFrameMinimizeButton	F	Button	ChatFrame1ButtonFrame	1		32	32		
+ChatFrame1ButtonFrameRightTexture	R	ChatFrame1ButtonFrame
+ChatFrame1ButtonFrameTopLeftTexture	R	ChatFrame1ButtonFrame
+ChatFrame1ButtonFrameTopRightTexture	R	ChatFrame1ButtonFrame
+ChatFrame1ButtonFrameTopTexture	R	ChatFrame1ButtonFrame
 ChatFrame1ClickAnywhereButton	F	Button	ChatFrame1	0		0	0		
 ChatFrame1EditBox	F	EditBox	ChatFrame1	1		5	32		
+ChatFrame1EditBoxFocusLeft	R	ChatFrame1EditBox
+ChatFrame1EditBoxFocusMid	R	ChatFrame1EditBox
+ChatFrame1EditBoxFocusRight	R	ChatFrame1EditBox
+ChatFrame1EditBoxHeader	R	ChatFrame1EditBox
+ChatFrame1EditBoxHeaderSuffix	R	ChatFrame1EditBox
 ChatFrame1EditBoxLanguage	F	Button	ChatFrame1EditBox	0		32	32		
+ChatFrame1EditBoxLeft	R	ChatFrame1EditBox
+ChatFrame1EditBoxMid	R	ChatFrame1EditBox
+ChatFrame1EditBoxNewcomerHint	R	ChatFrame1EditBox
+ChatFrame1EditBoxPrompt	R	ChatFrame1EditBox
+ChatFrame1EditBoxRight	R	ChatFrame1EditBox
 ChatFrame1ResizeButton	F	Button	ChatFrame1	1		16	16		
 ChatFrame1Tab	F	Button		0	LOW	64	32		
 ChatFrame1TabFlash	F	Frame	ChatFrame1Tab	0		5	32		
+ChatFrame1TabGlow	R	ChatFrame1Tab
 ChatFrame2ButtonFrame	F	Frame	ChatFrame2	1		29	0		minimizeButton=@ChatFrame2ButtonFrameMinimizeButton
+ChatFrame2ButtonFrameBackground	R	ChatFrame2ButtonFrame
+ChatFrame2ButtonFrameBottomLeftTexture	R	ChatFrame2ButtonFrame
+ChatFrame2ButtonFrameBottomRightTexture	R	ChatFrame2ButtonFrame
+ChatFrame2ButtonFrameBottomTexture	R	ChatFrame2ButtonFrame
+ChatFrame2ButtonFrameLeftTexture	R	ChatFrame2ButtonFrame
 ChatFrame2ButtonFrameMinimizeButton	F	Button	ChatFrame2ButtonFrame	1		32	32		
+ChatFrame2ButtonFrameRightTexture	R	ChatFrame2ButtonFrame
+ChatFrame2ButtonFrameTopLeftTexture	R	ChatFrame2ButtonFrame
+ChatFrame2ButtonFrameTopRightTexture	R	ChatFrame2ButtonFrame
+ChatFrame2ButtonFrameTopTexture	R	ChatFrame2ButtonFrame
 ChatFrame2ClickAnywhereButton	F	Button	ChatFrame2	0		0	0		
 ChatFrame2EditBox	F	EditBox	ChatFrame2	1		5	32		
+ChatFrame2EditBoxFocusLeft	R	ChatFrame2EditBox
+ChatFrame2EditBoxFocusMid	R	ChatFrame2EditBox
+ChatFrame2EditBoxFocusRight	R	ChatFrame2EditBox
+ChatFrame2EditBoxHeader	R	ChatFrame2EditBox
+ChatFrame2EditBoxHeaderSuffix	R	ChatFrame2EditBox
 ChatFrame2EditBoxLanguage	F	Button	ChatFrame2EditBox	0		32	32		
+ChatFrame2EditBoxLeft	R	ChatFrame2EditBox
+ChatFrame2EditBoxMid	R	ChatFrame2EditBox
+ChatFrame2EditBoxNewcomerHint	R	ChatFrame2EditBox
+ChatFrame2EditBoxPrompt	R	ChatFrame2EditBox
+ChatFrame2EditBoxRight	R	ChatFrame2EditBox
 ChatFrame2ResizeButton	F	Button	ChatFrame2	1		16	16		
 ChatFrame2Tab	F	Button		1	LOW	64	32		
 ChatFrame2TabFlash	F	Frame	ChatFrame2Tab	0		5	32		
+ChatFrame2TabGlow	R	ChatFrame2Tab
 ChatFrame3ButtonFrame	F	Frame	ChatFrame3	1		29	0		minimizeButton=@ChatFrame3ButtonFrameMinimizeButton
+ChatFrame3ButtonFrameBackground	R	ChatFrame3ButtonFrame
+ChatFrame3ButtonFrameBottomLeftTexture	R	ChatFrame3ButtonFrame
+ChatFrame3ButtonFrameBottomRightTexture	R	ChatFrame3ButtonFrame
+ChatFrame3ButtonFrameBottomTexture	R	ChatFrame3ButtonFrame
+ChatFrame3ButtonFrameLeftTexture	R	ChatFrame3ButtonFrame
 ChatFrame3ButtonFrameMinimizeButton	F	Button	ChatFrame3ButtonFrame	1		32	32		
+ChatFrame3ButtonFrameRightTexture	R	ChatFrame3ButtonFrame
+ChatFrame3ButtonFrameTopLeftTexture	R	ChatFrame3ButtonFrame
+ChatFrame3ButtonFrameTopRightTexture	R	ChatFrame3ButtonFrame
+ChatFrame3ButtonFrameTopTexture	R	ChatFrame3ButtonFrame
 ChatFrame3ClickAnywhereButton	F	Button	ChatFrame3	0		0	0		
 ChatFrame3EditBox	F	EditBox	ChatFrame3	1		5	32		
+ChatFrame3EditBoxFocusLeft	R	ChatFrame3EditBox
+ChatFrame3EditBoxFocusMid	R	ChatFrame3EditBox
+ChatFrame3EditBoxFocusRight	R	ChatFrame3EditBox
+ChatFrame3EditBoxHeader	R	ChatFrame3EditBox
+ChatFrame3EditBoxHeaderSuffix	R	ChatFrame3EditBox
 ChatFrame3EditBoxLanguage	F	Button	ChatFrame3EditBox	0		32	32		
+ChatFrame3EditBoxLeft	R	ChatFrame3EditBox
+ChatFrame3EditBoxMid	R	ChatFrame3EditBox
+ChatFrame3EditBoxNewcomerHint	R	ChatFrame3EditBox
+ChatFrame3EditBoxPrompt	R	ChatFrame3EditBox
+ChatFrame3EditBoxRight	R	ChatFrame3EditBox
 ChatFrame3ResizeButton	F	Button	ChatFrame3	1		16	16		
 ChatFrame3Tab	F	Button		1	LOW	64	32		
 ChatFrame3TabFlash	F	Frame	ChatFrame3Tab	0		5	32		
+ChatFrame3TabGlow	R	ChatFrame3Tab
 ChatFrame4ButtonFrame	F	Frame	ChatFrame4	1		29	0		minimizeButton=@ChatFrame4ButtonFrameMinimizeButton
+ChatFrame4ButtonFrameBackground	R	ChatFrame4ButtonFrame
+ChatFrame4ButtonFrameBottomLeftTexture	R	ChatFrame4ButtonFrame
+ChatFrame4ButtonFrameBottomRightTexture	R	ChatFrame4ButtonFrame
+ChatFrame4ButtonFrameBottomTexture	R	ChatFrame4ButtonFrame
+ChatFrame4ButtonFrameLeftTexture	R	ChatFrame4ButtonFrame
 ChatFrame4ButtonFrameMinimizeButton	F	Button	ChatFrame4ButtonFrame	1		32	32		
+ChatFrame4ButtonFrameRightTexture	R	ChatFrame4ButtonFrame
+ChatFrame4ButtonFrameTopLeftTexture	R	ChatFrame4ButtonFrame
+ChatFrame4ButtonFrameTopRightTexture	R	ChatFrame4ButtonFrame
+ChatFrame4ButtonFrameTopTexture	R	ChatFrame4ButtonFrame
 ChatFrame4ClickAnywhereButton	F	Button	ChatFrame4	0		0	0		
 ChatFrame4EditBox	F	EditBox	ChatFrame4	1		5	32		
+ChatFrame4EditBoxFocusLeft	R	ChatFrame4EditBox
+ChatFrame4EditBoxFocusMid	R	ChatFrame4EditBox
+ChatFrame4EditBoxFocusRight	R	ChatFrame4EditBox
+ChatFrame4EditBoxHeader	R	ChatFrame4EditBox
+ChatFrame4EditBoxHeaderSuffix	R	ChatFrame4EditBox
 ChatFrame4EditBoxLanguage	F	Button	ChatFrame4EditBox	0		32	32		
+ChatFrame4EditBoxLeft	R	ChatFrame4EditBox
+ChatFrame4EditBoxMid	R	ChatFrame4EditBox
+ChatFrame4EditBoxNewcomerHint	R	ChatFrame4EditBox
+ChatFrame4EditBoxPrompt	R	ChatFrame4EditBox
+ChatFrame4EditBoxRight	R	ChatFrame4EditBox
 ChatFrame4ResizeButton	F	Button	ChatFrame4	1		16	16		
 ChatFrame4Tab	F	Button		1	LOW	64	32		
 ChatFrame4TabFlash	F	Frame	ChatFrame4Tab	0		5	32		
+ChatFrame4TabGlow	R	ChatFrame4Tab
 ChatFrame5ButtonFrame	F	Frame	ChatFrame5	1		29	0		minimizeButton=@ChatFrame5ButtonFrameMinimizeButton
+ChatFrame5ButtonFrameBackground	R	ChatFrame5ButtonFrame
+ChatFrame5ButtonFrameBottomLeftTexture	R	ChatFrame5ButtonFrame
+ChatFrame5ButtonFrameBottomRightTexture	R	ChatFrame5ButtonFrame
+ChatFrame5ButtonFrameBottomTexture	R	ChatFrame5ButtonFrame
+ChatFrame5ButtonFrameLeftTexture	R	ChatFrame5ButtonFrame
 ChatFrame5ButtonFrameMinimizeButton	F	Button	ChatFrame5ButtonFrame	1		32	32		
+ChatFrame5ButtonFrameRightTexture	R	ChatFrame5ButtonFrame
+ChatFrame5ButtonFrameTopLeftTexture	R	ChatFrame5ButtonFrame
+ChatFrame5ButtonFrameTopRightTexture	R	ChatFrame5ButtonFrame
+ChatFrame5ButtonFrameTopTexture	R	ChatFrame5ButtonFrame
 ChatFrame5ClickAnywhereButton	F	Button	ChatFrame5	0		0	0		
 ChatFrame5EditBox	F	EditBox	ChatFrame5	1		5	32		
+ChatFrame5EditBoxFocusLeft	R	ChatFrame5EditBox
+ChatFrame5EditBoxFocusMid	R	ChatFrame5EditBox
+ChatFrame5EditBoxFocusRight	R	ChatFrame5EditBox
+ChatFrame5EditBoxHeader	R	ChatFrame5EditBox
+ChatFrame5EditBoxHeaderSuffix	R	ChatFrame5EditBox
 ChatFrame5EditBoxLanguage	F	Button	ChatFrame5EditBox	0		32	32		
+ChatFrame5EditBoxLeft	R	ChatFrame5EditBox
+ChatFrame5EditBoxMid	R	ChatFrame5EditBox
+ChatFrame5EditBoxNewcomerHint	R	ChatFrame5EditBox
+ChatFrame5EditBoxPrompt	R	ChatFrame5EditBox
+ChatFrame5EditBoxRight	R	ChatFrame5EditBox
 ChatFrame5ResizeButton	F	Button	ChatFrame5	1		16	16		
 ChatFrame5Tab	F	Button		1	LOW	64	32		
 ChatFrame5TabFlash	F	Frame	ChatFrame5Tab	0		5	32		
+ChatFrame5TabGlow	R	ChatFrame5Tab
 ChatFrame6ButtonFrame	F	Frame	ChatFrame6	1		29	0		minimizeButton=@ChatFrame6ButtonFrameMinimizeButton
+ChatFrame6ButtonFrameBackground	R	ChatFrame6ButtonFrame
+ChatFrame6ButtonFrameBottomLeftTexture	R	ChatFrame6ButtonFrame
+ChatFrame6ButtonFrameBottomRightTexture	R	ChatFrame6ButtonFrame
+ChatFrame6ButtonFrameBottomTexture	R	ChatFrame6ButtonFrame
+ChatFrame6ButtonFrameLeftTexture	R	ChatFrame6ButtonFrame
 ChatFrame6ButtonFrameMinimizeButton	F	Button	ChatFrame6ButtonFrame	1		32	32		
+ChatFrame6ButtonFrameRightTexture	R	ChatFrame6ButtonFrame
+ChatFrame6ButtonFrameTopLeftTexture	R	ChatFrame6ButtonFrame
+ChatFrame6ButtonFrameTopRightTexture	R	ChatFrame6ButtonFrame
+ChatFrame6ButtonFrameTopTexture	R	ChatFrame6ButtonFrame
 ChatFrame6ClickAnywhereButton	F	Button	ChatFrame6	0		0	0		
 ChatFrame6EditBox	F	EditBox	ChatFrame6	1		5	32		
+ChatFrame6EditBoxFocusLeft	R	ChatFrame6EditBox
+ChatFrame6EditBoxFocusMid	R	ChatFrame6EditBox
+ChatFrame6EditBoxFocusRight	R	ChatFrame6EditBox
+ChatFrame6EditBoxHeader	R	ChatFrame6EditBox
+ChatFrame6EditBoxHeaderSuffix	R	ChatFrame6EditBox
 ChatFrame6EditBoxLanguage	F	Button	ChatFrame6EditBox	0		32	32		
+ChatFrame6EditBoxLeft	R	ChatFrame6EditBox
+ChatFrame6EditBoxMid	R	ChatFrame6EditBox
+ChatFrame6EditBoxNewcomerHint	R	ChatFrame6EditBox
+ChatFrame6EditBoxPrompt	R	ChatFrame6EditBox
+ChatFrame6EditBoxRight	R	ChatFrame6EditBox
 ChatFrame6ResizeButton	F	Button	ChatFrame6	1		16	16		
 ChatFrame6Tab	F	Button		1	LOW	64	32		
 ChatFrame6TabFlash	F	Frame	ChatFrame6Tab	0		5	32		
+ChatFrame6TabGlow	R	ChatFrame6Tab
 ChatFrame7ButtonFrame	F	Frame	ChatFrame7	1		29	0		minimizeButton=@ChatFrame7ButtonFrameMinimizeButton
+ChatFrame7ButtonFrameBackground	R	ChatFrame7ButtonFrame
+ChatFrame7ButtonFrameBottomLeftTexture	R	ChatFrame7ButtonFrame
+ChatFrame7ButtonFrameBottomRightTexture	R	ChatFrame7ButtonFrame
+ChatFrame7ButtonFrameBottomTexture	R	ChatFrame7ButtonFrame
+ChatFrame7ButtonFrameLeftTexture	R	ChatFrame7ButtonFrame
 ChatFrame7ButtonFrameMinimizeButton	F	Button	ChatFrame7ButtonFrame	1		32	32		
+ChatFrame7ButtonFrameRightTexture	R	ChatFrame7ButtonFrame
+ChatFrame7ButtonFrameTopLeftTexture	R	ChatFrame7ButtonFrame
+ChatFrame7ButtonFrameTopRightTexture	R	ChatFrame7ButtonFrame
+ChatFrame7ButtonFrameTopTexture	R	ChatFrame7ButtonFrame
 ChatFrame7ClickAnywhereButton	F	Button	ChatFrame7	0		0	0		
 ChatFrame7EditBox	F	EditBox	ChatFrame7	1		5	32		
+ChatFrame7EditBoxFocusLeft	R	ChatFrame7EditBox
+ChatFrame7EditBoxFocusMid	R	ChatFrame7EditBox
+ChatFrame7EditBoxFocusRight	R	ChatFrame7EditBox
+ChatFrame7EditBoxHeader	R	ChatFrame7EditBox
+ChatFrame7EditBoxHeaderSuffix	R	ChatFrame7EditBox
 ChatFrame7EditBoxLanguage	F	Button	ChatFrame7EditBox	0		32	32		
+ChatFrame7EditBoxLeft	R	ChatFrame7EditBox
+ChatFrame7EditBoxMid	R	ChatFrame7EditBox
+ChatFrame7EditBoxNewcomerHint	R	ChatFrame7EditBox
+ChatFrame7EditBoxPrompt	R	ChatFrame7EditBox
+ChatFrame7EditBoxRight	R	ChatFrame7EditBox
 ChatFrame7ResizeButton	F	Button	ChatFrame7	1		16	16		
 ChatFrame7Tab	F	Button		1	LOW	64	32		
 ChatFrame7TabFlash	F	Frame	ChatFrame7Tab	0		5	32		
+ChatFrame7TabGlow	R	ChatFrame7Tab
 ChatFrame8ButtonFrame	F	Frame	ChatFrame8	1		29	0		minimizeButton=@ChatFrame8ButtonFrameMinimizeButton
+ChatFrame8ButtonFrameBackground	R	ChatFrame8ButtonFrame
+ChatFrame8ButtonFrameBottomLeftTexture	R	ChatFrame8ButtonFrame
+ChatFrame8ButtonFrameBottomRightTexture	R	ChatFrame8ButtonFrame
+ChatFrame8ButtonFrameBottomTexture	R	ChatFrame8ButtonFrame
+ChatFrame8ButtonFrameLeftTexture	R	ChatFrame8ButtonFrame
 ChatFrame8ButtonFrameMinimizeButton	F	Button	ChatFrame8ButtonFrame	1		32	32		
+ChatFrame8ButtonFrameRightTexture	R	ChatFrame8ButtonFrame
+ChatFrame8ButtonFrameTopLeftTexture	R	ChatFrame8ButtonFrame
+ChatFrame8ButtonFrameTopRightTexture	R	ChatFrame8ButtonFrame
+ChatFrame8ButtonFrameTopTexture	R	ChatFrame8ButtonFrame
 ChatFrame8ClickAnywhereButton	F	Button	ChatFrame8	0		0	0		
 ChatFrame8EditBox	F	EditBox	ChatFrame8	1		5	32		
+ChatFrame8EditBoxFocusLeft	R	ChatFrame8EditBox
+ChatFrame8EditBoxFocusMid	R	ChatFrame8EditBox
+ChatFrame8EditBoxFocusRight	R	ChatFrame8EditBox
+ChatFrame8EditBoxHeader	R	ChatFrame8EditBox
+ChatFrame8EditBoxHeaderSuffix	R	ChatFrame8EditBox
 ChatFrame8EditBoxLanguage	F	Button	ChatFrame8EditBox	0		32	32		
+ChatFrame8EditBoxLeft	R	ChatFrame8EditBox
+ChatFrame8EditBoxMid	R	ChatFrame8EditBox
+ChatFrame8EditBoxNewcomerHint	R	ChatFrame8EditBox
+ChatFrame8EditBoxPrompt	R	ChatFrame8EditBox
+ChatFrame8EditBoxRight	R	ChatFrame8EditBox
 ChatFrame8ResizeButton	F	Button	ChatFrame8	1		16	16		
 ChatFrame8Tab	F	Button		1	LOW	64	32		
 ChatFrame8TabFlash	F	Frame	ChatFrame8Tab	0		5	32		
+ChatFrame8TabGlow	R	ChatFrame8Tab
 ChatFrame9ButtonFrame	F	Frame	ChatFrame9	1		29	0		minimizeButton=@ChatFrame9ButtonFrameMinimizeButton
+ChatFrame9ButtonFrameBackground	R	ChatFrame9ButtonFrame
+ChatFrame9ButtonFrameBottomLeftTexture	R	ChatFrame9ButtonFrame
+ChatFrame9ButtonFrameBottomRightTexture	R	ChatFrame9ButtonFrame
+ChatFrame9ButtonFrameBottomTexture	R	ChatFrame9ButtonFrame
+ChatFrame9ButtonFrameLeftTexture	R	ChatFrame9ButtonFrame
 ChatFrame9ButtonFrameMinimizeButton	F	Button	ChatFrame9ButtonFrame	1		32	32		
+ChatFrame9ButtonFrameRightTexture	R	ChatFrame9ButtonFrame
+ChatFrame9ButtonFrameTopLeftTexture	R	ChatFrame9ButtonFrame
+ChatFrame9ButtonFrameTopRightTexture	R	ChatFrame9ButtonFrame
+ChatFrame9ButtonFrameTopTexture	R	ChatFrame9ButtonFrame
 ChatFrame9ClickAnywhereButton	F	Button	ChatFrame9	0		0	0		
 ChatFrame9EditBox	F	EditBox	ChatFrame9	1		5	32		
+ChatFrame9EditBoxFocusLeft	R	ChatFrame9EditBox
+ChatFrame9EditBoxFocusMid	R	ChatFrame9EditBox
+ChatFrame9EditBoxFocusRight	R	ChatFrame9EditBox
+ChatFrame9EditBoxHeader	R	ChatFrame9EditBox
+ChatFrame9EditBoxHeaderSuffix	R	ChatFrame9EditBox
 ChatFrame9EditBoxLanguage	F	Button	ChatFrame9EditBox	0		32	32		
+ChatFrame9EditBoxLeft	R	ChatFrame9EditBox
+ChatFrame9EditBoxMid	R	ChatFrame9EditBox
+ChatFrame9EditBoxNewcomerHint	R	ChatFrame9EditBox
+ChatFrame9EditBoxPrompt	R	ChatFrame9EditBox
+ChatFrame9EditBoxRight	R	ChatFrame9EditBox
 ChatFrame9ResizeButton	F	Button	ChatFrame9	1		16	16		
 ChatFrame9Tab	F	Button		1	LOW	64	32		
 ChatFrame9TabFlash	F	Frame	ChatFrame9Tab	0		5	32		
+ChatFrame9TabGlow	R	ChatFrame9Tab
 ChatFrameChannelButton	F	Button	ChatFrame1ButtonFrame	1	MEDIUM	0	0	ChannelFrameButtonMixin,VoiceToggleButtonMixin,PropertyBindingMixin,PropertyButtonMixin	
 ChatFrameMenuButton	F	DropdownButton	ChatFrame1ButtonFrame	1	MEDIUM	32	32	ChatFrameMenuButtonMixin	
 ChatFrameMenuButtonMixin	t	OnLoad,Reinitialize,OnEvent,OnShow,ValidateSelectedLanguage,OnClick
@@ -1593,6 +2245,7 @@ CinematicFrame	F	Frame		0		0	0		raidBossEmoteFrame=@CinematicFrameRaidBossEmoteF
 CinematicFrameCloseDialog	F	Frame	CinematicFrame	1		320	84		Border=Frame
 CinematicFrameCloseDialogConfirmButton	F	Button	CinematicFrameCloseDialog	1		0	0		
 CinematicFrameCloseDialogResumeButton	F	Button	CinematicFrameCloseDialog	1		0	0		
+CinematicFrameCloseDialogText	R	CinematicFrameCloseDialog
 CinematicFrameRaidBossEmoteFrame	F	Frame	CinematicFrame	1		0	0		
 CinematicFrame_CancelCinematic	f
 CinematicFrame_OnEvent	f
@@ -1600,7 +2253,7 @@ CinematicFrame_OnHide	f
 CinematicFrame_OnKeyDown	f
 CinematicFrame_OnLoad	f
 CinematicFrame_UpdateLettboxForAspectRatio	f
-CircularBufferMixin	t	Clear,SetMaxNumElements,GetMaxNumElements,PushFront,PushBack,GetEntryAtIndex,RemoveIf,TransformIf,GetNumElements,IsFull,IsEmpty,OnLoad,CalculateElementIndex,CalculateElementIndexFromGlobalIndex,ReplaceElements
+CircularBufferMixin	t	Clear,SetMaxNumElements,GetMaxNumElements,PushFront,PushBack,GetEntryAtIndex,RemoveIf,TransformIf,GetNumElements,IsFull,IsEmpty,EnumerateIndexedEntries,ReverseEnumerateIndexedEntries,OnLoad,CalculateElementIndex,CalculateElementIndexFromGlobalIndex,ReplaceElements
 CircularGiantItemButtonMixin	t	SetItemButtonQuality
 ClaimRaidFrame	f
 Clamp	f
@@ -1645,6 +2298,7 @@ ClassTrainerFrame_LoadUI	f
 ClassTrialDialogMixin	t	ShowThanks,StartCharacterUpgrade,HandleButtonClickCommon,BuyCharacterBoost,ConfirmCharacterBoost,DecideLater,OnUpgradeComplete,UpdateDialogButtons,OnEvent,OnShow,OnLoad
 ClassTrialSecureFrameMixin	t	OnLoad,OnEvent,OnAttributeChanged,ClassTrialOutboundUpdateBoost
 ClassTrialThanksForPlayingDialog	F	Frame	UIParent	0	DIALOG	0	0	ClassTrialDialogMixin	BuyCharacterBoostButton=Button,DecideLaterButton=Button
+ClassTrialThanksForPlayingDialogText	R	ClassTrialThanksForPlayingDialog
 ClassTrialTimerDisplay	F	Frame	UIParent	0		304	81	ClassTrialTimerDisplayMixin	
 ClassTrialTimerDisplayMixin	t	SetupCountdown,UpdateTimerText,ShowTimer,CheckShowTimer,OnUpdate,OnUpgradeComplete,OnEvent,OnMouseUp,OnShow,OnLoad
 ClassTrial_ConfirmApplyToken	f
@@ -1719,6 +2373,8 @@ ClubFinderCommunitiesCardsBaseMixin	e	ClearCardList,OnLoad,FindAndSetReportedCar
 ClubFinderCommunitiesCardsMixin	c	ClubFinderCommunitiesCardsBaseMixin|BuildCardList
 ClubFinderCommunityAndGuildFinderFrame	F	Frame	CommunitiesFrame	1		0	0	ClubFinderGuildAndCommunityMixin	OptionsList=Frame,GuildCards=Frame,CommunityCards=Frame,PendingGuildCards=Frame,PendingCommunityCards=Frame,RequestToJoinFrame=Frame,InsetFrame=Frame,DisabledFrame=Frame,ClubFinderSearchTab=CheckButton,ClubFinderPendingTab=CheckButton
 ClubFinderCommunityAndGuildFinderFrameClearButton	F	Button	ClubFinderCommunityAndGuildFinderFrame	0		17	17		
+ClubFinderCommunityAndGuildFinderFrameSearchIcon	R	ClubFinderCommunityAndGuildFinderFrame
+ClubFinderCommunityAndGuildFinderFrameText	R	ClubFinderCommunityAndGuildFinderFrame
 ClubFinderCreateRecruitingSpecsMap	f
 ClubFinderDoesSelectedClubHaveActiveListing	f
 ClubFinderDropdownMixin	t	OnLoad
@@ -1736,6 +2392,8 @@ ClubFinderGuildCardsBaseMixin	e	ClearCardList,OnLoad,OnShow,OnHide,OnMouseWheel,
 ClubFinderGuildCardsMixin	c	ClubFinderGuildCardsBaseMixin|BuildCardList
 ClubFinderGuildFinderFrame	F	Frame	CommunitiesFrame	1		0	0	ClubFinderGuildAndCommunityMixin	OptionsList=Frame,GuildCards=Frame,CommunityCards=Frame,PendingGuildCards=Frame,PendingCommunityCards=Frame,RequestToJoinFrame=Frame,InsetFrame=Frame,DisabledFrame=Frame,ClubFinderSearchTab=CheckButton,ClubFinderPendingTab=CheckButton
 ClubFinderGuildFinderFrameClearButton	F	Button	ClubFinderGuildFinderFrame	0		17	17		
+ClubFinderGuildFinderFrameSearchIcon	R	ClubFinderGuildFinderFrame
+ClubFinderGuildFinderFrameText	R	ClubFinderGuildFinderFrame
 ClubFinderInvitationsFrameMixin	e	OnShow,OnHide,OnEvent,DisplayInvitation,ApplyToLinkedClub,OnAcceptButtonEnter,OnAcceptButtonLeave,OnApplyButtonEnter,OnApplyButtonLeave,AcceptInvitation,DeclineInvitation	{ }
 ClubFinderMessageApplicant	f
 ClubFinderOptionsMixin	e	OnLoad,OnShow,CheckDisabled,SetType,OnSearchButtonClick,InitializeRoleButton,InitializeRoleButtons,RefreshRoleButtons,SetOptionsState,SetEnabledRoles,SetupGuildFinderOptions,SetupCommunityFinderOptions	{ }
@@ -1754,6 +2412,8 @@ ClubTicketUtil	t	GetSecondsRemaining,FormatTimeRemaining,FormatTicket,IsTicketEx
 ClubsFinderJoinClubWarningMixin	e	OnShow,OnAcceptButtonClick,OnCancelButtonClick	{ }
 ClubsRecruitmentDialogMixin	t	UpdatedPostingInformationInit,OnUpdatedPostingInformationRecieved,SetDisabledStateOnCommunityFinderOptions,InitDropdowns,ResetClubFinderSettings,OnLoad,UpdateSettingsInfoFromClubInfo,OnShow,OnHide,OnEvent,PostClub
 CoinPickupCancelButton	F	Button	CoinPickupFrame	1		64	24	UIButtonFitToTextBehaviorMixin	
+CoinPickupCancelButtonText	R	CoinPickupCancelButton
+CoinPickupCopperIcon	R	CoinPickupFrame
 CoinPickupFrame	F	Frame	UIParent	0	HIGH	172	96		
 CoinPickupFrameCancel_Click	f
 CoinPickupFrameLeft_Click	f
@@ -1763,9 +2423,14 @@ CoinPickupFrame_OnChar	f
 CoinPickupFrame_OnHide	f
 CoinPickupFrame_OnKeyDown	f
 CoinPickupFrame_OnKeyUp	f
+CoinPickupGoldIcon	R	CoinPickupFrame
+CoinPickupLabel	R	CoinPickupFrame
 CoinPickupLeftButton	F	Button	CoinPickupFrame	1		16	16		
 CoinPickupOkayButton	F	Button	CoinPickupFrame	1		64	24	UIButtonFitToTextBehaviorMixin	
+CoinPickupOkayButtonText	R	CoinPickupOkayButton
 CoinPickupRightButton	F	Button	CoinPickupFrame	1		16	16		
+CoinPickupSilverIcon	R	CoinPickupFrame
+CoinPickupText	R	CoinPickupFrame
 CollapseAndExpandButtonMixin	e	OnLoad,OnClick,UpdateOrientation	{ }
 CollectionMicroButtonMixin	t	EvaluateAlertVisibility,OnLoad,OnEvent,OnClick,UpdateMicroButton,TryShowUnspentDragonridingGlyphReminder
 CollectionWardrobeUtil	t	GetDefaultSourceIndex,SortSources,GetSortedAppearanceSources,GetSortedAppearanceSourcesForClass,GetSlotFromCategoryID,GetValidIndexForNumSources,GetAppearanceNameTextAndColor,GetAppearanceSourceTextAndColor,IsAppearanceUsable,SetAppearanceTooltip,AddTrackingTooltipLine,GetPreferredSourceID,GetSlotVisibilityWarning,GetAppearanceVisibilityWarning,GetBestVisibilityWarning
@@ -1777,6 +2442,7 @@ CollectionsUtil	t	GetSortedFilterIndexList
 ColorMixin	t	OnLoad,IsRGBEqualTo,IsEqualTo,GetRGB,GetRGBAsBytes,GetRGBA,GetRGBAAsBytes,SetRGBA,SetRGB,GenerateHexColor,GenerateHexColorNoAlpha,GenerateHexColorMarkup,WrapTextInColorCode
 ColorPickerFrame	F	Frame	UIParent	0	DIALOG	388	210	ColorPickerFrameMixin	Border=Frame,Header=Frame,DragBar=Frame,Content=Frame,Footer=Frame
 ColorPickerFrameMixin	t	OnLoad,OnShow,OnKeyDown,SetupColorPickerAndShow,GetColorRGB,GetColorAlpha,GetExtraInfo,GetPreviousValues
+ColorPickerFrameText	R	ColorPickerFrame
 ColorPickerHexBoxMixin	t	OnLoad,OnTextChanged,OnEnterPressed,OnColorSelect
 ColorSwatchMixin	t	SetColor,SetColorRGB,SetBorderColor,OnEnter,OnLeave
 ColorblindOverrides	t	OnLoad
@@ -1787,36 +2453,69 @@ CombatConfigColors	F	Frame	ChatConfigCombatSettings	1		10	10
 CombatConfigColorsColorize	F	Frame	CombatConfigColors	1		10	10		
 CombatConfigColorsColorizeDamageNumber	F	Frame	CombatConfigColorsColorize	1		200	52	TooltipBackdropTemplateMixin	NineSlice=Frame
 CombatConfigColorsColorizeDamageNumberCheck	F	CheckButton	CombatConfigColorsColorizeDamageNumber	1		24	24		
+CombatConfigColorsColorizeDamageNumberCheckText	R	CombatConfigColorsColorizeDamageNumberCheck
 CombatConfigColorsColorizeDamageNumberColorSwatch	F	Button	CombatConfigColorsColorizeDamageNumber	1		16	16		
+CombatConfigColorsColorizeDamageNumberColorSwatchNormalTexture	R	CombatConfigColorsColorizeDamageNumberColorSwatch
+CombatConfigColorsColorizeDamageNumberColorSwatchSwatchBg	R	CombatConfigColorsColorizeDamageNumberColorSwatch
 CombatConfigColorsColorizeDamageNumberSchoolColoring	F	CheckButton	CombatConfigColorsColorizeDamageNumber	1		0	0		
+CombatConfigColorsColorizeDamageNumberSchoolColoringText	R	CombatConfigColorsColorizeDamageNumberSchoolColoring
 CombatConfigColorsColorizeDamageSchool	F	Frame	CombatConfigColorsColorize	1		200	32	TooltipBackdropTemplateMixin	NineSlice=Frame
 CombatConfigColorsColorizeDamageSchoolCheck	F	CheckButton	CombatConfigColorsColorizeDamageSchool	1		24	24		
+CombatConfigColorsColorizeDamageSchoolCheckText	R	CombatConfigColorsColorizeDamageSchoolCheck
 CombatConfigColorsColorizeEntireLine	F	Frame	CombatConfigColorsColorize	1		200	52	TooltipBackdropTemplateMixin	NineSlice=Frame
 CombatConfigColorsColorizeEntireLineBySource	F	CheckButton	CombatConfigColorsColorizeEntireLine	1		0	0		
+CombatConfigColorsColorizeEntireLineBySourceText	R	CombatConfigColorsColorizeEntireLineBySource
 CombatConfigColorsColorizeEntireLineByTarget	F	CheckButton	CombatConfigColorsColorizeEntireLine	1		0	0		
+CombatConfigColorsColorizeEntireLineByTargetText	R	CombatConfigColorsColorizeEntireLineByTarget
 CombatConfigColorsColorizeEntireLineCheck	F	CheckButton	CombatConfigColorsColorizeEntireLine	1		24	24		
+CombatConfigColorsColorizeEntireLineCheckText	R	CombatConfigColorsColorizeEntireLineCheck
 CombatConfigColorsColorizeSpellNames	F	Frame	CombatConfigColorsColorize	1		200	52	TooltipBackdropTemplateMixin	NineSlice=Frame
 CombatConfigColorsColorizeSpellNamesCheck	F	CheckButton	CombatConfigColorsColorizeSpellNames	1		24	24		
+CombatConfigColorsColorizeSpellNamesCheckText	R	CombatConfigColorsColorizeSpellNamesCheck
 CombatConfigColorsColorizeSpellNamesColorSwatch	F	Button	CombatConfigColorsColorizeSpellNames	1		16	16		
+CombatConfigColorsColorizeSpellNamesColorSwatchNormalTexture	R	CombatConfigColorsColorizeSpellNamesColorSwatch
+CombatConfigColorsColorizeSpellNamesColorSwatchSwatchBg	R	CombatConfigColorsColorizeSpellNamesColorSwatch
 CombatConfigColorsColorizeSpellNamesSchoolColoring	F	CheckButton	CombatConfigColorsColorizeSpellNames	1		0	0		
+CombatConfigColorsColorizeSpellNamesSchoolColoringText	R	CombatConfigColorsColorizeSpellNamesSchoolColoring
 CombatConfigColorsColorizeUnitName	F	Frame	CombatConfigColorsColorize	1		200	32	TooltipBackdropTemplateMixin	NineSlice=Frame
 CombatConfigColorsColorizeUnitNameCheck	F	CheckButton	CombatConfigColorsColorizeUnitName	1		24	24		
+CombatConfigColorsColorizeUnitNameCheckText	R	CombatConfigColorsColorizeUnitNameCheck
+CombatConfigColorsExampleString1	R	CombatConfigColors
+CombatConfigColorsExampleString2	R	CombatConfigColors
+CombatConfigColorsExampleTitle	R	CombatConfigColors
 CombatConfigColorsHighlighting	F	Frame	CombatConfigColors	1		200	53	TooltipBackdropTemplateMixin	NineSlice=Frame
 CombatConfigColorsHighlightingAbility	F	CheckButton	CombatConfigColorsHighlighting	1		24	24		
+CombatConfigColorsHighlightingAbilityText	R	CombatConfigColorsHighlightingAbility
 CombatConfigColorsHighlightingDamage	F	CheckButton	CombatConfigColorsHighlighting	1		24	24		
+CombatConfigColorsHighlightingDamageText	R	CombatConfigColorsHighlightingDamage
 CombatConfigColorsHighlightingLine	F	CheckButton	CombatConfigColorsHighlighting	1		24	24		
+CombatConfigColorsHighlightingLineText	R	CombatConfigColorsHighlightingLine
 CombatConfigColorsHighlightingSchool	F	CheckButton	CombatConfigColorsHighlighting	1		24	24		
+CombatConfigColorsHighlightingSchoolText	R	CombatConfigColorsHighlightingSchool
+CombatConfigColorsHighlightingTitle	R	CombatConfigColorsHighlighting
 CombatConfigColorsUnitColors	F	Frame	CombatConfigColors	1		10	10	TooltipBackdropTemplateMixin	NineSlice=Frame
+CombatConfigColorsUnitColorsTitle	R	CombatConfigColorsUnitColors
 CombatConfigFormatting	F	Frame	ChatConfigCombatSettings	1		10	10		
+CombatConfigFormattingExampleString1	R	CombatConfigFormatting
+CombatConfigFormattingExampleString2	R	CombatConfigFormatting
+CombatConfigFormattingExampleTitle	R	CombatConfigFormatting
 CombatConfigFormattingFullText	F	CheckButton	CombatConfigFormatting	1		0	0		
+CombatConfigFormattingFullTextText	R	CombatConfigFormattingFullText
 CombatConfigFormattingItemNames	F	CheckButton	CombatConfigFormatting	1		0	0		
+CombatConfigFormattingItemNamesText	R	CombatConfigFormattingItemNames
 CombatConfigFormattingShowBraces	F	CheckButton	CombatConfigFormatting	1		24	24		
+CombatConfigFormattingShowBracesText	R	CombatConfigFormattingShowBraces
 CombatConfigFormattingShowTimeStamp	F	CheckButton	CombatConfigFormatting	1		24	24		
+CombatConfigFormattingShowTimeStampText	R	CombatConfigFormattingShowTimeStamp
 CombatConfigFormattingSpellNames	F	CheckButton	CombatConfigFormatting	1		0	0		
+CombatConfigFormattingSpellNamesText	R	CombatConfigFormattingSpellNames
 CombatConfigFormattingUnitNames	F	CheckButton	CombatConfigFormatting	1		0	0		
+CombatConfigFormattingUnitNamesText	R	CombatConfigFormattingUnitNames
 CombatConfigMessageSources	F	Frame	ChatConfigCombatSettings	1		10	10		
 CombatConfigMessageSourcesDoneBy	F	Frame	CombatConfigMessageSources	1		10	10	TooltipBackdropTemplateMixin	NineSlice=Frame
+CombatConfigMessageSourcesDoneByTitle	R	CombatConfigMessageSourcesDoneBy
 CombatConfigMessageSourcesDoneTo	F	Frame	CombatConfigMessageSources	1		10	10	TooltipBackdropTemplateMixin	NineSlice=Frame
+CombatConfigMessageSourcesDoneToTitle	R	CombatConfigMessageSourcesDoneTo
 CombatConfigMessageTypes	F	Frame	ChatConfigCombatSettings	1		10	10		
 CombatConfigMessageTypesLeft	F	Frame	CombatConfigMessageTypes	1		10	10		
 CombatConfigMessageTypesMisc	F	Frame	CombatConfigMessageTypes	1		10	10		
@@ -1824,10 +2523,15 @@ CombatConfigMessageTypesRight	F	Frame	CombatConfigMessageTypes	1		10	10
 CombatConfigSettings	F	Frame	ChatConfigCombatSettings	1		10	10		
 CombatConfigSettingsNameEditBox	F	EditBox	CombatConfigSettings	1		150	20		
 CombatConfigSettingsParty	F	CheckButton	CombatConfigSettings	1		0	0		
+CombatConfigSettingsPartyText	R	CombatConfigSettingsParty
 CombatConfigSettingsRaid	F	CheckButton	CombatConfigSettings	1		0	0		
+CombatConfigSettingsRaidText	R	CombatConfigSettingsRaid
 CombatConfigSettingsSaveButton	F	Button	CombatConfigSettings	1		78	22	UIButtonFitToTextBehaviorMixin	
+CombatConfigSettingsSaveButtonText	R	CombatConfigSettingsSaveButton
 CombatConfigSettingsShowQuickButton	F	CheckButton	CombatConfigSettings	1		24	24		
+CombatConfigSettingsShowQuickButtonText	R	CombatConfigSettingsShowQuickButton
 CombatConfigSettingsSolo	F	CheckButton	CombatConfigSettings	1		0	0		
+CombatConfigSettingsSoloText	R	CombatConfigSettingsSolo
 CombatConfig_Colorize_Update	f
 CombatConfig_CreateCombatFilter	f
 CombatConfig_DeleteCurrentCombatFilter	f
@@ -1840,6 +2544,7 @@ CombatFeedback_Initialize	f
 CombatFeedback_OnCombatEvent	f
 CombatFeedback_OnUpdate	f
 CombatLogDefaultButton	F	Button	ChatConfigFrame	1		170	22	UIButtonFitToTextBehaviorMixin	
+CombatLogDefaultButtonText	R	CombatLogDefaultButton
 CombatLogFont	o
 CombatLog_LoadUI	f
 CombatOverrides	t	CreateRaidSelfHighlightSetting,CreateFloatingCombatTextSetting,CreateOccludedSilhouettePlayerSetting,AdjustCombatSettings,RunSettingsCallback
@@ -1882,6 +2587,7 @@ CommunitiesAddToChatMixin	t	OnLoad,OnShow,SetClubId,GetClubId,SetStreamId,GetStr
 CommunitiesAvatarButtonMixin	t	Init,OnClick
 CommunitiesAvatarPickerDialog	F	Frame	UIParent	0		510	480	CommunitiesAvatarPickerDialogMixin	Selector=Frame,ScrollBox=Frame,ScrollBar=EventFrame
 CommunitiesAvatarPickerDialogMixin	t	OnLoad,OnShow,OnHide,OnEvent,OnAttributeChanged,SetAvatarId,GetAvatarId,SetClubType,GetClubType,Refresh
+CommunitiesAvatarPickerDialogText	R	CommunitiesAvatarPickerDialog
 CommunitiesAvatarPicker_CloseDialog	f
 CommunitiesAvatarPicker_IsShown	f
 CommunitiesAvatarPicker_OpenDialog	f
@@ -1906,21 +2612,55 @@ CommunitiesCreateDialog_SetClubType	f
 CommunitiesCreateDialog_SetShown	f
 CommunitiesEditStreamDialogMixin	t	OnLoad,OnShow,ValidateText,ShowCreateDialog,ShowEditDialog,UpdateAcceptButton,GetCommunitiesFrame
 CommunitiesFrame	F	Frame	UIParent	0		814	426	CommunitiesFrameMixin,PortraitFrameMixin	PortraitOverlay=Frame,MaximizeMinimizeFrame=Frame,CommunitiesList=@CommunitiesFrameCommunitiesList,ChatTab=CheckButton,RosterTab=CheckButton,GuildBenefitsTab=CheckButton,GuildInfoTab=CheckButton,StreamDropdown=DropdownButton,GuildMemberListDropdown=DropdownButton,CommunityMemberListDropdown=DropdownButton,CommunitiesListDropdown=DropdownButton,VoiceChatHeadset=Frame,CommunitiesCalendarButton=Button,MemberList=Frame,ApplicantList=Frame,PostingExpirationText=Frame,GuildFinderFrame=@ClubFinderGuildFinderFrame,CommunityFinderFrame=@ClubFinderCommunityAndGuildFinderFrame,Chat=Frame,ChatEditBox=EditBox,InvitationFrame=Frame,ClubFinderInvitationFrame=Frame,TicketFrame=Frame,GuildBenefitsFrame=Frame,GuildDetailsFrame=@CommunitiesFrameGuildDetailsFrame,GuildNameAlertFrame=Button,GuildNameChangeFrame=Frame,CommunityNameChangeFrame=Frame,GuildPostingChangeFrame=Frame,CommunityPostingChangeFrame=Frame,EditStreamDialog=Frame,NotificationSettingsDialog=Frame,RecruitmentDialog=Frame,AddToChatButton=DropdownButton,InviteButton=Button,CommunitiesControlFrame=Frame,GuildLogButton=Button,GuildMemberDetailFrame=Frame,Inset=@CommunitiesFrameInset,CloseButton=@CommunitiesFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+CommunitiesFrameBg	R	CommunitiesFrame
+CommunitiesFrameBottomLeft	R	CommunitiesFrame
+CommunitiesFrameBottomMiddle	R	CommunitiesFrame
+CommunitiesFrameBottomRight	R	CommunitiesFrame
 CommunitiesFrameCloseButton	F	Button	CommunitiesFrame	1		0	0		
 CommunitiesFrameCommunitiesList	F	Frame	CommunitiesFrame	1		0	0	CommunitiesListMixin	ScrollBox=Frame,ScrollBar=EventFrame,FilligreeOverlay=Frame,InsetFrame=Frame
+CommunitiesFrameGlowBottom	R	CommunitiesFrame
+CommunitiesFrameGlowBottomLeft	R	CommunitiesFrame
+CommunitiesFrameGlowBottomRight	R	CommunitiesFrame
+CommunitiesFrameGlowLeft	R	CommunitiesFrame
+CommunitiesFrameGlowRight	R	CommunitiesFrame
+CommunitiesFrameGlowTop	R	CommunitiesFrame
+CommunitiesFrameGlowTopLeft	R	CommunitiesFrame
+CommunitiesFrameGlowTopRight	R	CommunitiesFrame
 CommunitiesFrameGuildDetailsFrame	F	Frame	CommunitiesFrame	1		0	0		Info=@CommunitiesFrameGuildDetailsFrameInfo,News=@CommunitiesFrameGuildDetailsFrameNews
 CommunitiesFrameGuildDetailsFrameInfo	F	Frame	CommunitiesFrameGuildDetailsFrame	1		270	0		MOTDScrollFrame=@CommunitiesFrameGuildDetailsFrameInfoMOTDScrollFrame,EditMOTDButton=Button,EditDetailsButton=Button,DetailsFrame=ScrollFrame
+CommunitiesFrameGuildDetailsFrameInfoBar1Left	R	CommunitiesFrameGuildDetailsFrameInfo
+CommunitiesFrameGuildDetailsFrameInfoBar2Left	R	CommunitiesFrameGuildDetailsFrameInfo
 CommunitiesFrameGuildDetailsFrameInfoChallenge1	F	Frame	CommunitiesFrameGuildDetailsFrameInfo	1		0	0		
 CommunitiesFrameGuildDetailsFrameInfoChallenge2	F	Frame	CommunitiesFrameGuildDetailsFrameInfo	1		0	0		
 CommunitiesFrameGuildDetailsFrameInfoChallenge3	F	Frame	CommunitiesFrameGuildDetailsFrameInfo	1		0	0		
 CommunitiesFrameGuildDetailsFrameInfoChallenge4	F	Frame	CommunitiesFrameGuildDetailsFrameInfo	1		0	0		
+CommunitiesFrameGuildDetailsFrameInfoHeader1Label	R	CommunitiesFrameGuildDetailsFrameInfo
+CommunitiesFrameGuildDetailsFrameInfoHeader2	R	CommunitiesFrameGuildDetailsFrameInfo
+CommunitiesFrameGuildDetailsFrameInfoHeader3	R	CommunitiesFrameGuildDetailsFrameInfo
 CommunitiesFrameGuildDetailsFrameInfoMOTDScrollFrame	F	ScrollFrame	CommunitiesFrameGuildDetailsFrameInfo	1		246	46		
 CommunitiesFrameGuildDetailsFrameNews	F	Frame	CommunitiesFrameGuildDetailsFrame	1		316	0		SetFiltersButton=Button,GMImpeachButton=Button,ScrollBox=Frame,ScrollBar=EventFrame,BossModel=PlayerModel
 CommunitiesFrameInset	F	Frame	CommunitiesFrame	1		0	0		NineSlice=Frame
 CommunitiesFrameMaximizeMinimizeButton_OnLoad	f
 CommunitiesFrameMemberListDropdownMixin	t	OnLoad,OnHide,UpdateNotificationFlash,GetCommunitiesFrame
+CommunitiesFrameMiddleLeft	R	CommunitiesFrame
+CommunitiesFrameMiddleMiddle	R	CommunitiesFrame
+CommunitiesFrameMiddleRight	R	CommunitiesFrame
 CommunitiesFrameMixin	c	CallbackRegistryMixin|RequestSubscribedClubFinderPostingInfo,OnLoad,OnShow,OnEvent,OnMemberListDropdownShown,HasNewClubApplications,UpdateSeenApplicants,AddNewClubId,StreamsLoadedForClub,ToggleSubPanel,CloseActiveSubPanel,RegisterDialogShown,CloseStaticPopups,CloseActiveDialogs,UpdateClubSelection,SelectClub,UpdateSelectedClubInfo,ClubFinderHyperLinkClicked,HasCommunityFinderPermissions,SetDisplayMode,UpdateMaximizeMinimizeButton,GetNeedsGuildNameChange,SetNeedsGuildNameChange,SetGuildNameAlertBannerMode,OnGuildNameAlertFrameClicked,HideClubFinderPostingExpirationStrings,SetClubFinderPostingExpirationText,ClubFinderPostingHasActiveFlag,HideAllReportFramesExcept,GetDisplayableReportFrame,ShowGuildNameAlertFrame,DisplayReportedAlerts,IsChatAccessible,ValidateDisplayMode,GetDisplayMode,IsShowingApplicantList,UpdateCommunitiesTabs,SelectedClubHasApplicants,CheckForTutorials,ShowClubFinderApplicantListBreadcrumbForLeader,ShowClubFinderApplicantListTutorialForLeader,TryShowClubFinderRecruitmentTutorialForLeader,TryShowCrossFactionCommunitiesTutorialForLeader,TryShowClubFinderLanguageFilterTutorialForLeader,TryShowClubFinderLinkTutorialForLeader,IsClubTypeSelected,IsGuildSelected,IsCharacterCommunitySelected,UpdatePortrait,OnChatDisabledChanged,OnClubSelected,GetSelectedClubId,GetSelectedClubInfo,GetSelectedStreamId,HideOrShowNotificationOverlay,UpdateCommunitiesButtons,SetFocusedStream,SelectStream,ClearSelectedStreamForClub,GetSelectedStreamForClub,SetPrivilegesForClub,GetPrivilegesForClub,HasPrivilegesForClub,UpdateStreamDropdown,OnHide,ShowCreateChannelDialog,ShowEditStreamDialog,OpenGuildMemberDetailFrame,CloseGuildMemberDetailFrame,ShowNotificationSettingsDialog,HasInvitationPrivilegesForSelectedClub
+CommunitiesFramePortrait	R	CommunitiesFrame
+CommunitiesFrameShadowBottom	R	CommunitiesFrame
+CommunitiesFrameShadowBottomLeft	R	CommunitiesFrame
+CommunitiesFrameShadowBottomRight	R	CommunitiesFrame
+CommunitiesFrameShadowLeft	R	CommunitiesFrame
+CommunitiesFrameShadowRight	R	CommunitiesFrame
+CommunitiesFrameShadowTop	R	CommunitiesFrame
+CommunitiesFrameShadowTopLeft	R	CommunitiesFrame
+CommunitiesFrameShadowTopRight	R	CommunitiesFrame
 CommunitiesFrameTabMixin	t	OnLoad,OnClick,OnEnter,OnLeave
+CommunitiesFrameText	R	CommunitiesFrame
+CommunitiesFrameTitleText	R	CommunitiesFrame
+CommunitiesFrameTopLeft	R	CommunitiesFrame
+CommunitiesFrameTopMiddle	R	CommunitiesFrame
+CommunitiesFrameTopRight	R	CommunitiesFrame
 CommunitiesFrame_IsEnabled	f
 CommunitiesGetCurrentLocale	f
 CommunitiesGuildEventButton_OnClick	f
@@ -1934,7 +2674,18 @@ CommunitiesGuildInfoFrame_UpdateChallenges	f
 CommunitiesGuildInfoFrame_UpdatePermissions	f
 CommunitiesGuildInfoFrame_UpdateText	f
 CommunitiesGuildLogFrame	F	Frame	UIParent	0	DIALOG	384	432		Container=Frame
+CommunitiesGuildLogFrameBg	R	CommunitiesGuildLogFrame
+CommunitiesGuildLogFrameBottomBorder	R	CommunitiesGuildLogFrame
+CommunitiesGuildLogFrameBottomLeftCorner	R	CommunitiesGuildLogFrame
+CommunitiesGuildLogFrameBottomRightCorner	R	CommunitiesGuildLogFrame
 CommunitiesGuildLogFrameCloseButton	F	Button	CommunitiesGuildLogFrame	1		0	0		
+CommunitiesGuildLogFrameCloseButtonText	R	CommunitiesGuildLogFrameCloseButton
+CommunitiesGuildLogFrameLeftBorder	R	CommunitiesGuildLogFrame
+CommunitiesGuildLogFrameRightBorder	R	CommunitiesGuildLogFrame
+CommunitiesGuildLogFrameTitle	R	CommunitiesGuildLogFrame
+CommunitiesGuildLogFrameTopBorder	R	CommunitiesGuildLogFrame
+CommunitiesGuildLogFrameTopLeftCorner	R	CommunitiesGuildLogFrame
+CommunitiesGuildLogFrameTopRightCorner	R	CommunitiesGuildLogFrame
 CommunitiesGuildLogFrame_OnLoad	f
 CommunitiesGuildLogFrame_Update	f
 CommunitiesGuildMemberDetailMixin	t	OnLoad,OnShow,SetupRankDropdown,OnHide,OnEvent,GetClubId,GetMemberInfo,DisplayMember
@@ -1946,6 +2697,15 @@ CommunitiesGuildNewsButton_OnLeave	f
 CommunitiesGuildNewsButton_SetEvent	f
 CommunitiesGuildNewsFilter_OnClick	f
 CommunitiesGuildNewsFiltersFrame	F	Frame	UIParent	0		264	230		CloseButton=Button,GuildAchievement=CheckButton,Achievement=CheckButton,DungeonEncounter=CheckButton,EpicItemLooted=CheckButton,EpicItemPurchased=CheckButton,EpicItemCrafted=CheckButton,LegendaryItemLooted=CheckButton
+CommunitiesGuildNewsFiltersFrameBg	R	CommunitiesGuildNewsFiltersFrame
+CommunitiesGuildNewsFiltersFrameBottomBorder	R	CommunitiesGuildNewsFiltersFrame
+CommunitiesGuildNewsFiltersFrameBottomLeftCorner	R	CommunitiesGuildNewsFiltersFrame
+CommunitiesGuildNewsFiltersFrameBottomRightCorner	R	CommunitiesGuildNewsFiltersFrame
+CommunitiesGuildNewsFiltersFrameLeftBorder	R	CommunitiesGuildNewsFiltersFrame
+CommunitiesGuildNewsFiltersFrameRightBorder	R	CommunitiesGuildNewsFiltersFrame
+CommunitiesGuildNewsFiltersFrameTopBorder	R	CommunitiesGuildNewsFiltersFrame
+CommunitiesGuildNewsFiltersFrameTopLeftCorner	R	CommunitiesGuildNewsFiltersFrame
+CommunitiesGuildNewsFiltersFrameTopRightCorner	R	CommunitiesGuildNewsFiltersFrame
 CommunitiesGuildNewsFiltersFrame_HideInvalidFilters	f
 CommunitiesGuildNewsFiltersFrame_OnLoad	f
 CommunitiesGuildNewsFiltersFrame_OnShow	f
@@ -1971,7 +2731,18 @@ CommunitiesGuildRewardsFrame_OnShow	f
 CommunitiesGuildRewards_Update	f
 CommunitiesGuildTextEditFrame	F	Frame	UIParent	0	DIALOG	295	312		Container=Frame
 CommunitiesGuildTextEditFrameAcceptButton	F	Button	CommunitiesGuildTextEditFrame	1		90	22	UIButtonFitToTextBehaviorMixin	
+CommunitiesGuildTextEditFrameAcceptButtonText	R	CommunitiesGuildTextEditFrameAcceptButton
+CommunitiesGuildTextEditFrameBg	R	CommunitiesGuildTextEditFrame
+CommunitiesGuildTextEditFrameBottomBorder	R	CommunitiesGuildTextEditFrame
+CommunitiesGuildTextEditFrameBottomLeftCorner	R	CommunitiesGuildTextEditFrame
+CommunitiesGuildTextEditFrameBottomRightCorner	R	CommunitiesGuildTextEditFrame
 CommunitiesGuildTextEditFrameCloseButton	F	Button	CommunitiesGuildTextEditFrame	1		0	0		
+CommunitiesGuildTextEditFrameCloseButtonText	R	CommunitiesGuildTextEditFrameCloseButton
+CommunitiesGuildTextEditFrameLeftBorder	R	CommunitiesGuildTextEditFrame
+CommunitiesGuildTextEditFrameRightBorder	R	CommunitiesGuildTextEditFrame
+CommunitiesGuildTextEditFrameTopBorder	R	CommunitiesGuildTextEditFrame
+CommunitiesGuildTextEditFrameTopLeftCorner	R	CommunitiesGuildTextEditFrame
+CommunitiesGuildTextEditFrameTopRightCorner	R	CommunitiesGuildTextEditFrame
 CommunitiesGuildTextEditFrame_OnAccept	f
 CommunitiesGuildTextEditFrame_OnLoad	f
 CommunitiesGuildTextEditFrame_SetType	f
@@ -1986,7 +2757,8 @@ CommunitiesListEntryMixin	t	Init,UpdateUnreadNotification,CheckForDisabledReason
 CommunitiesListMixin	t	GetCommunitiesFrame,OnEvent,UpdateInvitations,UpdateFinderInvitations,GetClubFinderInvitations,GetInvitations,GetTickets,GetTicketInfoForClubId,AlreadyInClubOrHaveInvitation,AlreadyHaveTicket,ValidateTickets,AddTicket,RemoveTicket,ClearTickets,SortCommunitiesList,UpdateCommunitiesList,GetCommunitiesList,Update,UpdateClub,OnLoad,RegisterEventCallbacks,OnCommunitiesFrameDisplayModeChanged,OnCommunityInviteDeclined,OnShow,OnHide,ScrollToClub,OnClubSelected,SetFavorite,IsClubFavorite,PredictFavorites,IsFinderVisible,OnNewCommunityFlashStarted,ShouldShowNewCommunityFlash
 CommunitiesMassNotificationsSettingsButton_OnClick	f
 CommunitiesMemberListColumnDisplay_OnClick	f
-CommunitiesMemberListEntryMixin	t	OnShow,OnHide,OnEvent,GetMemberList,UpdateRank,UpdatePresence,SetHeader,SetProfessionId,GetProfessionId,SetProfessionHeader,OnProfessionHeaderClicked,SetCollapsed,SetMember,Init,UpdateVoiceMemberInfo,UpdateVoiceButtons,GetMemberInfo,GetMemberId,GetFaction,OnEnter,OnLeave,CancelInvitation,OnClick,RefreshExpandedColumns,SetExpanded,SetGuildColumnIndex,UpdateNameFrame,IsLocalPlayer,GetVoiceMemberID,GetVoiceChannelID,GetMemberPlayerLocation,SetMemberPlayerLocationFromGuid,IsChannelActive,IsChannelPublic,IsVoiceActive,SetVoiceActive
+CommunitiesMemberListEntryMixin	t	OnShow,OnHide,OnEvent,GetMemberList,UpdateRank,UpdatePresence,SetHeader,SetProfessionId,GetProfessionId,SetProfessionHeader,OnProfessionHeaderClicked,SetCollapsed,SetMember,Init,UpdateVoiceMemberInfo,UpdateVoiceButtons,GetMemberInfo,GetMemberId,GetFaction,OnEnter,OnLeave,CancelInvitation,OnClick,RefreshExpandedColumns,SetExpanded,SetGuildColumnIndex,UpdateNameFrame,IsLocalPlayer,GetVoiceMemberID,GetVoiceChannelID,GetMemberPlayerLocation,SetMemberPlayerLocationFromGuid,IsChannelActive,IsChannelPublic,IsVoiceActive,SetVoiceActive,UpdateVoiceActivityNotification
+CommunitiesMemberListEntry_VoiceActivityNotificationCreatedCallback	f
 CommunitiesMemberListFactionButtonMixin	e	OnShow,OnEnter	{ }
 CommunitiesMemberListMixin	t	ResetColumnSort,SetVoiceChannel,GetVoiceChannel,GetVoiceChannelID,UpdateVoiceChannel,UpdateProfessionDisplay,UpdateSortedProfessionList,SetProfessionCollapsed,IsDisplayingProfessions,RefreshListDisplay,UpdateMemberList,UpdateWatermark,UpdateMemberCount,Update,MarkSortDirty,MarkMemberListDirty,IsSortDirty,IsMemberListDirty,ClearSortDirty,ClearMemberListDirty,SortList,OnLoad,OnShow,OnStreamSelected,OnClubSelected,OnCommunitiesDisplayModeChanged,OnSelectedClubInfoChanged,OnUpdate,UpdateInvitations,OnInvitationsUpdated,SetExpandedDisplay,ShouldShowOfflinePlayers,SetShowOfflinePlayers,RefreshLayout,OnEvent,OnHide,GetCommunitiesFrame,RemoveInvitation,CancelInvitation,OnClubMemberButtonClicked,GetSelectedClubId,GetSelectedClubInfo,GetSelectedStreamId,SetGuildColumnIndex,GetGuildColumnIndex,SortByColumnIndex
 CommunitiesNotificationSettingsDialogCancelButton_OnClick	f
@@ -2003,12 +2775,15 @@ CommunitiesSettingsDialogCancelButton_OnClick	f
 CommunitiesSettingsDialogChangeAvatarButton_OnClick	f
 CommunitiesSettingsDialogDeleteButton_OnClick	f
 CommunitiesSettingsDialogMixin	t	UpdatedPostingInformationInit,OnUpdatedPostingInformationRecieved,InitDropdowns,OnLoad,OnShow,OnHide,OnEvent,SetClubId,GetClubId,GetClubType,SetAvatarId,GetAvatarId,GetName,GetShortName,GetDescription,GetMessageOfTheDay,GetCrossFaction,UpdateCreateButton,PostClub,ResetClubFinderSettings,UpdateSettingsInfoFromClubInfo,SetDisabledStateOnCommunityFinderOptions,HideOrShowCommunityFinderOptions
+CommunitiesSettingsDialogText	R	CommunitiesSettingsDialog
 CommunitiesSettingsGetRecruitmentSettingByValue	f
 CommunitiesStreamDropdownMixin	t	OnLoad,SetupMenu,UpdateUnreadNotification,GetCommunitiesFrame
 CommunitiesTicketEntryMixin	t	OnUpdate,OnEnter,OnLeave,SetClubId,GetClubId,SetTicket,GetTicketInfo,Refresh,RevokeTicket,GetCommunitiesIniteManagerDialog
 CommunitiesTicketFrameMixin	t	OnShow,OnHide,OnEvent,DisplayTicket,AcceptTicket,DeclineTicket
 CommunitiesTicketManagerDialog	F	Frame	UIParent	0	DIALOG	633	484	CommunitiesTicketManagerDialogMixin	LinkToChat=Button,Copy=Button,ExpiresDropdown=DropdownButton,UsesDropdown=DropdownButton,GenerateLinkButton=Button,MaximizeButton=Button,InviteManager=Frame,Close=Button
+CommunitiesTicketManagerDialogIcon	R	CommunitiesTicketManagerDialog
 CommunitiesTicketManagerDialogMixin	t	OnLoad,SetupUsesDropdown,SetupExpiresDropdown,OnShow,SortTickets,UpdateTickets,AddTicket,ClearTickets,RemoveExpiredTickets,GetTickets,Update,Refresh,OnTicketRevoked,OnHide,OnEvent,SetExpanded,SetUses,GetUses,SetExpirationTime,GetExpirationTime,GenerateDefaultLink,GenerateLink,GetFirstTicketInfo,SendLinkToChat,RefreshLink,SetClubId,GetClubId,SetStreamId,GetStreamId
+CommunitiesTicketManagerDialogText	R	CommunitiesTicketManagerDialog
 CommunitiesTicketManagerDialog_OnStreamChanged	f
 CommunitiesTicketManagerDialog_Open	f
 CommunitiesTicketManagerScrollFrameMixin	t	OnLoad
@@ -2024,6 +2799,14 @@ CompactPartyFrameMixin	t	OnLoad,OnEvent,ApplyFunctionToAllFrames,SetFlowSortFunc
 CompactPartyFrame_Generate	f
 CompactRaidFrameContainer	F	Frame	UIParent	1		1	1	CompactRaidFrameContainerMixin,ResizeLayoutMixin,EditModeUnitFrameSystemMixin,EditModeSystemMixin	borderFrame=@CompactRaidFrameContainerBorderFrame
 CompactRaidFrameContainerBorderFrame	F	Frame	CompactRaidFrameContainer	1		0	0		
+CompactRaidFrameContainerBorderFrameBorderBottom	R	CompactRaidFrameContainerBorderFrame
+CompactRaidFrameContainerBorderFrameBorderBottomLeft	R	CompactRaidFrameContainerBorderFrame
+CompactRaidFrameContainerBorderFrameBorderBottomRight	R	CompactRaidFrameContainerBorderFrame
+CompactRaidFrameContainerBorderFrameBorderLeft	R	CompactRaidFrameContainerBorderFrame
+CompactRaidFrameContainerBorderFrameBorderRight	R	CompactRaidFrameContainerBorderFrame
+CompactRaidFrameContainerBorderFrameBorderTop	R	CompactRaidFrameContainerBorderFrame
+CompactRaidFrameContainerBorderFrameBorderTopLeft	R	CompactRaidFrameContainerBorderFrame
+CompactRaidFrameContainerBorderFrameBorderTopRight	R	CompactRaidFrameContainerBorderFrame
 CompactRaidFrameContainerMixin	t	OnLoad,OnEvent,OnSizeChanged,SetGroupMode,GetGroupMode,SetFlowFilterFunction,SetGroupFilterFunction,SetFlowSortFunction,SetDisplayPets,SetPvpDisplayPets,SetDisplayMainTankAndAssist,SetBorderShown,ApplyToFrames,TryUpdate,ReadyToUpdate,LayoutFrames,UpdateBorder,AddGroups,AddGroup,AddPlayers,AddPets,AddFlaggedUnits,AddUnitFrame,GetUnitFrame,ReleaseAllReservedFrames
 CompactRaidFrameManager	F	Frame	UIParent	0	LOW	222	140		toggleButton=@CompactRaidFrameManagerToggleButton,displayFrame=@CompactRaidFrameManagerDisplayFrame
 CompactRaidFrameManagerDisplayFrame	F	Frame	CompactRaidFrameManager	1		0	0		ModeControlDropdown=@CompactRaidFrameManagerDisplayFrameModeControlDropdown,optionsFlowContainer=@CompactRaidFrameManagerDisplayFrameOptionFlowContainer,filterOptions=@CompactRaidFrameManagerDisplayFrameFilterOptions,editMode=@CompactRaidFrameManagerDisplayFrameEditMode,settings=@CompactRaidFrameManagerDisplayFrameSettings,hiddenModeToggle=@CompactRaidFrameManagerDisplayFrameHiddenModeToggle,everyoneIsAssistButton=@CompactRaidFrameManagerDisplayFrameEveryoneIsAssistButton,difficulty=@CompactRaidFrameManagerDisplayFrameDifficulty,readyCheckButton=@CompactRaidFrameManagerDisplayFrameInitiateReadyCheck,rolePollButton=@CompactRaidFrameManagerDisplayFrameInitiateRolePoll,countdownButton=@CompactRaidFrameManagerDisplayFrameCountdown,raidMarkers=@CompactRaidFrameManagerDisplayFrameRaidMarkers,RestrictPingsLabel=Frame,RestrictPingsDropdown=@CompactRaidFrameManagerDisplayFrameRestrictPingsDropdown,BottomButtons=@parentBottomButtons
@@ -2041,11 +2824,15 @@ CompactRaidFrameManagerDisplayFrameInitiateRolePoll	F	Button	CompactRaidFrameMan
 CompactRaidFrameManagerDisplayFrameModeControlDropdown	F	DropdownButton	CompactRaidFrameManagerDisplayFrame	0		0	0	WowStyle1DropdownMixin	
 CompactRaidFrameManagerDisplayFrameOptionFlowContainer	F	Frame	CompactRaidFrameManagerDisplayFrame	1		222	474		
 CompactRaidFrameManagerDisplayFrameOptionsButton	F	Button	CompactRaidFrameManagerDisplayFrame	1		0	0		
+CompactRaidFrameManagerDisplayFrameOptionsButtonTexture	R	CompactRaidFrameManagerDisplayFrameOptionsButton
 CompactRaidFrameManagerDisplayFrameRaidMarkers	F	Frame	CompactRaidFrameManagerDisplayFrame	0		222	122	CRFRaidMarkersMixin	raidMarkerUnitTab=@CompactRaidFrameManagerDisplayFrameRaidMarkersRaidMarkerUnitTab,raidMarkerGroundTab=@CompactRaidFrameManagerDisplayFrameRaidMarkersRaidMarkerGroundTab
 CompactRaidFrameManagerDisplayFrameRaidMarkersRaidMarkerGroundTab	F	Button	CompactRaidFrameManagerDisplayFrameRaidMarkers	1		0	0	CRFManagerMarkerTabMixin	
 CompactRaidFrameManagerDisplayFrameRaidMarkersRaidMarkerUnitTab	F	Button	CompactRaidFrameManagerDisplayFrameRaidMarkers	1		0	0	CRFManagerMarkerTabMixin	
+CompactRaidFrameManagerDisplayFrameRaidMemberCountLabel	R	CompactRaidFrameManagerDisplayFrame
+CompactRaidFrameManagerDisplayFrameRaidMembersLabel	R	CompactRaidFrameManagerDisplayFrame
 CompactRaidFrameManagerDisplayFrameRestrictPingsDropdown	F	DropdownButton	CompactRaidFrameManagerDisplayFrame	1		0	0	WowStyle1DropdownMixin	
 CompactRaidFrameManagerDisplayFrameSettings	F	Button	CompactRaidFrameManagerDisplayFrame	1		40	40	RaidFrameSettingsMixin,CRFManagerTooltipButtonMixin	
+CompactRaidFrameManagerDisplayFrameText	R	CompactRaidFrameManagerDisplayFrame
 CompactRaidFrameManagerToggleButton	F	Button	CompactRaidFrameManager	1		16	64		
 CompactRaidFrameManager_Collapse	f
 CompactRaidFrameManager_Expand	f
@@ -2054,6 +2841,7 @@ CompactRaidFrameManager_GetSettingBeforeLoad	f
 CompactRaidFrameManager_MouseDownDifficulty	f
 CompactRaidFrameManager_OnEvent	f
 CompactRaidFrameManager_OnLoad	f
+CompactRaidFrameManager_SetSetting	f
 CompactRaidFrameManager_Toggle	f
 CompactRaidFrameManager_ToggleGroupFilter	f
 CompactRaidFrameManager_ToggleRoleFilter	f
@@ -2134,6 +2922,7 @@ CompactUnitFrame_UnsubscribeToVisibilityChanged	f
 CompactUnitFrame_UpdateAggroFlash	f
 CompactUnitFrame_UpdateAggroHighlight	f
 CompactUnitFrame_UpdateAll	f
+CompactUnitFrame_UpdateAuras	f
 CompactUnitFrame_UpdateCenterStatusIcon	f
 CompactUnitFrame_UpdateClassificationIndicator	f
 CompactUnitFrame_UpdateDistance	f
@@ -2171,16 +2960,20 @@ CompanionConfigSlotOptionsListMixin	t	OnShow,OnHide
 CompanionConfigSlotTemplateMixin	t	OnEvent,OnLoad,SetSeenCurios,OnShow,OnHide,HasActiveEntry,HasSelectionAndInfo,OnEnter,OnLeave,OnMouseDown,CheckToggleAllowed,Refresh,PopulateOptionsList,GetSlotLabelText,GetSelectionNodeID,BuildSelectionNodeOptions
 CompanionExperienceRingFrameMixin	t	Refresh
 CompanionInfoFrameMixin	t	Refresh
+CompanionInfoGLine	R	DelvesCompanionConfigurationFrame
 CompanionLevelFrameMixin	t	Refresh
 CompanionPortraitFrameMixin	t	Refresh,OnEnter,OnLeave
-CompositorMixin	t	GetBase,ClearTicker,NewTicker,CreateWithPool,AttachTexture,AttachFontString,AttachFrame,AttachTemplate,Clear,Detach
+CompositorMixin	t	Init,GetBase,ClearTicker,NewTicker,CreateWithPool,AttachTexture,AttachFontString,AttachFrame,AttachTemplate,Clear,Detach
 ComputePetBonus	f
 ConcatinateServerNameToPlayerName	f
 ConfirmBNJoinGroupRequestDialogMixin	t	Setup,Confirm,Cancel
+ConfirmBindOnUse	e		C_Item.ConfirmBindOnUse
 ConfirmInviteToGroupDialogMixin	t	GetTitle,GetBody,Setup,Confirm,Cancel
 ConfirmInviteToGroupReceivedDialogMixin	t	OnUpdate,Setup,Confirm,Cancel
 ConfirmInviteTravelPassConfirmationDialogMixin	t	Setup,Confirm,Cancel
 ConfirmJoinGroupRequestDialogMixin	t	GetTitle,GetBody,Setup,Confirm,Cancel
+ConfirmNoRefundOnUse	e		C_Item.ConfirmNoRefundOnUse
+ConfirmOnUse	e		C_Item.ConfirmOnUse
 ConfirmOrLeaveBattlefield	f
 ConfirmOrLeaveLFGParty	f
 ConfirmOrLeaveParty	f
@@ -2197,53 +2990,102 @@ ContainedAlertFrameMixin	t	OnPostShow,OnPostHide,SetAlertContainer,GetAlertConta
 ContainedAlertSubSystemMixin	t	OnLoad,ContainFrame,SetAlertContainer,GetAlertContainer
 ContainerFrame1	F	Frame		0	MEDIUM	256	256	ContainerFrameBackpackMixin,ContainerFrameMixin,PortraitFrameFlatBaseMixin,PortraitFrameMixin	MoneyFrame=@ContainerFrame1MoneyFrame,PortraitButton=@ContainerFrame1PortraitButton,FilterIcon=Frame,CloseButton=Button,Bg=Frame,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
 ContainerFrame10	F	Frame		0	MEDIUM	256	256	ContainerFrameMixin,PortraitFrameFlatBaseMixin,PortraitFrameMixin	PortraitButton=@ContainerFrame10PortraitButton,FilterIcon=Frame,CloseButton=Button,Bg=Frame,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+ContainerFrame10Background1Slot	R	ContainerFrame10
+ContainerFrame10Portrait	R	ContainerFrame10
 ContainerFrame10PortraitButton	F	DropdownButton	ContainerFrame10	1		0	0	ContainerFramePortraitButtonMixin	
+ContainerFrame10TitleText	R	ContainerFrame10
 ContainerFrame11	F	Frame		0	MEDIUM	256	256	ContainerFrameMixin,PortraitFrameFlatBaseMixin,PortraitFrameMixin	PortraitButton=@ContainerFrame11PortraitButton,FilterIcon=Frame,CloseButton=Button,Bg=Frame,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+ContainerFrame11Background1Slot	R	ContainerFrame11
+ContainerFrame11Portrait	R	ContainerFrame11
 ContainerFrame11PortraitButton	F	DropdownButton	ContainerFrame11	1		0	0	ContainerFramePortraitButtonMixin	
+ContainerFrame11TitleText	R	ContainerFrame11
 ContainerFrame12	F	Frame		0	MEDIUM	256	256	ContainerFrameMixin,PortraitFrameFlatBaseMixin,PortraitFrameMixin	PortraitButton=@ContainerFrame12PortraitButton,FilterIcon=Frame,CloseButton=Button,Bg=Frame,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+ContainerFrame12Background1Slot	R	ContainerFrame12
+ContainerFrame12Portrait	R	ContainerFrame12
 ContainerFrame12PortraitButton	F	DropdownButton	ContainerFrame12	1		0	0	ContainerFramePortraitButtonMixin	
+ContainerFrame12TitleText	R	ContainerFrame12
 ContainerFrame13	F	Frame		0	MEDIUM	256	256	ContainerFrameMixin,PortraitFrameFlatBaseMixin,PortraitFrameMixin	PortraitButton=@ContainerFrame13PortraitButton,FilterIcon=Frame,CloseButton=Button,Bg=Frame,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+ContainerFrame13Background1Slot	R	ContainerFrame13
+ContainerFrame13Portrait	R	ContainerFrame13
 ContainerFrame13PortraitButton	F	DropdownButton	ContainerFrame13	1		0	0	ContainerFramePortraitButtonMixin	
+ContainerFrame13TitleText	R	ContainerFrame13
+ContainerFrame1Background1Slot	R	ContainerFrame1
 ContainerFrame1MoneyFrame	F	Frame	ContainerFrame1	1		0	0		Border=Frame,trialErrorButton=@ContainerFrame1MoneyFrameTrialErrorButton,CopperButton=@ContainerFrame1MoneyFrameCopperButton,SilverButton=@ContainerFrame1MoneyFrameSilverButton,GoldButton=@ContainerFrame1MoneyFrameGoldButton
 ContainerFrame1MoneyFrameCopperButton	F	Button	ContainerFrame1MoneyFrame	1		32	13		
+ContainerFrame1MoneyFrameCopperButtonText	R	ContainerFrame1MoneyFrameCopperButton
 ContainerFrame1MoneyFrameGoldButton	F	Button	ContainerFrame1MoneyFrame	1		32	13		
+ContainerFrame1MoneyFrameGoldButtonText	R	ContainerFrame1MoneyFrameGoldButton
 ContainerFrame1MoneyFrameSilverButton	F	Button	ContainerFrame1MoneyFrame	1		32	13		
+ContainerFrame1MoneyFrameSilverButtonText	R	ContainerFrame1MoneyFrameSilverButton
 ContainerFrame1MoneyFrameTrialErrorButton	F	Frame	ContainerFrame1MoneyFrame	0		13	13		
+ContainerFrame1MoneyFrameTrialErrorButtonTexture	R	ContainerFrame1MoneyFrameTrialErrorButton
+ContainerFrame1Portrait	R	ContainerFrame1
 ContainerFrame1PortraitButton	F	DropdownButton	ContainerFrame1	1		0	0	ContainerFramePortraitButtonMixin	
+ContainerFrame1TitleText	R	ContainerFrame1
 ContainerFrame2	F	Frame		0	MEDIUM	256	256	ContainerFrameMixin,PortraitFrameFlatBaseMixin,PortraitFrameMixin	PortraitButton=@ContainerFrame2PortraitButton,FilterIcon=Frame,CloseButton=Button,Bg=Frame,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+ContainerFrame2Background1Slot	R	ContainerFrame2
+ContainerFrame2Portrait	R	ContainerFrame2
 ContainerFrame2PortraitButton	F	DropdownButton	ContainerFrame2	1		0	0	ContainerFramePortraitButtonMixin	
+ContainerFrame2TitleText	R	ContainerFrame2
 ContainerFrame3	F	Frame		0	MEDIUM	256	256	ContainerFrameMixin,PortraitFrameFlatBaseMixin,PortraitFrameMixin	PortraitButton=@ContainerFrame3PortraitButton,FilterIcon=Frame,CloseButton=Button,Bg=Frame,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+ContainerFrame3Background1Slot	R	ContainerFrame3
+ContainerFrame3Portrait	R	ContainerFrame3
 ContainerFrame3PortraitButton	F	DropdownButton	ContainerFrame3	1		0	0	ContainerFramePortraitButtonMixin	
+ContainerFrame3TitleText	R	ContainerFrame3
 ContainerFrame4	F	Frame		0	MEDIUM	256	256	ContainerFrameMixin,PortraitFrameFlatBaseMixin,PortraitFrameMixin	PortraitButton=@ContainerFrame4PortraitButton,FilterIcon=Frame,CloseButton=Button,Bg=Frame,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+ContainerFrame4Background1Slot	R	ContainerFrame4
+ContainerFrame4Portrait	R	ContainerFrame4
 ContainerFrame4PortraitButton	F	DropdownButton	ContainerFrame4	1		0	0	ContainerFramePortraitButtonMixin	
+ContainerFrame4TitleText	R	ContainerFrame4
 ContainerFrame5	F	Frame		0	MEDIUM	256	256	ContainerFrameMixin,PortraitFrameFlatBaseMixin,PortraitFrameMixin	PortraitButton=@ContainerFrame5PortraitButton,FilterIcon=Frame,CloseButton=Button,Bg=Frame,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+ContainerFrame5Background1Slot	R	ContainerFrame5
+ContainerFrame5Portrait	R	ContainerFrame5
 ContainerFrame5PortraitButton	F	DropdownButton	ContainerFrame5	1		0	0	ContainerFramePortraitButtonMixin	
+ContainerFrame5TitleText	R	ContainerFrame5
 ContainerFrame6	F	Frame		0	MEDIUM	256	256	ContainerFrameMixin,PortraitFrameFlatBaseMixin,PortraitFrameMixin	PortraitButton=@ContainerFrame6PortraitButton,FilterIcon=Frame,CloseButton=Button,Bg=Frame,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+ContainerFrame6Background1Slot	R	ContainerFrame6
+ContainerFrame6Portrait	R	ContainerFrame6
 ContainerFrame6PortraitButton	F	DropdownButton	ContainerFrame6	1		0	0	ContainerFramePortraitButtonMixin	
+ContainerFrame6TitleText	R	ContainerFrame6
 ContainerFrame7	F	Frame		0	MEDIUM	256	256	ContainerFrameMixin,PortraitFrameFlatBaseMixin,PortraitFrameMixin	PortraitButton=@ContainerFrame7PortraitButton,FilterIcon=Frame,CloseButton=Button,Bg=Frame,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+ContainerFrame7Background1Slot	R	ContainerFrame7
+ContainerFrame7Portrait	R	ContainerFrame7
 ContainerFrame7PortraitButton	F	DropdownButton	ContainerFrame7	1		0	0	ContainerFramePortraitButtonMixin	
+ContainerFrame7TitleText	R	ContainerFrame7
 ContainerFrame8	F	Frame		0	MEDIUM	256	256	ContainerFrameMixin,PortraitFrameFlatBaseMixin,PortraitFrameMixin	PortraitButton=@ContainerFrame8PortraitButton,FilterIcon=Frame,CloseButton=Button,Bg=Frame,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+ContainerFrame8Background1Slot	R	ContainerFrame8
+ContainerFrame8Portrait	R	ContainerFrame8
 ContainerFrame8PortraitButton	F	DropdownButton	ContainerFrame8	1		0	0	ContainerFramePortraitButtonMixin	
+ContainerFrame8TitleText	R	ContainerFrame8
 ContainerFrame9	F	Frame		0	MEDIUM	256	256	ContainerFrameMixin,PortraitFrameFlatBaseMixin,PortraitFrameMixin	PortraitButton=@ContainerFrame9PortraitButton,FilterIcon=Frame,CloseButton=Button,Bg=Frame,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+ContainerFrame9Background1Slot	R	ContainerFrame9
+ContainerFrame9Portrait	R	ContainerFrame9
 ContainerFrame9PortraitButton	F	DropdownButton	ContainerFrame9	1		0	0	ContainerFramePortraitButtonMixin	
+ContainerFrame9TitleText	R	ContainerFrame9
 ContainerFrameBackpackMixin	c	ContainerFrameTokenWatcherMixin,ContainerFrameExtendedSlotPack|IsBackpack,CanUseForBagID,GetInitialItemAnchor,GetPaddingHeight,CalculateExtraHeight,UpdateMiscellaneousFrames
 ContainerFrameCombinedBags	F	Frame	UIParent	0	MEDIUM	338	424	ContainerFrameCombinedBagsMixin,PortraitFrameFlatBaseMixin,PortraitFrameMixin	PortraitButton=@ContainerFrameCombinedBagsPortraitButton,MoneyFrame=Frame,CloseButton=Button,Bg=Frame,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
 ContainerFrameCombinedBagsCopperButton	F	Button	ContainerFrameCombinedBags	1		32	13		
+ContainerFrameCombinedBagsCopperButtonText	R	ContainerFrameCombinedBagsCopperButton
 ContainerFrameCombinedBagsGoldButton	F	Button	ContainerFrameCombinedBags	1		32	13		
-ContainerFrameCombinedBagsMixin	c	ContainerFrameTokenWatcherMixin,ContainerFrameExtendedSlotPack|OnLoad,OnShow,OnHide,IsCombinedBagContainer,IsBagOpen,SetBagID,MatchesBagID,GetContainedBagIDs,UpdateMiscellaneousFrames,CalculateWidth,GetPaddingWidth,GetPaddingHeight,CalculateExtraHeight,HideItems,UpdateName,UpdateBackground,UpdateFilterIcon,Close,GetInitialItemAnchor,OnTokenWatchChanged,SetSearchBoxPoint,SetItemsMatchingBagHighlighted,OnBagSlotEnter,OnBagSlotLeave
+ContainerFrameCombinedBagsGoldButtonText	R	ContainerFrameCombinedBagsGoldButton
+ContainerFrameCombinedBagsMixin	c	ContainerFrameTokenWatcherMixin,ContainerFrameExtendedSlotPack|OnLoad,OnShow,OnHide,IsCombinedBagContainer,IsBagOpen,SetBagSize,SetBagID,MatchesBagID,GetContainedBagIDs,UpdateMiscellaneousFrames,CalculateWidth,GetPaddingWidth,GetPaddingHeight,CalculateExtraHeight,HideItems,UpdateName,UpdateBackground,UpdateFilterIcon,Close,GetInitialItemAnchor,OnTokenWatchChanged,SetSearchBoxPoint,SetItemsMatchingBagHighlighted,OnBagSlotEnter,OnBagSlotLeave
+ContainerFrameCombinedBagsPortrait	R	ContainerFrameCombinedBags
 ContainerFrameCombinedBagsPortraitButton	F	DropdownButton	ContainerFrameCombinedBags	1		0	0	ContainerFramePortraitButtonMixin	
 ContainerFrameCombinedBagsSilverButton	F	Button	ContainerFrameCombinedBags	1		32	13		
+ContainerFrameCombinedBagsSilverButtonText	R	ContainerFrameCombinedBagsSilverButton
+ContainerFrameCombinedBagsTitleText	R	ContainerFrameCombinedBags
 ContainerFrameCombinedBagsTrialErrorButton	F	Frame	ContainerFrameCombinedBags	0		13	13		
+ContainerFrameCombinedBagsTrialErrorButtonTexture	R	ContainerFrameCombinedBagsTrialErrorButton
 ContainerFrameContainer	F	Frame	UIParent	1		0	0		
 ContainerFrameCurrencyBorderMixin	t	OnLoad,SetupPiece
 ContainerFrameExtendedItemButton_OnEnter	f
-ContainerFrameExtendedSlotPack	c	ContainerFrameMixin|UpdateAddSlots
+ContainerFrameExtendedSlotPack	c	ContainerFrameMixin|UpdateAddSlots,LayoutAddSlots
 ContainerFrameItemButtonMixin	t	GetItemContextMatchResult,OnLoad,OnClick,OnEnter,OnLeave,OnUpdate,OnModifiedClick,OnHide,OnAttributeChanged,OnDragStart,OnReceiveDrag,SetBagID,GetBagID,GetSlotAndBagID,Initialize,UpdateQuestItem,UpdateNewItem,UpdateJunkItem,SetHasItem,HasItem,SetReadable,IsReadable,UpdateCooldown,CheckUpdateTooltip,SetIsExtended,IsExtended,UpdateExtended,CheckForTutorials
 ContainerFrameItemButton_CalculateItemTooltipAnchors	f
 ContainerFrameItemButton_GetDebugReportInfo	f
 ContainerFrameItemButton_OnClick	f
 ContainerFrameItemButton_OnEnter	f
-ContainerFrameMixin	c	BaseContainerFrameMixin|OnCloseClicked,UpdateMoneyFrame,SetBagID,GetBagID,GetContainedBagIDs,MatchesBagID,CanUseForBagID,GetFirstButtonOffsetY,GetColumns,GetExtraRows,GetRows,IsPlusTwoBag,GetTextureSuffix,UpdateName,GetBackgroundColor,UpdateBackground,UpdateMiscellaneousFrames,CheckUpdateDynamicContents,CalculateWidth,CalculateHeight,CalculateExtraHeight,GetPaddingHeight,GetPaddingWidth,UpdateFrameSize,GetAnchorLayout,GetInitialItemAnchor,UpdateFilterIcon,SetSearchBoxPoint,UpdateSearchBox,CloseTutorial,CancelRefresh,AddItemsForRefresh,Update,UpdateItems,UpdateIfShown,UpdateCooldowns,UpdateItemContextMatching,UpdateAddSlots,LayoutAddSlots
+ContainerFrameMixin	c	BaseContainerFrameMixin|OnCloseClicked,UpdateMoneyFrame,SetBagID,GetBagID,GetContainedBagIDs,MatchesBagID,CanUseForBagID,GetFirstButtonOffsetY,GetColumns,GetExtraRows,GetRows,IsPlusTwoBag,GetTextureSuffix,UpdateName,GetBackgroundColor,UpdateBackground,UpdateMiscellaneousFrames,CheckUpdateDynamicContents,CalculateWidth,CalculateHeight,CalculateExtraHeight,GetPaddingHeight,GetPaddingWidth,UpdateFrameSize,GetAnchorLayout,GetInitialItemAnchor,AcquireNewItemButton,ClearItems,UpdateItemSlots,UpdateItemLayout,UpdateFilterIcon,SetSearchBoxPoint,UpdateSearchBox,CloseTutorial,CancelRefresh,AddItemsForRefresh,Update,UpdateItems,UpdateIfShown,UpdateCooldowns,UpdateItemContextMatching,UpdateAddSlots,LayoutAddSlots
 ContainerFramePortraitButtonMixin	t	OnMouseDown,OnEnter,OnLeave,OnShow,OnHide
 ContainerFrameSettingsManager	t	Init,OnAddonLoaded,IsUsingCombinedBags,SetUsingCombinedBags,OnCombinedBagSettingChanged,OnBagContainerUpdate,CheckReopenBags,OnBagClosed,AddCheckReopenBag,ClearCheckReopenBags,MarkBagSetupDirty,CheckBagSetup,GetTokenTracker,GetTokenTrackerIfShown,SetTokenTrackerOwner,SetMoneyFrameOwner,SetupBagsCombined,SetupBagsIndividual,GetBagsShown,MarkBagsShownDirty,SetFilterFlag,ClearFilterFlag,GetFilterFlags,QueryFilterFlags,GenerateFilterList
 ContainerFrameTokenWatcherMixin	c	ContainerFrameMixin|OnShow,OnHide,OnTokenWatchChanged,SetTokenTracker,UpdateTokenTracker,CalculateExtraHeight,UpdateCurrencyFrames
@@ -2282,7 +3124,7 @@ ContentTrackingDataProviderMixin	e	GetPinTemplate,OnAdded,OnEvent,RemoveAllData,
 ContentTrackingElementMixin	t	OnHide,SetTrackable,AddTrackable,ClearTrackables,CheckTrackableClick,UpdateTrackingCheckmark,HasTrackableSource,SetTrackingCheckmarkShown
 ContentTrackingPinMixin	c	MapCanvasPinMixin|OnLoad,DisableInheritedMotionScriptsWarning,Init,OnMouseEnter,OnMouseLeave,OnMouseClickAction,OnMouseDownAction,OnMouseUpAction
 ContentTrackingUtil	t	IsContentTrackingEnabled,RegisterTrackableElement,UnregisterTrackableElement,ProcessChatLink,GetTrackingMapInfoByEncounterID,IsContentTrackedInEncounter,OpenMapToTrackable,DisplayTrackingError,MakeCombinedID,SplitCombinedID
-ContinuableContainer	t	AddContinuables,AddContinuable,ContinueOnLoad,GetNumOutstandingLoads,AreAnyLoadsOutstanding,Cancel,CheckIfSatisfied,RecheckEvictableContinuables
+ContinuableContainer	t	Create,AddContinuables,AddContinuable,ContinueOnLoad,GetNumOutstandingLoads,AreAnyLoadsOutstanding,Cancel,CheckIfSatisfied,RecheckEvictableContinuables
 ContributionCollectorDataProviderMixin	c	MapCanvasDataProviderMixin|RemoveAllData,RefreshAllData
 ContributionCollectorPinMixin	e	OnAcquired,OnMouseEnter,OnMouseLeave,AddContributionsToTooltip	BaseMapPoiPinMixin:CreateSubPin("PIN_FRAME_LEVEL_CONTRIBUTION_COLLECTOR")
 ControlsOverrides	t	AdjustCameraSettings,SetupAutoDismountSetting,RunSettingsCallback
@@ -2336,6 +3178,7 @@ CreateCanvasLayout	f
 CreateCatmullRomSpline	f
 CreateChannelPopup	F	Frame	UIParent	0	DIALOG	212	200	CreateChannelPopupMixin	Header=Frame,BG=Frame,Name=EditBox,Password=EditBox,UseVoiceChat=CheckButton,CloseButton=Button,OKButton=Button,CancelButton=Button
 CreateChannelPopupMixin	t	OnLoad,SetCallback,DoCallback,OnOKClicked,OnCancelClicked,OnTabPressed,OnHide
+CreateChannelPopupText	R	CreateChannelPopup
 CreateChatChannelList	f
 CreateChatTextToSpeechChannelList	f
 CreateCircularBuffer	f
@@ -2390,7 +3233,9 @@ CreateScrollBoxListTreeListView	f
 CreateScrollBoxPadding	f
 CreateSecureActorPool	f
 CreateSecureFontStringPool	f
+CreateSecureFontStringPoolCollection	f
 CreateSecureFramePool	f
+CreateSecureFramePoolCollection	f
 CreateSecureObjectPool	f
 CreateSecureTexturePool	f
 CreateSequencer	f
@@ -2438,30 +3283,39 @@ CurrencyTransferCancelButtonMixin	c	CurrencyTransferSystemMixin|OnClick
 CurrencyTransferConfirmButtonMixin	c	CurrencyTransferSystemMixin|OnClick
 CurrencyTransferCostDisplayMixin	c	CurrencyTransferSystemMixin|OnEnter,OnLeave
 CurrencyTransferLog	F	Frame	TokenFrame	0		340	370	CurrencyTransferLogMixin,PortraitFrameMixin	ScrollBox=Frame,ScrollBar=EventFrame,LoadingSpinner=Frame,Inset=@CurrencyTransferLogInset,CloseButton=@CurrencyTransferLogCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+CurrencyTransferLogBg	R	CurrencyTransferLog
 CurrencyTransferLogCloseButton	F	Button	CurrencyTransferLog	1		0	0		
 CurrencyTransferLogEntryMixin	t	OnLoad,Initialize,RefreshBackgroundHighlight,RefreshHighlightVisuals,OnEnter,OnLeave
 CurrencyTransferLogInset	F	Frame	CurrencyTransferLog	1		0	0		NineSlice=Frame
 CurrencyTransferLogMixin	t	OnLoad,OnShow,OnHide,OnEvent,InitializeFrameVisuals,InitializeScrollBox,Refresh,Toggle
+CurrencyTransferLogPortrait	R	CurrencyTransferLog
+CurrencyTransferLogTitleText	R	CurrencyTransferLog
 CurrencyTransferLogToggleButtonMixin	t	OnClick,OnEnter,OnLeave
 CurrencyTransferMenu	F	Frame	UIParent	0		460	294	CurrencyTransferMenuMixin,PortraitFrameMixin,CallbackRegistrantMixin	ConfirmButton=Button,CancelButton=Button,SourceSelector=Frame,AmountSelector=Frame,SourceBalancePreview=Frame,PlayerBalancePreview=Frame,Inset=@CurrencyTransferMenuInset,CloseButton=@CurrencyTransferMenuCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+CurrencyTransferMenuBg	R	CurrencyTransferMenu
 CurrencyTransferMenuCloseButton	F	Button	CurrencyTransferMenu	1		0	0		
 CurrencyTransferMenuInset	F	Frame	CurrencyTransferMenu	1		0	0		NineSlice=Frame
 CurrencyTransferMenuMixin	c	CallbackRegistryMixin|OnLoad,OnEvent,InitializeFrameVisuals,OnCurrencyTransferRequested,OnCurrencyTransferSourceSelected,OnCurrencyTransferAmountUpdated,OnShow,OnHide,ClearTransferData,SetCurrency,RefreshMenuTitle,RefreshCurrencyInfo,GetCurrencyInfo,CalculateEarnableCurrencyLimit,GetCurrencyID,GetCurrencyIcon,GetPlayerCurrencyQuantity,GetSourceCharacterData,GetSourceCharacterCurrencyQuantity,GetSourceCharacterName,GetRequestedCurrencyTransferAmount,GetTotalCurrencyTransferCost,GetCurrencyTransferLoss,RefreshSourceCharacterBalancePreview,RefreshPlayerBalancePreview,FullRefresh
+CurrencyTransferMenuPortrait	R	CurrencyTransferMenu
+CurrencyTransferMenuText	R	CurrencyTransferMenu
+CurrencyTransferMenuTitleText	R	CurrencyTransferMenu
 CurrencyTransferSourceSelectorMixin	c	CurrencyTransferSystemMixin|OnLoad,OnShow,RefreshPlayerName,GetRosterCurrencyData,RefreshSelectedSource,AutoSelectHighestQuantitySource,SetupCharacterDropdown,RefreshRosterCurrencyData
 CurrencyTransferSystemMixin	t	GetCurrencyTransferMenu
 CurrencyTransferToggleButtonMixin	c	CurrencyTransferSystemMixin|GetDisabledErrorMessage,OnShow,OnHide,OnEvent,OnClick,SetCurrencyID,Refresh,SetLoadingSpinnerShown,UpdateEnabledState
+CurrentQuestsText	R	QuestGreetingScrollChildFrame
 CursorOnUpdate	f
 CursorUpdate	f
-CustomBindingButtonMixin	t	
-CustomBindingHandler	t	
-CustomBindingHandlerMixin	t	
-CustomBindingManager	t	
+CustomBindingButtonMixin	t	OnLoad,OnClick,OnMouseWheel,OnKeyDown,OnKeyUp,OnInput,IsBindingModeButton,SetBindingModeActive,NotifyBindingCompleted,SetCustomBindingType,GetCustomBindingType,SetCustomBindingHandler,GetCustomBindingHandler,OnBindingTextChanged,IsBindingModeActive,GetKeys,CancelBinding
+CustomBindingHandler	t	CreateHandler
+CustomBindingHandlerMixin	t	OnLoad,CallOnBindingModeActivatedCallback,CallOnBindingCompletedCallback,SetOnBindingModeActivatedCallback,SetOnBindingCompletedCallback,GetCustomBindingType
+CustomBindingManager	t	RegisterHandlerAndCreateButton,SetHandlerRegistered,RegisterHandler,UnregisterHandler,OnBindingModeActive,OnBindingCompleted,SetPendingBind,GetPendingBind,ClearPendingBind,EnumerateHandlers,AddSystem,QueryAccessor,MutateValue,GetBindingText,OnDismissed,Unbind
 CustomGossipFrameBaseGridMixin	e	LayoutGridInit,SetupOptionsByStartingIndex,NextGridPage	{ }
 CustomGossipFrameBaseMixin	t	OnLoad,SetupFrames,BuildOptionList,RefreshLayout,SetupBackgroundFrameTexture,SetupFrameTextures
 CustomGossipFrameManager	F	Frame		1		0	0	CustomGossipManagerMixin	
-CustomGossipManagerMixin	t	OnEvent,HandleOpenEvent,HideOpenedUIPanel,RegisterHandler,GetHandler
+CustomGossipManagerMixin	t	OnLoad,OnEvent,HandleOpenEvent,HideOpenedUIPanel,RegisterHandler,GetHandler
 CustomGossipOptionButtonBaseMixin	t	ShouldOptionBeEnabled,SetState,Setup,OnClick,SetupBase
 CustomizationDebugFrame	F	Frame	UIParent	0	DIALOG	0	0		
+CustomizationDebugFrameText	R	CustomizationDebugFrame
 CustomizationDebugFrame_OnLoad	f
 CustomizationDebugFrame_OnUpdate	f
 DEBUFF_MAX_DISPLAY	e		16
@@ -2545,12 +3399,16 @@ DeltaLerp	f
 DelveEntranceDataProviderMixin	c	CVarMapCanvasDataProviderMixin,AreaPOIDataProviderMixin|RemoveAllData,OnShow,OnHide,OnEvent,RefreshAllData
 DelveEntrancePinMixin	e	GetSuperTrackMarkerOffset	AreaPOIPinMixin:CreateSubPin("PIN_FRAME_LEVEL_DELVE_ENTRANCE")
 DelvesCompanionAbilityListFrame	F	Frame	UIParent	0		430	520	DelvesCompanionAbilityListFrameMixin,PortraitFrameMixin,TalentFrameBaseMixin	DelvesCompanionRoleDropdown=DropdownButton,DelvesCompanionAbilityListPagingControls=Frame,CloseButton=@DelvesCompanionAbilityListFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame,AnimationHolder=Frame,ButtonsParent=Frame,SelectionChoiceFrame=Frame,DisabledOverlay=Frame,CommitSpinner=Frame
+DelvesCompanionAbilityListFrameBg	R	DelvesCompanionAbilityListFrame
 DelvesCompanionAbilityListFrameCloseButton	F	Button	DelvesCompanionAbilityListFrame	1		0	0		
 DelvesCompanionAbilityListFrameMixin	t	OnLoad,ClearButtons,OnShow,Refresh,UpdatePaginatedButtonDisplay,OnHide,OnEvent,OnUpdate,GetTemplateForTalentType,AddConditionsToTooltip,InstantiateTalentButton,OnMouseWheel
+DelvesCompanionAbilityListFramePortrait	R	DelvesCompanionAbilityListFrame
+DelvesCompanionAbilityListFrameTitleText	R	DelvesCompanionAbilityListFrame
 DelvesCompanionAbilityListPagingControlsMixin	t	Init,SetMaxPages,SetCurrentPage,Refresh
 DelvesCompanionAbilityMixin	c	TalentDisplayMixin|InitAdditionalElements,GetButtonSize,SetAndApplySize,UpdateStateBorder,SetTooltipInternal
 DelvesCompanionConfigurationFrame	F	Frame	UIParent	0		385	495	DelvesCompanionConfigurationFrameMixin	Border=Frame,CloseButton=Button,CompanionPortraitFrame=Frame,CompanionExperienceRingFrame=Cooldown,CompanionLevelFrame=Frame,CompanionInfoFrame=Frame,CompanionCombatRoleSlot=Button,CompanionCombatTrinketSlot=Button,CompanionUtilityTrinketSlot=Button,CompanionConfigShowAbilitiesButton=Button,NineSlice=Frame
 DelvesCompanionConfigurationFrameMixin	t	OnLoad,OnShow,OnEvent,Refresh,OnHide
+DelvesCompanionConfigurationFrameText	R	DelvesCompanionConfigurationFrame
 DelvesCompanionRoleDropdownMixin	t	OnLoad,Refresh
 DeselectableRadioButtonGroupMixin	c	RadioButtonGroupMixin|CanChangeSelection
 DestinyAllianceButton	F	Button	DestinyFrame	1		0	0		
@@ -2558,6 +3416,14 @@ DestinyFontHuge	o
 DestinyFontLarge	o
 DestinyFontMed	o
 DestinyFrame	F	Frame		0	FULLSCREEN	0	0		allianceButton=@DestinyAllianceButton,hordeButton=@DestinyHordeButton
+DestinyFrameAllianceFinalText	R	DestinyFrame
+DestinyFrameAllianceLabel	R	DestinyFrame
+DestinyFrameAllianceText	R	DestinyFrame
+DestinyFrameHordeFinalText	R	DestinyFrame
+DestinyFrameHordeLabel	R	DestinyFrame
+DestinyFrameHordeText	R	DestinyFrame
+DestinyFrameLeftOrnament	R	DestinyFrame
+DestinyFrameRightOrnament	R	DestinyFrame
 DestinyFrame_OnEvent	f
 DestinyFrame_UpdateRecruitInfo	f
 DestinyHordeButton	F	Button	DestinyFrame	1		0	0		
@@ -2567,7 +3433,7 @@ DevTools_DumpValue	f
 DevTools_RunDump	f
 DeveloperConsole	F	Frame		0	FULLSCREEN_DIALOG	0	0	DeveloperConsoleMixin	EditBox=EditBox,Filters=Frame,CheatBrowserToggle=Button,MessageFrame=ScrollingMessageFrame,ScrollBar=EventFrame,AutoComplete=Frame,ResizeButton=Button
 DeveloperConsoleAutoCompleteMixin	t	OnLoad,OnAvailableHeightChanged,SetText,ShouldTextBeVisible,ForceHide,GetSelectedText,NextEntry,PreviousEntry,GetNumEntries,GetEntryAtIndex,ClearEntryIndex,SetEntryIndex,GetEntryIndex,HasUserChosenEntryIndex,MarkDirty,CalculateMaxEntriesToDisplay,OnUpdate,DisplayResults,OnEntryClicked,OnEntryEnter,OnEntryLeave,StartSearch,CancelSearch,ResumeWork,FinishWork,CheckYield,StepAutoCompleteSearchCoroutine
-DeveloperConsoleMixin	t	OnLoad,RestoreMessageHistory,RestoreCommandHistory,OnEvent,AddMessage,AddMessageInternal,Clear,SetFontHeight,RefreshMessageFrame,CalculateAnchorOffset,UpdateAnchors,OnMouseWheel,Toggle,OnEscapePressed,ShouldEditBoxTakeFocus,OnEditBoxUpdate,ValidateHeight,StartDragResizing,StopDragResizing,SetExecuteCommandOverrideFunction,CheckExecuteOverrideCommand,ExecuteCommand,AddToCommandHistory,InsertLinkedCommand,OnEditBoxTextChanged,OnEditBoxCursorChanged,OnEditBoxArrowPressed,OnEditBoxPageUpPressed,OnEditBoxPageDownPressed,OnEditBoxTabPressed,OnUpdate,StepFilteringCoroutine,CheckFilterCoroutineYield,SetAutoCompleteText,FindBestEditCommandPositions,FindBestEditCommand,ResetCommandHistoryIndex,GetCommandHistoryIndex,SetCommandHistoryIndex,HasSetCommandHistoryIndex
+DeveloperConsoleMixin	t	OnLoad,RestoreMessageHistory,RestoreCommandHistory,OnEvent,AddMessage,AddMessageInternal,Clear,SetFontHeight,RefreshMessageFrame,CalculateAnchorOffset,UpdateAnchors,OnMouseWheel,Toggle,OnEscapePressed,ShouldEditBoxTakeFocus,OnEditBoxUpdate,ValidateHeight,StartDragResizing,StopDragResizing,SetExecuteCommandOverrideFunction,CheckExecuteOverrideCommand,ExecuteCommand,AddToCommandHistory,InsertLinkedCommand,OnEditBoxTextChanged,OnEditBoxCursorChanged,OnEditBoxArrowPressed,OnEditBoxPageUpPressed,OnEditBoxPageDownPressed,OnEditBoxTabPressed,OnFilterEditBoxTextChanged,OnUpdate,StepFilteringCoroutine,CheckFilterCoroutineYield,SetAutoCompleteText,FindBestEditCommandPositions,FindBestEditCommand,ResetCommandHistoryIndex,GetCommandHistoryIndex,SetCommandHistoryIndex,HasSetCommandHistoryIndex
 DeveloperConsole_GetLastCommand	f
 DeveloperConsole_RepeatLastCommand	f
 DialogButtonHighlightText	o
@@ -2590,6 +3456,7 @@ DoesActivePlayerHaveMentorStatus	f
 DoesAncestryInclude	f
 DoesAncestryIncludeAny	f
 DoesFollowerMatchCurrentGarrisonType	f
+DoesItemContainSpec	e		C_Item.DoesItemContainSpec
 DoublyLinkedListMixin	e	PushFront,PushBack,PopFront,PopBack,EnumerateNodes,EnumerateNodesReverse,InsertBefore,InsertAfter,Remove	{nodeCount = 0}
 DragIntersectionArea	l	{}	{Below = 1, Above = 2, Inside = 3}
 DragonflightLandingOverlayMixin	t	IsOverlayUnlocked,GetMinimapDisplayInfo,GetMinimapAnimationEvents,GetUnlockEvents,CreateOverlay,TryCelebrateUnlock,HandleUnlockEvent,HandleMinimapAnimationEvent,OnLoad,OnShow,RefreshOverlay,RefreshMajorFactionList,SetUpMajorFactionList
@@ -2603,12 +3470,19 @@ DressUpBattlePet	f
 DressUpBattlePetLink	f
 DressUpCollectionAppearance	f
 DressUpFrame	F	Frame	UIParent	0		450	545	DressUpModelFrameMixin,PortraitFrameMixin	OutfitDropdown=@DressUpFrameOutfitDropdown,MaximizeMinimizeFrame=Frame,ModelScene=ModelScene,ToggleOutfitDetailsButton=Button,SetSelectionPanel=Frame,OutfitDetailsPanel=Frame,ResetButton=@DressUpFrameResetButton,LinkButton=DropdownButton,Inset=@DressUpFrameInset,CloseButton=@DressUpFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+DressUpFrameBg	R	DressUpFrame
 DressUpFrameCancelButton	F	Button	DressUpFrame	1		80	22	DressUpModelFrameCancelButtonMixin,UIButtonFitToTextBehaviorMixin	
+DressUpFrameCancelButtonText	R	DressUpFrameCancelButton
 DressUpFrameCloseButton	F	Button	DressUpFrame	1		0	0		
 DressUpFrameInset	F	Frame	DressUpFrame	1		0	0		NineSlice=Frame
 DressUpFrameOutfitDropdown	F	DropdownButton	DressUpFrame	1		0	0	DressUpOutfitMixin,WardrobeOutfitDropdownMixin,WowStyle1DropdownMixin	SaveButton=Button
+DressUpFrameOutfitDropdownText	R	DressUpFrameOutfitDropdown
+DressUpFramePortrait	R	DressUpFrame
 DressUpFrameResetButton	F	Button	DressUpFrame	1		80	22	DressUpModelFrameResetButtonMixin,UIButtonFitToTextBehaviorMixin	
+DressUpFrameResetButtonText	R	DressUpFrameResetButton
 DressUpFrameSetSelectionLabelMixin	t	OnEnter,OnLeave
+DressUpFrameText	R	DressUpFrame
+DressUpFrameTitleText	R	DressUpFrame
 DressUpFrameTransmogSetButtonMixin	t	InitItem,Refresh,SetSelected,OnEnter,OnLeave
 DressUpFrameTransmogSetMixin	t	OnLoad,OnShow,OnHide,SetData,UpdateTransmogSlot,Init,CreateSetItemFrame,OnItemSelected,RefreshItems,UpdateSelectedAppearance
 DressUpFrame_Show	f
@@ -2639,26 +3513,45 @@ DropDownExpandArrowMixin	t	OnEnter,OnMouseDown
 DropDownList1	F	Button		0	FULLSCREEN_DIALOG	180	10		Border=@DropDownList1Backdrop
 DropDownList1Backdrop	F	Frame	DropDownList1	1		0	0	NineSlicePanelMixin	
 DropDownList1Button1	F	Button	DropDownList1	1		0	0		invisibleButton=@DropDownList1Button1InvisibleButton,NewFeature=Frame
+DropDownList1Button1Check	R	DropDownList1Button1
 DropDownList1Button1ColorSwatch	F	Button	DropDownList1Button1	0		0	0	ColorSwatchMixin	
+DropDownList1Button1ColorSwatchSwatchBg	R	DropDownList1Button1ColorSwatch
 DropDownList1Button1ExpandArrow	F	Button	DropDownList1Button1	0		16	16	DropDownExpandArrowMixin	
+DropDownList1Button1Highlight	R	DropDownList1Button1
+DropDownList1Button1Icon	R	DropDownList1Button1
 DropDownList1Button1InvisibleButton	F	Button	DropDownList1Button1	0		0	0		
+DropDownList1Button1NormalText	R	DropDownList1Button1
+DropDownList1Button1UnCheck	R	DropDownList1Button1
 DropDownList1MenuBackdrop	F	Frame	DropDownList1	1		0	0	TooltipBackdropTemplateMixin	NineSlice=Frame
 DropDownList2	F	Button		0	FULLSCREEN_DIALOG	180	10		Border=@DropDownList2Backdrop
 DropDownList2Backdrop	F	Frame	DropDownList2	1		0	0	NineSlicePanelMixin	
 DropDownList2Button1	F	Button	DropDownList2	1		0	0		invisibleButton=@DropDownList2Button1InvisibleButton,NewFeature=Frame
+DropDownList2Button1Check	R	DropDownList2Button1
 DropDownList2Button1ColorSwatch	F	Button	DropDownList2Button1	0		0	0	ColorSwatchMixin	
+DropDownList2Button1ColorSwatchSwatchBg	R	DropDownList2Button1ColorSwatch
 DropDownList2Button1ExpandArrow	F	Button	DropDownList2Button1	0		16	16	DropDownExpandArrowMixin	
+DropDownList2Button1Highlight	R	DropDownList2Button1
+DropDownList2Button1Icon	R	DropDownList2Button1
 DropDownList2Button1InvisibleButton	F	Button	DropDownList2Button1	0		0	0		
+DropDownList2Button1NormalText	R	DropDownList2Button1
+DropDownList2Button1UnCheck	R	DropDownList2Button1
 DropDownList2MenuBackdrop	F	Frame	DropDownList2	1		0	0	TooltipBackdropTemplateMixin	NineSlice=Frame
 DropDownList3	F	Button		0	FULLSCREEN_DIALOG	180	10		Border=@DropDownList3Backdrop
 DropDownList3Backdrop	F	Frame	DropDownList3	1		0	0	NineSlicePanelMixin	
 DropDownList3Button1	F	Button	DropDownList3	1		0	0		invisibleButton=@DropDownList3Button1InvisibleButton,NewFeature=Frame
+DropDownList3Button1Check	R	DropDownList3Button1
 DropDownList3Button1ColorSwatch	F	Button	DropDownList3Button1	0		0	0	ColorSwatchMixin	
+DropDownList3Button1ColorSwatchSwatchBg	R	DropDownList3Button1ColorSwatch
 DropDownList3Button1ExpandArrow	F	Button	DropDownList3Button1	0		16	16	DropDownExpandArrowMixin	
+DropDownList3Button1Highlight	R	DropDownList3Button1
+DropDownList3Button1Icon	R	DropDownList3Button1
 DropDownList3Button1InvisibleButton	F	Button	DropDownList3Button1	0		0	0		
+DropDownList3Button1NormalText	R	DropDownList3Button1
+DropDownList3Button1UnCheck	R	DropDownList3Button1
 DropDownList3MenuBackdrop	F	Frame	DropDownList3	1		0	0	TooltipBackdropTemplateMixin	NineSlice=Frame
 DropDownMenuButtonMixin	t	OnEnter,OnLeave,OnMouseDown
 DropDownToggleButtonMixin	t	OnLoad_Intrinsic,HandlesGlobalMouseEvent
+DropItemOnUnit	e		C_Item.DropItemOnUnit
 DropdownButtonMixin	c	CallbackRegistryMixin|OnLoad_Intrinsic,OnEnter_Intrinsic,OnMouseDown_Intrinsic,OpenMenu,CloseMenu,SetMenuOpen,OnMouseWheel_Intrinsic,SetMenuAnchor,HandlesGlobalMouseEvent,RegisterMenu,ClearMenuState,GetMenuDescription,HasElements,SetupMenu,GenerateMenu,CreateDefaultRootMenuDescription,CreateRootDescription,IsMenuOpen,SignalUpdate,OnMenuResponse,EnableRegenerateOnResponse,OnMenuAssigned,OnMenuChanged,OnMenuOpened,OnMenuClosed,UpdateSelections,Update,UpdateToMenuSelections,Pick,Rotate,Increment,Decrement,CollectSelectionData,GetSelectionData,HasStickyFocus
 DropdownButtonProxyMixin	t	GetRouteSibling,RouteScript,OnEnter,OnLeave,OnMouseDown,HandlesGlobalMouseEvent
 DropdownLoadSystemMixin	t	OnLoad,SetDropdownDefaultText,GetDropdown,SetSelectionID,GetSelectionID,SetSelectionIDInternal,ClearSelection,SetMenuTag,UpdateSelectionOptions,SetSelectionOptions,CreateAndSelectNewEntry,SetSelectionEnabled,SetLoadCallback,AddSentinelValue,SetNewEntryCallback,SetNewEntryCallbackCustomPopup,SetNewEntryCallbackInternal,SetEditEntryCallback,SetEnabledState,IsSelectionIDValid,IsSelectionIDValidAndEnabled,GetLastValidSelectionID,GetDefaultSelectionID
@@ -2680,8 +3573,20 @@ DungeonCompletionAlertFrame_SetUp	f
 DungeonEntranceDataProviderMixin	c	CVarMapCanvasDataProviderMixin|OnShow,OnHide,OnSuperTrackingChanged,RemoveAllData,RefreshAllData
 DungeonEntrancePinMixin	e	OnLoad,OnAcquired,ShouldMouseButtonBePassthrough,UseTooltip,GetFallbackName,GetTooltipInstructions,OnMouseClickAction,GetHighlightType,UpdateSupertrackedHighlight,GetSuperTrackMarkerOffset	BaseMapPoiPinMixin:CreateSubPin("PIN_FRAME_LEVEL_DUNGEON_ENTRANCE")
 DungeonScoreLinkAddDungeonsToTable	f
+DurabilityChest	R	DurabilityFrame
+DurabilityFeet	R	DurabilityFrame
 DurabilityFrame	F	Frame	UIParent	1	LOW	60	75	DurabilityFrameMixin,EditModeDurabilityFrameSystemMixin,EditModeSystemMixin,UIParentManagedFrameMixin	
 DurabilityFrameMixin	t	OnLoad,OnEvent,OnEnter,OnLeave,SetAlerts,UpdateShownState
+DurabilityHands	R	DurabilityFrame
+DurabilityHead	R	DurabilityFrame
+DurabilityLegs	R	DurabilityFrame
+DurabilityOffWeapon	R	DurabilityFrame
+DurabilityRanged	R	DurabilityFrame
+DurabilityShield	R	DurabilityFrame
+DurabilityShoulders	R	DurabilityFrame
+DurabilityWaist	R	DurabilityFrame
+DurabilityWeapon	R	DurabilityFrame
+DurabilityWrists	R	DurabilityFrame
 DynamicResizeButton_Resize	f
 EARTH_TOTEM_SLOT	l	{}	2
 EFITEM_HEIGHT	l	{}	37
@@ -3025,13 +3930,16 @@ EditModeGridMixin	t	OnLoad,OnHide,SetGridSpacing,UpdateGrid
 EditModeGridSpacingSliderMixin	t	OnLoad,SetupSlider,SetEnabled,OnSliderValueChanged
 EditModeImportLayoutDialog	F	Frame	UIParent	0	DIALOG	320	370	EditModeImportLayoutDialogMixin,EditModeDialogMixin	Border=Frame,ImportBox=ScrollFrame,LayoutNameEditBox=EditBox,CharacterSpecificLayoutCheckButton=Frame,AcceptButton=Button,CancelButton=Button
 EditModeImportLayoutDialogMixin	t	OnLoad,OnHide,ShowDialog,OnAccept,OnCancel,UpdateAcceptButtonEnabledState,OnImportTextChanged
+EditModeImportLayoutDialogText	R	EditModeImportLayoutDialog
 EditModeImportLayoutLinkDialog	F	Frame	UIParent	0	DIALOG	320	160	EditModeImportLayoutLinkDialogMixin,EditModeDialogMixin	Border=Frame,LayoutNameEditBox=EditBox,CharacterSpecificLayoutCheckButton=Frame,AcceptButton=Button,CancelButton=Button
 EditModeImportLayoutLinkDialogMixin	t	OnLoad,OnHide,ShowDialog,OnAccept,OnCancel,UpdateAcceptButtonEnabledState
+EditModeImportLayoutLinkDialogText	R	EditModeImportLayoutLinkDialog
 EditModeLootFrameCheckButtonMixin	t	ShouldEnable
 EditModeLootFrameSystemMixin	t	OnEditModeExit,OnDragStart,ApplySystemAnchor
 EditModeMagnetismManager	t	UpdateUIParentPoints,SetMagnetismRange,RegisterFrame,UnregisterFrame,RegisterGrid,UnregisterGrid,RegisterGridLine,GetEligibleMagneticFrames,GetMagneticFrameInfoTable,CheckReplaceMagneticFrameInfo,GetUIParentCheckPoints,GetGridLineCheckPoints,FindClosestGridLine,IsPotentialMagneticCornerFrame,ShouldReplaceClosestCorner,GetCornerMagneticFrameInfo,GetMagneticFrameInfoOptions,GetMagneticFrameInfos,ApplyMagnetism,GetPreviewLineAnchors
 EditModeManagerFrame	F	Frame	UIParent	0	DIALOG	0	0	EditModeManagerFrameMixin,ResizeLayoutMixin	Border=Frame,Tutorial=Button,CloseButton=Button,LayoutDropdown=DropdownButton,MagnetismPreviewLinesContainer=Frame,Grid=Frame,ShowGridCheckButton=Frame,GridSpacingSlider=Frame,EnableSnapCheckButton=Frame,EnableAdvancedOptionsCheckButton=Frame,AccountSettings=Frame,SaveChangesButton=Button,RevertAllChangesButton=Button
 EditModeManagerFrameMixin	t	OnLoad,OnDragStart,OnDragStop,OnUpdate,ShowSystemSelections,EnterEditMode,HideSystemSelections,ExitEditMode,OnShow,OnHide,IsEditModeActive,SetEditModeLockState,IsEditModeInLockState,ClearEditModeLockState,IsEditModeLocked,OnEvent,IsInitialized,RegisterSystemFrame,GetRegisteredSystemFrame,SetHasActiveChanges,CheckForSystemActiveChanges,HasActiveChanges,UpdateSystemAnchorInfo,OnSystemPositionChange,MirrorSetting,OnSystemSettingChange,RevertSystemChanges,GetSettingValue,GetSettingValueBool,DoesSettingValueEqual,DoesSettingDisplayValueEqual,ArePartyFramesForcedShown,GetNumArenaFramesForcedShown,UseRaidStylePartyFrames,ShouldShowPartyFrameBackground,UpdateRaidContainerFlow,AreRaidFramesForcedShown,GetNumRaidGroupsForcedShown,GetNumRaidMembersForcedShown,GetRaidFrameWidth,GetRaidFrameHeight,ShouldRaidFrameUseHorizontalRaidGroups,ShouldRaidFrameDisplayBorder,ShouldRaidFrameShowSeparateGroups,UpdateActionBarLayout,UpdateActionBarPositions,UpdateRightActionBarPositions,UpdateBottomActionBarPositions,SelectSystem,ClearSelectedSystem,NotifyChatOfLayoutChange,RemoveOldSystemsAndSettings,AddNewSystemsAndSettings,ReconcileWithModern,ReconcileLayoutsWithModern,UpdateAccountSettingMap,GetAccountSettingValue,GetAccountSettingValueBool,InitializeAccountSettings,OnAccountSettingChanged,UpdateLayoutCounts,AreLayoutsOfTypeMaxed,AreLayoutsFullyMaxed,UpdateLayoutInfo,OnEditModeSystemAnchorChanged,InvokeOnAnyEditModeSystemAnchorChanged,GetLayouts,SetGridShown,SetGridSpacing,SetEnableSnap,IsSnapEnabled,SetSnapPreviewFrame,ClearSnapPreviewFrame,ShouldShowSnapPreviewLines,RefreshSnapPreviewLines,HideSnapPreviewLines,SetEnableAdvancedOptions,AreAdvancedOptionsEnabled,CreateLayoutTbls,UpdateDropdownOptions,InitSystemAnchors,UpdateSystems,UpdateSystem,SetOverrideLayout,ClearOverrideLayout,GetActiveLayoutInfo,GetActiveLayoutSystemInfo,IsActiveLayoutPreset,SelectLayout,IsLayoutSelected,ResetDropdownToActiveLayout,MakeNewLayout,DeleteLayout,RenameLayout,CopyActiveLayoutToClipboard,ClearActiveChangesFlags,ImportLayout,PrepareSystemsForSave,SaveLayouts,SaveLayoutChanges,RevertAllChanges,ShowNewLayoutDialog,ShowImportLayoutDialog,OpenAndShowImportLayoutLinkDialog,ShowRenameLayoutDialog,ShowDeleteLayoutDialog,ShowRevertWarningDialog,TryShowUnsavedChangesGlow,ClearUnsavedChangesGlow,BlockEnteringEditMode,UnblockEnteringEditMode,CanEnterEditMode
+EditModeManagerFrameText	R	EditModeManagerFrame
 EditModeManagerOptionsCategory	e		{ Frames = 1, Combat = 2, Misc = 3 }
 EditModeManagerSettingCheckButtonMixin	t	EditModeManagerSettingCheckButton_OnLoad
 EditModeManagerTutorialMixin	t	OnLoad,OnShow,OnClick,BeginHelpTips,ShowHelpTip,ProgressHelpTips
@@ -3039,6 +3947,7 @@ EditModeMicroMenuSystemMixin	t	OnEditModeEnter,OnEditModeExit,OnAnyEditModeSyste
 EditModeMinimapSystemMixin	t	UpdateSystemSettingHeaderUnderneath,UpdateSystemSettingRotateMinimap,UpdateSystemSettingSize,UpdateSystemSetting
 EditModeNewLayoutDialog	F	Frame	UIParent	0	DIALOG	320	150	EditModeNewLayoutDialogMixin,EditModeDialogMixin	Border=Frame,LayoutNameEditBox=EditBox,CharacterSpecificLayoutCheckButton=Frame,AcceptButton=Button,CancelButton=Button
 EditModeNewLayoutDialogMixin	t	OnLoad,OnHide,ShowDialog,OnAccept,UpdateAcceptButtonEnabledState,OnCancel
+EditModeNewLayoutDialogText	R	EditModeNewLayoutDialog
 EditModeObjectiveTrackerSystemMixin	t	OnEditModeEnter,OnEditModeExit,OnDragStop,AnchorSelectionFrame,ResetToDefaultPosition,ShouldShowSetting,UpdateSystemSettingHeight,UpdateSystemSettingOpacity,UpdateSystemSettingTextSize,UpdateSystemSetting,OnAnyEditModeSystemAnchorChanged
 EditModePetFrameSystemMixin	t	OnEditModeExit,UpdateSystemSettingFrameSize
 EditModePlayerFrameSystemMixin	t	ApplySystemAnchor,UpdateSystemSettingFrameSize
@@ -3056,6 +3965,7 @@ EditModeSystemSelectionDoubleLabelMixin	t	SetGetLabelTextFunction,SetVerticalSta
 EditModeSystemSelectionMixin	t	SetGetLabelTextFunction,UpdateLabelVisibility
 EditModeSystemSettingsDialog	F	Frame	UIParent	0	DIALOG	300	350	EditModeSystemSettingsDialogMixin,EditModeDialogMixin,ResizeLayoutMixin	Border=Frame,CloseButton=Button,Settings=Frame,Buttons=Frame
 EditModeSystemSettingsDialogMixin	t	OnLoad,OnHide,OnKeyDown,OnKeyUp,OnDragStart,OnDragStop,AttachToSystemFrame,UpdateSizeAndAnchors,UpdateDialog,GetSettingPool,ReleaseAllNonSliders,ReleaseNonDraggingSliders,UpdateSettings,UpdateButtons,UpdateExtraButtons,OnSettingValueChanged,OnSettingInteractStart,OnSettingInteractEnd,RevertChanges
+EditModeSystemSettingsDialogText	R	EditModeSystemSettingsDialog
 EditModeSystemUtil	e	GetSystems	{ }
 EditModeTalkingHeadFrameSystemMixin	t	OnEditModeExit
 EditModeTimerBarsSystemMixin	t	OnEditModeExit,UpdateSystemSettingSize,UpdateSystemSetting
@@ -3063,6 +3973,7 @@ EditModeUnitFrameSystemMixin	t	AddExtraButtons,ShouldResetSettingsDialogAnchors,
 EditModeUnsavedChangesCheckerMixin	t	OnEnter,OnLeave
 EditModeUnsavedChangesDialog	F	Frame	UIParent	0	DIALOG	450	130	EditModeUnsavedChangesDialogMixin,EditModeDialogMixin	Border=Frame,SaveAndProceedButton=Button,ProceedButton=Button,CancelButton=Button
 EditModeUnsavedChangesDialogMixin	t	OnLoad,OnShow,OnHide,OnEditModeExit,ShowDialog,HasPendingSelectedLayout,OnSaveAndProceed,OnProceed,OnCancel,ResetAndClearCallback,ClearSavedLayoutsCallback
+EditModeUnsavedChangesDialogText	R	EditModeUnsavedChangesDialog
 EditModeUtil	e	IsRightAnchoredActionBar,IsBottomAnchoredActionBar,GetRightActionBarWidth,GetBottomActionBarHeight,GetRightContainerAnchor,GetSettingMapFromSettings,CreateLinePool	{ }
 EditModeVehicleLeaveButtonSystemMixin	t	OnEditModeExit,EditModeVehicleLeaveButtonSystem_OnShow,EditModeVehicleLeaveButtonSystem_OnHide
 EditModeVehicleSeatIndicatorSystemMixin	t	OnEditModeExit,UpdateSystemSettingSize,UpdateSystemSetting
@@ -3070,8 +3981,78 @@ EffectFactoryMixin	t	Init,Attach,Show,Hide,SetShown,GetExisting,HasExisting
 EmbeddedItemTooltip	F	GameTooltip	UIParent	0	TOOLTIP	0	0	GameTooltipDataMixin	ItemTooltip=Frame,StatusBar=@EmbeddedItemTooltipStatusBar,NineSlice=Frame
 EmbeddedItemTooltipGarrisonFollowerTooltip	F	Frame	EmbeddedItemTooltip	1		0	0		PortraitFrame=Frame
 EmbeddedItemTooltipStatusBar	F	StatusBar	EmbeddedItemTooltip	0		0	8	GameTooltipUnitHealthBarMixin	
+EmbeddedItemTooltipStatusBarTexture	R	EmbeddedItemTooltipStatusBar
+EmbeddedItemTooltipTextLeft1	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTextLeft2	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTextRight1	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTextRight2	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture1	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture10	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture11	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture12	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture13	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture14	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture15	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture16	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture17	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture18	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture19	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture2	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture20	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture21	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture22	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture23	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture24	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture25	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture26	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture27	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture28	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture29	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture3	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture30	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture4	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture5	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture6	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture7	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture8	R	EmbeddedItemTooltip
+EmbeddedItemTooltipTexture9	R	EmbeddedItemTooltip
 EmbeddedItemTooltipTooltip	F	GameTooltip	EmbeddedItemTooltip	1		0	0	GameTooltipDataMixin	StatusBar=@EmbeddedItemTooltipTooltipStatusBar,NineSlice=Frame
 EmbeddedItemTooltipTooltipStatusBar	F	StatusBar	EmbeddedItemTooltipTooltip	0		0	8	GameTooltipUnitHealthBarMixin	
+EmbeddedItemTooltipTooltipStatusBarTexture	R	EmbeddedItemTooltipTooltipStatusBar
+EmbeddedItemTooltipTooltipTextLeft1	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTextLeft2	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTextRight1	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTextRight2	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture1	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture10	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture11	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture12	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture13	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture14	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture15	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture16	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture17	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture18	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture19	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture2	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture20	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture21	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture22	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture23	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture24	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture25	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture26	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture27	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture28	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture29	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture3	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture30	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture4	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture5	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture6	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture7	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture8	R	EmbeddedItemTooltipTooltip
+EmbeddedItemTooltipTooltipTexture9	R	EmbeddedItemTooltipTooltip
 EmbeddedItemTooltip_Clear	f
 EmbeddedItemTooltip_Hide	f
 EmbeddedItemTooltip_PrepareForFollower	f
@@ -3093,15 +4074,19 @@ EncounterJournalLinkButtonMixin	t	IsLinkDataAvailable,OnShow,OnEnter,OnClick
 EncounterJournalPinMixin	c	MapCanvasPinMixin|OnLoad,OnAcquired,Refresh,OnMouseEnter,OnMouseLeave,OnMouseClickAction
 EncounterJournal_LoadUI	f
 EncounterMapTrackingPinMixin	c	MapCanvasPinMixin|OnLoad,DisableInheritedMotionScriptsWarning,Init,OnMouseEnter,IsSuperTracked,OnMouseLeave,OnMouseClickAction
+EndBoundTradeable	e		C_Item.EndBoundTradeable
+EndRefund	e		C_Item.EndRefund
 EntitlementDeliveredAlertFrame_SetUp	f
 EntitlementDelivered_OnClick	f
 EnumUtil	t	MakeEnum,IsValid,GenerateNameTranslation
+EquipItemByName	e		C_Item.EquipItemByName
 EquipmentFlyoutButton_OnClick	f
 EquipmentFlyoutButton_OnEnter	f
 EquipmentFlyoutButton_UpdateTooltip	f
 EquipmentFlyoutButton_UpdateTooltipAnchors	f
 EquipmentFlyoutFrame	F	Frame		0	HIGH	43	43		buttonFrame=@EquipmentFlyoutFrameButtons,NavigationFrame=Frame
 EquipmentFlyoutFrameButtons	F	Frame	EquipmentFlyoutFrame	1	HIGH	0	0		
+EquipmentFlyoutFrameHighlight	R	EquipmentFlyoutFrame
 EquipmentFlyoutPopoutButton_HideAll	f
 EquipmentFlyoutPopoutButton_OnClick	f
 EquipmentFlyoutPopoutButton_OnLoad	f
@@ -3171,6 +4156,7 @@ EventToastWithIconWithRarityMixin	e	Setup	{ }
 EventUtil	t	ContinueAfterAllEvents,ContinueOnVariablesLoaded,ContinueOnAddOnLoaded,RegisterOnceFrameEventAndCallback,CreateCallbackHandleContainer
 EvokerEbonMightBar	F	StatusBar		1		124	9	PlayerFrameEvokerEbonMightBarMixin,PlayerFrameAlternatePowerBarBaseMixin,AlternatePowerBarBaseMixin,TextStatusBarMixin,EvokerEbonMightBarMixin	
 EvokerEbonMightBarMixin	t	Initialize,OnEvent,OnUnitAuraUpdate,UpdateAuraState,EvaluateUnit,OnBarEnabled,OnBarDisabled,GetCurrentPower,GetCurrentMinMaxPower
+EvokerEbonMightBarText	R	EvokerEbonMightBar
 ExecuteFrameScript	f
 ExhaustionTickMixin	t	ExhaustionToolTipText,OnLoad,UpdateTickPosition,UpdateExhaustionColor,OnEvent,OnUpdate
 ExpBarMixin	t	GetMaxLevel,IsCapped,GetLevelData,Update,UpdateCurrentText,OnLoad,OnEvent,OnShow,OnEnter,OnLeave,OnUpdate,OnValueChanged,UpdateTick,UpdateStatusBarTextures
@@ -3183,6 +4169,7 @@ ExpansionLandingPageMixin	t	OnLoad,OnShow,OnHide,OnEvent,IsOverlayApplied,GetNew
 ExpansionLandingPageMode	l	{}	{Garrison = 1, ExpansionOverlay = 2, MajorFactionRenown = 3}
 ExpansionTrialDialogMixin	c	BaseExpandableDialogMixin|OnLoad,OnEvent,SetupDialogType,IsShowingExpansionTrialUpgrade,OnShow,OnHide,OnButtonClick,OnCloseClick
 ExpansionTrialThanksForPlayingDialog	F	Frame	UIParent	1	DIALOG	521	250	ExpansionTrialDialogMixin,BaseExpandableDialogMixin	EatAllInput=Frame,Button=Button,CloseButton=Button
+ExpansionTrialThanksForPlayingDialogText	R	ExpansionTrialThanksForPlayingDialog
 ExpansionTrial_CheckLoadUI	f
 ExportDataStreamMixin	t	Init,AddValue,GetExportString
 ExportUtil	t	ConvertToBase64,ConvertFromBase64,MakeExportDataStream,MakeImportDataStream
@@ -3196,6 +4183,10 @@ ExtraActionBar_OnLoad	f
 ExtraActionBar_Update	f
 ExtraActionButton1	F	CheckButton	ExtraActionBarFrame	1		0	0	ExtraActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	cooldown=@ExtraActionButton1Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
 ExtraActionButton1Cooldown	F	Cooldown	ExtraActionButton1	1		0	0		
+ExtraActionButton1Count	R	ExtraActionButton1
+ExtraActionButton1Flash	R	ExtraActionButton1
+ExtraActionButton1HotKey	R	ExtraActionButton1
+ExtraActionButton1Icon	R	ExtraActionButton1
 ExtraActionButtonKey	f
 ExtraActionButtonMixin	t	ExtraActionButton_OnLoad
 ExtraActionButtonPriority	e		100
@@ -3456,6 +4447,7 @@ FlowContainer_SetStartingOffset	f
 FlowContainer_SetVerticalSpacing	f
 FocusFontSmall	o
 FocusFrame	F	Button		1	LOW	232	100	FocusFrameMixin,TargetFrameMixin,PingableType_UnitFrameMixin,EditModeUnitFrameSystemMixin,EditModeSystemMixin	powerBarAlt=@FocusFramePowerBarAlt,TargetFrameContainer=Frame,TargetFrameContent=Frame
+FocusFrameBG	R	FocusFrame
 FocusFrameMixin	t	IsLocked,SetLock,SetSmallSize
 FocusFramePowerBarAlt	F	Frame	FocusFrame	1		0	0		counterBar=@FocusFramePowerBarAltCounterBar,statusFrame=@FocusFramePowerBarAltStatusFrame
 FocusFramePowerBarAltCounterBar	F	Frame	FocusFramePowerBarAlt	1		0	0		digit1=@FocusFramePowerBarAltCounterBarDigit1,digit2=@FocusFramePowerBarAltCounterBarDigit2,digit3=@FocusFramePowerBarAltCounterBarDigit3,digit4=@FocusFramePowerBarAltCounterBarDigit4,digit5=@FocusFramePowerBarAltCounterBarDigit5,digit6=@FocusFramePowerBarAltCounterBarDigit6,digit7=@FocusFramePowerBarAltCounterBarDigit7
@@ -3466,7 +4458,11 @@ FocusFramePowerBarAltCounterBarDigit4	F	Frame	FocusFramePowerBarAltCounterBar	1	
 FocusFramePowerBarAltCounterBarDigit5	F	Frame	FocusFramePowerBarAltCounterBar	1		0	0		
 FocusFramePowerBarAltCounterBarDigit6	F	Frame	FocusFramePowerBarAltCounterBar	1		0	0		
 FocusFramePowerBarAltCounterBarDigit7	F	Frame	FocusFramePowerBarAltCounterBar	1		0	0		
+FocusFramePowerBarAltFill	R	FocusFramePowerBarAlt
+FocusFramePowerBarAltFlash	R	FocusFramePowerBarAlt
 FocusFramePowerBarAltStatusFrame	F	StatusBar	FocusFramePowerBarAlt	1		10	10	TextStatusBarMixin	
+FocusFramePowerBarAltStatusFrameText	R	FocusFramePowerBarAltStatusFrame
+FocusFrameValue	R	FocusFrame
 FocusFrame_OpenMenu	f
 FogOfWarDataProviderMixin	c	MapCanvasDataProviderMixin|OnAdded,OnRemoved,RefreshAllData
 FogOfWarFrameMixin	t	OnLoad,OnEvent,SetFogOfWarID,OnUiMapChanged,UpdateFogOfWar,TryFindingBestFogOfWarID,OnShow
@@ -3498,16 +4494,24 @@ FriendsFont_Small	o
 FriendsFont_UserText	o
 FriendsFrame	F	Frame		0		338	424	PortraitFrameMixin	FriendsTabHeader=@FriendsTabHeader,Inset=@FriendsFrameInset,CloseButton=@FriendsFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
 FriendsFrameAddFriendButton	F	Button	FriendsListFrame	1		0	0	UIButtonFitToTextBehaviorMixin	
+FriendsFrameAddFriendButtonText	R	FriendsFrameAddFriendButton
 FriendsFrameAddFriendButton_OnClick	f
 FriendsFrameBattlenetFrame	F	Frame	FriendsTabHeader	1		190	29		BroadcastButton=Button,UnavailableInfoButton=Button,BroadcastFrame=Frame,UnavailableInfoFrame=Frame
+FriendsFrameBattlenetFrameText	R	FriendsFrameBattlenetFrame
+FriendsFrameBattlenetFrameTexture	R	FriendsFrameBattlenetFrame
 FriendsFrameBattlenetFrame_HideSubFrames	f
+FriendsFrameBg	R	FriendsFrame
 FriendsFrameCloseButton	F	Button	FriendsFrame	1		0	0		
+FriendsFrameIcon	R	FriendsFrame
 FriendsFrameIgnorePlayerButton	F	Button	IgnoreListFrame	1		0	0	UIButtonFitToTextBehaviorMixin	
+FriendsFrameIgnorePlayerButtonText	R	FriendsFrameIgnorePlayerButton
 FriendsFrameIgnorePlayerButton_OnClick	f
 FriendsFrameInset	F	Frame	FriendsFrame	1		0	0		NineSlice=Frame
 FriendsFrameInviteTemplateMixin	t	OnLoad
 FriendsFrameMuteButton_OnClick	f
+FriendsFramePortrait	R	FriendsFrame
 FriendsFrameSendMessageButton	F	Button	FriendsListFrame	1		0	0	UIButtonFitToTextBehaviorMixin	
+FriendsFrameSendMessageButtonText	R	FriendsFrameSendMessageButton
 FriendsFrameSendMessageButton_OnClick	f
 FriendsFrameStatusDropdown	F	DropdownButton	FriendsTabHeader	1		0	0	WowStyle1DropdownMixin	
 FriendsFrameTab1	F	Button	FriendsFrame	1		0	0	FriendsFrameTabMixin,PanelTabButtonMixin	
@@ -3515,8 +4519,10 @@ FriendsFrameTab2	F	Button	FriendsFrame	1		0	0	FriendsFrameTabMixin,PanelTabButto
 FriendsFrameTab3	F	Button	FriendsFrame	1		0	0	FriendsFrameTabMixin,PanelTabButtonMixin	
 FriendsFrameTab4	F	Button	FriendsFrame	1		0	0	FriendsFrameTabMixin,PanelTabButtonMixin	
 FriendsFrameTabMixin	t	OnClick
+FriendsFrameTitleText	R	FriendsFrame
 FriendsFrameTooltip_SetLine	f
 FriendsFrameUnsquelchButton	F	Button	IgnoreListFrame	1		0	0	UIButtonFitToTextBehaviorMixin	
+FriendsFrameUnsquelchButtonText	R	FriendsFrameUnsquelchButton
 FriendsFrameUnsquelchButton_OnClick	f
 FriendsFrame_BattlenetInviteByIndex	f
 FriendsFrame_CheckBattlenetStatus	f
@@ -3563,6 +4569,8 @@ FriendsFriendsButton_SetSelected	f
 FriendsFriendsFrame	F	Frame	UIParent	0	DIALOG	314	345	FriendsFriendsFrameMixin	Border=Frame,FriendsDropdown=@FriendsFriendsFrameDropdown,ScrollFrameBorder=Frame,ScrollBox=Frame,ScrollBar=EventFrame,SendRequestButton=Button,CloseButton=Button
 FriendsFriendsFrameDropdown	F	DropdownButton	FriendsFriendsFrame	1		0	0	WowStyle1DropdownMixin	
 FriendsFriendsFrameMixin	t	OnLoad,OnEvent,OnShow,OnHide,SendRequest,Reset,Update
+FriendsFriendsFrameText	R	FriendsFriendsFrame
+FriendsFriendsFrameTitle	R	FriendsFriendsFrame
 FriendsFriendsFrame_Close	f
 FriendsFriendsFrame_Show	f
 FriendsFriendsWaitFrame	F	Frame	FriendsFriendsFrame	1		20	20		
@@ -3570,7 +4578,12 @@ FriendsFriends_InitButton	f
 FriendsFriends_SetSelection	f
 FriendsListButtonMixin	t	OnLoad,OnEnter,OnLeave,OnClick
 FriendsListFrame	F	Frame	FriendsFrame	0		0	0		RIDWarning=Frame,ScrollBox=Frame,ScrollBar=EventFrame
+FriendsListFrameBattlenetIcon	R	FriendsListFrame
 FriendsListFrameContinueButton	F	Button	FriendsListFrame	1		131	22	UIButtonFitToTextBehaviorMixin	
+FriendsListFrameContinueButtonText	R	FriendsListFrameContinueButton
+FriendsListFrameLeft	R	FriendsListFrame
+FriendsListFramePlayerIcon	R	FriendsListFrame
+FriendsListFrameTitle	R	FriendsListFrame
 FriendsListFrame_OnHide	f
 FriendsListFrame_OnShow	f
 FriendsListFrame_SetInviteHeaderAnimPlaying	f
@@ -3586,6 +4599,24 @@ FriendsTabHeaderTab2	F	Button	FriendsTabHeader	1		0	0	FriendsTabMixin,PanelTopTa
 FriendsTabHeaderTab3	F	Button	FriendsTabHeader	1		0	0	FriendsTabMixin,PanelTopTabButtonMixin,PanelTabButtonMixin	New=Frame
 FriendsTabMixin	t	OnClick
 FriendsTooltip	F	Frame	FriendsFrame	0	TOOLTIP	200	200	TooltipBackdropTemplateMixin	NineSlice=Frame
+FriendsTooltipBroadcastIcon	R	FriendsTooltip
+FriendsTooltipBroadcastText	R	FriendsTooltip
+FriendsTooltipGameAccount1Info	R	FriendsTooltip
+FriendsTooltipGameAccount1Name	R	FriendsTooltip
+FriendsTooltipGameAccount2Info	R	FriendsTooltip
+FriendsTooltipGameAccount2Name	R	FriendsTooltip
+FriendsTooltipGameAccount3Info	R	FriendsTooltip
+FriendsTooltipGameAccount3Name	R	FriendsTooltip
+FriendsTooltipGameAccount4Info	R	FriendsTooltip
+FriendsTooltipGameAccount4Name	R	FriendsTooltip
+FriendsTooltipGameAccount5Info	R	FriendsTooltip
+FriendsTooltipGameAccount5Name	R	FriendsTooltip
+FriendsTooltipGameAccountMany	R	FriendsTooltip
+FriendsTooltipHeader	R	FriendsTooltip
+FriendsTooltipLastOnline	R	FriendsTooltip
+FriendsTooltipNoteIcon	R	FriendsTooltip
+FriendsTooltipNoteText	R	FriendsTooltip
+FriendsTooltipOtherGameAccounts	R	FriendsTooltip
 FullResourcePulse	t	Initialize,SetMaxValue,StartAnimIfFull,RemoveAnims
 FullResourcePulse_OnEvent	f
 FullStoreCardMixin	c	StoreCardMixin|OnLoad,OnEnter,ShowTooltip,OnLeave,OnClick,GetCurrencyFormat,UpdateBannerText,ShowDiscount,SetupWoWToken,SetupDescription,ShouldModelShowShadows,InitMagnifier,SetDefaultCardTexture,GetTooltipOffsets,ShouldShowIcon,ShowIcon,Layout,SetStyle
@@ -3782,9 +4813,82 @@ GameMenuFrame	F	Frame	UIParent	0	DIALOG	260	1	GameMenuFrameMixin,MainMenuFrameMi
 GameMenuFrameMixin	t	OnLoad,OnShow,OnHide,OnEvent,OnStoreFrameClosed,OnUIPanelHidden,InitButtons,SetRatingsButtonShown,GetRatingsButtonShown
 GameNoHeaderTooltip	F	GameTooltip		0	TOOLTIP	0	0	GameTooltipDataMixin	StatusBar=@GameNoHeaderTooltipStatusBar,NineSlice=Frame
 GameNoHeaderTooltipStatusBar	F	StatusBar	GameNoHeaderTooltip	0		0	8	GameTooltipUnitHealthBarMixin	
+GameNoHeaderTooltipStatusBarTexture	R	GameNoHeaderTooltipStatusBar
+GameNoHeaderTooltipTextLeft1	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTextLeft2	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTextRight1	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTextRight2	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture1	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture10	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture11	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture12	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture13	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture14	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture15	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture16	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture17	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture18	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture19	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture2	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture20	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture21	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture22	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture23	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture24	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture25	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture26	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture27	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture28	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture29	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture3	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture30	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture4	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture5	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture6	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture7	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture8	R	GameNoHeaderTooltip
+GameNoHeaderTooltipTexture9	R	GameNoHeaderTooltip
 GameNormalNumberFont	o
 GameSmallHeaderTooltip	F	GameTooltip	UIParent	0	TOOLTIP	0	0	GameTooltipDataMixin	StatusBar=@GameSmallHeaderTooltipStatusBar,NineSlice=Frame
 GameSmallHeaderTooltipStatusBar	F	StatusBar	GameSmallHeaderTooltip	0		0	8	GameTooltipUnitHealthBarMixin	
+GameSmallHeaderTooltipStatusBarTexture	R	GameSmallHeaderTooltipStatusBar
+GameSmallHeaderTooltipTextLeft1	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTextLeft2	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTextRight1	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTextRight2	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture1	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture10	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture11	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture12	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture13	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture14	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture15	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture16	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture17	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture18	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture19	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture2	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture20	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture21	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture22	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture23	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture24	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture25	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture26	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture27	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture28	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture29	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture3	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture30	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture4	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture5	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture6	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture7	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture8	R	GameSmallHeaderTooltip
+GameSmallHeaderTooltipTexture9	R	GameSmallHeaderTooltip
+GameTimeCalendarEventAlarmTexture	R	GameTimeFrame
+GameTimeCalendarInvitesGlow	R	GameTimeFrame
+GameTimeCalendarInvitesTexture	R	GameTimeFrame
 GameTimeFrame	F	Button	MinimapCluster	1		19	18		
 GameTimeFrame_OnClick	f
 GameTimeFrame_OnEnter	f
@@ -3792,6 +4896,7 @@ GameTimeFrame_OnEvent	f
 GameTimeFrame_OnLoad	f
 GameTimeFrame_OnUpdate	f
 GameTimeFrame_SetDate	f
+GameTimeTexture	R	GameTimeFrame
 GameTime_ComputeMilitaryTime	f
 GameTime_ComputeMinutes	f
 GameTime_ComputeStandardTime	f
@@ -3807,10 +4912,80 @@ GameTooltipGarrisonFollowerTooltip	F	Frame	GameTooltip	1		0	0		PortraitFrame=Fra
 GameTooltipHeader	o
 GameTooltipHeaderText	o
 GameTooltipStatusBar	F	StatusBar	GameTooltip	0		0	8	GameTooltipUnitHealthBarMixin	
+GameTooltipStatusBarTexture	R	GameTooltipStatusBar
 GameTooltipText	o
+GameTooltipTextLeft1	R	GameTooltip
+GameTooltipTextLeft2	R	GameTooltip
+GameTooltipTextRight1	R	GameTooltip
+GameTooltipTextRight2	R	GameTooltip
 GameTooltipTextSmall	o
+GameTooltipTexture1	R	GameTooltip
+GameTooltipTexture10	R	GameTooltip
+GameTooltipTexture11	R	GameTooltip
+GameTooltipTexture12	R	GameTooltip
+GameTooltipTexture13	R	GameTooltip
+GameTooltipTexture14	R	GameTooltip
+GameTooltipTexture15	R	GameTooltip
+GameTooltipTexture16	R	GameTooltip
+GameTooltipTexture17	R	GameTooltip
+GameTooltipTexture18	R	GameTooltip
+GameTooltipTexture19	R	GameTooltip
+GameTooltipTexture2	R	GameTooltip
+GameTooltipTexture20	R	GameTooltip
+GameTooltipTexture21	R	GameTooltip
+GameTooltipTexture22	R	GameTooltip
+GameTooltipTexture23	R	GameTooltip
+GameTooltipTexture24	R	GameTooltip
+GameTooltipTexture25	R	GameTooltip
+GameTooltipTexture26	R	GameTooltip
+GameTooltipTexture27	R	GameTooltip
+GameTooltipTexture28	R	GameTooltip
+GameTooltipTexture29	R	GameTooltip
+GameTooltipTexture3	R	GameTooltip
+GameTooltipTexture30	R	GameTooltip
+GameTooltipTexture4	R	GameTooltip
+GameTooltipTexture5	R	GameTooltip
+GameTooltipTexture6	R	GameTooltip
+GameTooltipTexture7	R	GameTooltip
+GameTooltipTexture8	R	GameTooltip
+GameTooltipTexture9	R	GameTooltip
 GameTooltipTooltip	F	GameTooltip	GameTooltip	1		0	0	GameTooltipDataMixin	StatusBar=@GameTooltipTooltipStatusBar,NineSlice=Frame
 GameTooltipTooltipStatusBar	F	StatusBar	GameTooltipTooltip	0		0	8	GameTooltipUnitHealthBarMixin	
+GameTooltipTooltipStatusBarTexture	R	GameTooltipTooltipStatusBar
+GameTooltipTooltipTextLeft1	R	GameTooltipTooltip
+GameTooltipTooltipTextLeft2	R	GameTooltipTooltip
+GameTooltipTooltipTextRight1	R	GameTooltipTooltip
+GameTooltipTooltipTextRight2	R	GameTooltipTooltip
+GameTooltipTooltipTexture1	R	GameTooltipTooltip
+GameTooltipTooltipTexture10	R	GameTooltipTooltip
+GameTooltipTooltipTexture11	R	GameTooltipTooltip
+GameTooltipTooltipTexture12	R	GameTooltipTooltip
+GameTooltipTooltipTexture13	R	GameTooltipTooltip
+GameTooltipTooltipTexture14	R	GameTooltipTooltip
+GameTooltipTooltipTexture15	R	GameTooltipTooltip
+GameTooltipTooltipTexture16	R	GameTooltipTooltip
+GameTooltipTooltipTexture17	R	GameTooltipTooltip
+GameTooltipTooltipTexture18	R	GameTooltipTooltip
+GameTooltipTooltipTexture19	R	GameTooltipTooltip
+GameTooltipTooltipTexture2	R	GameTooltipTooltip
+GameTooltipTooltipTexture20	R	GameTooltipTooltip
+GameTooltipTooltipTexture21	R	GameTooltipTooltip
+GameTooltipTooltipTexture22	R	GameTooltipTooltip
+GameTooltipTooltipTexture23	R	GameTooltipTooltip
+GameTooltipTooltipTexture24	R	GameTooltipTooltip
+GameTooltipTooltipTexture25	R	GameTooltipTooltip
+GameTooltipTooltipTexture26	R	GameTooltipTooltip
+GameTooltipTooltipTexture27	R	GameTooltipTooltip
+GameTooltipTooltipTexture28	R	GameTooltipTooltip
+GameTooltipTooltipTexture29	R	GameTooltipTooltip
+GameTooltipTooltipTexture3	R	GameTooltipTooltip
+GameTooltipTooltipTexture30	R	GameTooltipTooltip
+GameTooltipTooltipTexture4	R	GameTooltipTooltip
+GameTooltipTooltipTexture5	R	GameTooltipTooltip
+GameTooltipTooltipTexture6	R	GameTooltipTooltip
+GameTooltipTooltipTexture7	R	GameTooltipTooltip
+GameTooltipTooltipTexture8	R	GameTooltipTooltip
+GameTooltipTooltipTexture9	R	GameTooltipTooltip
 GameTooltipUnitHealthBarMixin	e	OnLoad,SetWatch,StopUpdates,ClearWatch,UpdateUnitHealth,OnUpdate	{ }
 GameTooltip_AddBlankLineToTooltip	f
 GameTooltip_AddBlankLinesToTooltip	f
@@ -3911,6 +5086,7 @@ Garrison_LoadUI	f
 GearEnchantAnimationMixin	t	OnLoad,OnEvent,PlayAndShow,StopAndHide
 GearManagerPopupFrame	F	Frame	PaperDollFrame	0		525	495	GearManagerPopupFrameMixin,IconSelectorPopupFrameTemplateMixin	BorderBox=Frame,IconSelector=Frame
 GearManagerPopupFrameMixin	t	OnShow,OnHide,Update,OkayButton_OnClick
+GearManagerPopupFrameText	R	GearManagerPopupFrame
 GearSetButton_OnClick	f
 GearSetButton_OnEnter	f
 GearSetButton_OpenPopup	f
@@ -3918,8 +5094,10 @@ GearSetButton_SetSpecInfo	f
 GearSetButton_UpdateSpecInfo	f
 GearSetEditButton_OnMouseDown	f
 GeneralDockManager	F	Frame		1	LOW	0	26		overflowButton=@GeneralDockManagerOverflowButton,scrollFrame=@GeneralDockManagerScrollFrame
+GeneralDockManagerInsertHighlight	R	GeneralDockManager
 GeneralDockManagerOverflowButton	F	Button	GeneralDockManager	1		16	16		list=@GeneralDockManagerOverflowButtonList
 GeneralDockManagerOverflowButtonList	F	Frame	GeneralDockManagerOverflowButton	1		0	0	TooltipBackdropTemplateMixin	NineSlice=Frame
+GeneralDockManagerOverflowButtonListNumTabs	R	GeneralDockManagerOverflowButtonList
 GeneralDockManagerScrollFrame	F	ScrollFrame	GeneralDockManager	1		0	31		
 GeneralDockManagerScrollFrameChild	F	Frame	GeneralDockManagerScrollFrame	1		1	26		
 GenerateClosure	f
@@ -3960,6 +5138,9 @@ GetClassColorObj	f
 GetClassColoredTextForUnit	f
 GetClubFinderLink	f
 GetClubTicketLink	f
+GetCoinIcon	e		C_CurrencyInfo.GetCoinIcon
+GetCoinText	e		C_CurrencyInfo.GetCoinText
+GetCoinTextureString	e		C_CurrencyInfo.GetCoinTextureString
 GetColorForCurrencyReward	f
 GetColoredName	f
 GetCommunitiesChatPermissionOptions	f
@@ -3972,6 +5153,7 @@ GetCurrencyString	f
 GetCurrentEnvironment	f
 GetCurrentScenarioType	f
 GetDenominationsFromCopper	f
+GetDetailedItemLevelInfo	e		C_Item.GetDetailedItemLevelInfo
 GetDifficultyColor	f
 GetDisplayedInviteType	f
 GetDungeonNameWithDifficulty	f
@@ -3997,7 +5179,24 @@ GetIconForRoleEnum	f
 GetIsPVPInactive	f
 GetItemButtonBackgroundTexture	f
 GetItemButtonCount	f
+GetItemChildInfo	e		C_Item.GetItemChildInfo
+GetItemClassInfo	e		C_Item.GetItemClassInfo
+GetItemCooldown	e		C_Item.GetItemCooldown
+GetItemCount	e		C_Item.GetItemCount
+GetItemCreationContext	e		C_Item.GetItemCreationContext
+GetItemFamily	e		C_Item.GetItemFamily
+GetItemGem	e		C_Item.GetItemGem
+GetItemIcon	e		C_Item.GetItemIconByID
+GetItemInfo	e		C_Item.GetItemInfo
 GetItemInfoFromHyperlink	f
+GetItemInfoInstant	e		C_Item.GetItemInfoInstant
+GetItemInventorySlotInfo	e		C_Item.GetItemInventorySlotInfo
+GetItemQualityColor	e		C_Item.GetItemQualityColor
+GetItemSetInfo	e		C_Item.GetItemSetInfo
+GetItemSpecInfo	e		C_Item.GetItemSpecInfo
+GetItemSpell	e		C_Item.GetItemSpell
+GetItemSubClassInfo	e		C_Item.GetItemSubClassInfo
+GetItemUniqueness	e		C_Item.GetItemUniqueness
 GetKeysArray	f
 GetKeysArraySortedByValue	f
 GetKnownTitles	f
@@ -4005,7 +5204,9 @@ GetLFGMode	f
 GetLFGStringFromEnum	f
 GetManagedEnvironment	f
 GetMaterialTextColors	f
+GetMaxSpellStartRecoveryOffset	e		C_Spell.GetSpellQueueWindow
 GetMaxUIPanelsWidth	f
+GetMerchantItemInfo	f
 GetMessageTypeColor	f
 GetMessageTypeState	f
 GetMicroIconForRole	f
@@ -4014,6 +5215,7 @@ GetMoneyString	f
 GetNameAndServerNameFromGUID	f
 GetNewActionHighlightMark	f
 GetNotchHeight	f
+GetNumSpecializationsForClassID	e		C_SpecializationInfo.GetNumSpecializationsForClassID
 GetNumWatchedTokens	f
 GetOnBarHighlightMark	f
 GetOrCreateTableEntry	f
@@ -4041,6 +5243,7 @@ GetScaledCursorPosition	f
 GetScaledCursorPositionForFrame	f
 GetScaledCursorPosition_Insecure	f
 GetScalingQuestDifficultyColor	f
+GetSchoolString	e		C_Spell.GetSchoolString
 GetScreenHeightScale	f
 GetScreenWidthScale	f
 GetSecureMoneyString	f
@@ -4049,6 +5252,7 @@ GetSmoothProgressChange	f
 GetSocialColoredName	f
 GetSortedSelfResurrectOptions	f
 GetSpellNameColor	f
+GetSpellQueueWindow	e		C_Spell.GetSpellQueueWindow
 GetTableColor	f
 GetTasksOnMapCached	f
 GetTexCoordsByGrid	f
@@ -4070,9 +5274,15 @@ GetUnscaledFrameRect	f
 GetValueOrCallFunction	f
 GetValuesArray	f
 GetWowStyle1ArrowButtonState	f
+GetZonePVPInfo	e		C_PvP.GetZonePVPInfo
 GhostFrame	F	Button	UIParent	0		1	46	GhostFrameMixin	
 GhostFrameContentsFrame	F	Frame	GhostFrame	1		130	46		
+GhostFrameContentsFrameIcon	R	GhostFrameContentsFrame
+GhostFrameContentsFrameText	R	GhostFrameContentsFrame
+GhostFrameLeft	R	GhostFrame
+GhostFrameMiddle	R	GhostFrame
 GhostFrameMixin	t	OnLoad,OnEvent
+GhostFrameRight	R	GhostFrame
 GlobalFXBackgroundModelScene	F	ModelScene	UIParent	1	LOW	0	0	ScriptAnimatedModelSceneMixin,ModelSceneMixin	
 GlobalFXDialogModelScene	F	ModelScene	UIParent	1	DIALOG	0	0	ScriptAnimatedModelSceneMixin,ModelSceneMixin	
 GlobalFXMediumModelScene	F	ModelScene	UIParent	1	MEDIUM	0	0	ScriptAnimatedModelSceneMixin,ModelSceneMixin	
@@ -4083,10 +5293,17 @@ GossipActiveQuestButtonMixin	c	GossipSharedActiveQuestButtonMixin|Setup
 GossipAvailableQuestButtonMixin	c	GossipSharedAvailableQuestButtonMixin|Setup
 GossipDataProviderMixin	c	MapCanvasDataProviderMixin|OnShow,OnHide,OnEvent,RemoveAllData,RefreshAllData
 GossipFrame	F	Frame	UIParent	0		338	496	GossipFrameMixin,PortraitFrameMixin	GreetingPanel=Frame,FriendshipStatusBar=StatusBar,Inset=@GossipFrameInset,CloseButton=@GossipFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+GossipFrameBg	R	GossipFrame
 GossipFrameCloseButton	F	Button	GossipFrame	1		0	0		
 GossipFrameInset	F	Frame	GossipFrame	1		0	0		NineSlice=Frame
+GossipFrameMaterialBotLeft	R	GossipFrame
+GossipFrameMaterialBotRight	R	GossipFrame
+GossipFrameMaterialTopRight	R	GossipFrame
 GossipFrameMixin	c	GossipFrameSharedMixin|OnLoad,HandleShow,GetBackgroundTexture,OnEvent,SetGossipTutorialMode,GetTutorialButtons,SortOrder
+GossipFramePortrait	R	GossipFrame
 GossipFrameSharedMixin	t	AvailableQuestButtonInit,UpdateScrollBox,OnShow,OnHide,HandleShow,HandleHide,SetInteractionIsContinuing,SelectGossipOption,Update,SetGossipTitle
+GossipFrameText	R	GossipFrame
+GossipFrameTitleText	R	GossipFrame
 GossipGreetingTextMixin	e	Setup	{ }
 GossipOptionButtonMixin	e	Setup,OnClick	{ }
 GossipOptionSort	f
@@ -4099,6 +5316,7 @@ GossipSharedTitleButtonMixin	t	Resize,OnEnter,OnLeave
 GossipTitleButtonMixin	c	GossipSharedTitleButtonMixin|OnEnter,OnLeave
 GradualAnimatedStatusBarMixin	t	OnLoad,Reset,SetDeferAnimationCallback,SetOnAnimatedValueChangedCallback,GetOnAnimatedValueChangedCallback,SetLevelUpMaxAlphaAnimation,SetBarTexture,SetAnimationTextures,OnValueChanged,SetAnimatedValues,SubscribeToOnClean,UnsubscribeFromOnClean,IsDirty,MarkDirty,ClearDirty,GetTargetValue,GetAnimatedValue,OnUpdate,SetIsMaxLevelFunctionOverride,IsAtMaxLevel,IsAnimating,SubscribeToOnFinishedAnimating,UnsubscribeFromOnFinishedAnimating,OnFinishedAnimating,ProcessChangesInstantly,ApplyPendingTextures,ProcessChanges,FinishAnimationInstantly,ClearGainAnimationValues,OnUpdateGainAnimation,OnGainAnimationFinished
 GraphicsOverrides	t	CreateAdvancedSettingsTable,CreateAdvancedRaidSettingsTable,AdjustAdvancedQualityControls,GetTextureResolutionOptions,CreateHiResOptions,RunSettingsCallback
+GreetingText	R	QuestGreetingScrollChildFrame
 GridButtonTrayMixin	t	OnLoad,OnSizeChanged,MarkTrayLayoutDirty,IsTrayLayoutDirty,AddControl,UpdateTrayLayout
 GridLayoutFrameMixin	t	Layout,CacheLayoutSettings,ShouldUpdateLayout,IgnoreLayoutIndex
 GridLayoutManagerMixin	t	Init,SetSectionStrategy,SetCrossSectionStrategy,SetPrimaryPaddingStrategy,SetSecondaryPaddingStrategy,SetHeightAsPrimary,SetCellSizeCalculator,ApplyToRegions,ApplyPrimaryPadding,ApplySecondaryPadding,ApplyAnchoring,CalculatePrimarySize,CalculateSecondarySize,GetPrimarySizePadding,GetSecondarySizePadding,CalculateCellSize
@@ -4115,9 +5333,21 @@ GridSelectorFrameMixin	t	SetLayout,MarkGridDirty,UpdateSelections,AcquireButton,
 GroupFinderFrame	F	Frame	PVEFrame	1		0	0		groupButton1=@GroupFinderFrameGroupButton1,groupButton2=@GroupFinderFrameGroupButton2,groupButton3=@GroupFinderFrameGroupButton3,groupButton4=@GroupFinderFrameGroupButton4
 GroupFinderFrameButton_SetEnabled	f
 GroupFinderFrameGroupButton1	F	Button	GroupFinderFrame	1		0	0		
+GroupFinderFrameGroupButton1Icon	R	GroupFinderFrameGroupButton1
+GroupFinderFrameGroupButton1Name	R	GroupFinderFrameGroupButton1
+GroupFinderFrameGroupButton1Ring	R	GroupFinderFrameGroupButton1
 GroupFinderFrameGroupButton2	F	Button	GroupFinderFrame	1		0	0		
+GroupFinderFrameGroupButton2Icon	R	GroupFinderFrameGroupButton2
+GroupFinderFrameGroupButton2Name	R	GroupFinderFrameGroupButton2
+GroupFinderFrameGroupButton2Ring	R	GroupFinderFrameGroupButton2
 GroupFinderFrameGroupButton3	F	Button	GroupFinderFrame	1		0	0		
+GroupFinderFrameGroupButton3Icon	R	GroupFinderFrameGroupButton3
+GroupFinderFrameGroupButton3Name	R	GroupFinderFrameGroupButton3
+GroupFinderFrameGroupButton3Ring	R	GroupFinderFrameGroupButton3
 GroupFinderFrameGroupButton4	F	Button	GroupFinderFrame	1		0	0		
+GroupFinderFrameGroupButton4Icon	R	GroupFinderFrameGroupButton4
+GroupFinderFrameGroupButton4Name	R	GroupFinderFrameGroupButton4
+GroupFinderFrameGroupButton4Ring	R	GroupFinderFrameGroupButton4
 GroupFinderFrameGroupButton_OnClick	f
 GroupFinderFrameGroupButton_OnEnter	f
 GroupFinderFrame_EvaluateButtonVisibility	f
@@ -4151,6 +5381,7 @@ GroupLootFrame_StartNeedAnimation	f
 GroupLootFrame_StopNeedAnimation	f
 GroupLootHistoryFrame	F	Frame	UIParent	0	HIGH	261	590	LootHistoryFrameMixin,DefaultPanelMixin	ClosePanelButton=Button,ScrollBox=Frame,ScrollBar=EventFrame,EncounterDropdown=DropdownButton,Timer=Frame,ResizeButton=Button,PerfectAnimFrame=Frame,Bg=@GroupLootHistoryFrameBg,TitleContainer=Frame,NineSlice=Frame
 GroupLootHistoryFrameBg	F	Frame	GroupLootHistoryFrame	1		0	0		
+GroupLootHistoryFrameTitleText	R	GroupLootHistoryFrame
 GroupMembersDataProviderMixin	c	MapCanvasDataProviderMixin|OnAdded,OnRemoved,OnMapChanged,RefreshAllData,SetUnitPinSize,EnumerateUnitPinSizes,ShouldShowUnit,GetUnitPinSizesTable
 GroupMembersPinMixin	c	MapCanvasPinMixin|OnLoad,OnAcquired,OnShow,OnHide,OnUpdate,Refresh,OnMapChanged,UpdateShownUnits,SynchronizePinSizes,OnCanvasSizeChanged,OnCanvasScaleChanged,OnCanvasClicked
 GuildAchievementPointDisplayMixin	t	OnShow,OnEnter,OnMouseUp
@@ -4160,8 +5391,20 @@ GuildChallengeAlertFrame_SetUp	f
 GuildControlRankBank_OnLoad	f
 GuildControlRankSettings_OnLoad	f
 GuildControlUI	F	Frame	UIParent	0	DIALOG	338	444		dropdown=@GuildControlUINavigationDropdown,orderFrame=@GuildControlUIRankOrderFrame,bankTabFrame=@GuildControlUIRankBankFrame,rankPermFrame=@GuildControlUIRankSettingsFrame
+GuildControlUIBg	R	GuildControlUI
+GuildControlUIBottomBorder	R	GuildControlUI
+GuildControlUIBottomLeftCorner	R	GuildControlUI
+GuildControlUIBottomRightCorner	R	GuildControlUI
 GuildControlUICloseButton	F	Button	GuildControlUI	1		0	0		
 GuildControlUIHbar	F	Frame	GuildControlUI	1		0	3		
+GuildControlUIHbarBg	R	GuildControlUIHbar
+GuildControlUIHbarBotLeftCorner	R	GuildControlUIHbar
+GuildControlUIHbarBotRightCorner	R	GuildControlUIHbar
+GuildControlUIHbarBottomBorder	R	GuildControlUIHbar
+GuildControlUIHbarTopBorder	R	GuildControlUIHbar
+GuildControlUIHbarTopLeftCorner	R	GuildControlUIHbar
+GuildControlUIHbarTopRightCorner	R	GuildControlUIHbar
+GuildControlUILeftBorder	R	GuildControlUI
 GuildControlUINavigationDropdown	F	DropdownButton	GuildControlUI	1		0	0	WowStyle1DropdownMixin	
 GuildControlUIRankBankFrame	F	Frame	GuildControlUI	0		0	0		dropdown=@GuildControlUIRankBankFrameRankDropdown,inset=@GuildControlUIRankBankFrameInset
 GuildControlUIRankBankFrameInset	F	Frame	GuildControlUIRankBankFrame	1		290	310		scrollFrame=@GuildControlUIRankBankFrameInsetScrollFrame
@@ -4170,28 +5413,53 @@ GuildControlUIRankBankFrameRankDropdown	F	DropdownButton	GuildControlUIRankBankF
 GuildControlUIRankDropdown_OnClick	f
 GuildControlUIRankOrderFrame	F	Frame	GuildControlUI	0		0	0		newButton=@GuildControlUIRankOrderFrameNewButton,dupButton=@GuildControlUIRankOrderFrameDupButton
 GuildControlUIRankOrderFrameDupButton	F	Button	GuildControlUIRankOrderFrame	0		110	22	UIButtonFitToTextBehaviorMixin	
+GuildControlUIRankOrderFrameDupButtonText	R	GuildControlUIRankOrderFrameDupButton
 GuildControlUIRankOrderFrameNewButton	F	Button	GuildControlUIRankOrderFrame	1		110	22	UIButtonFitToTextBehaviorMixin	
+GuildControlUIRankOrderFrameNewButtonText	R	GuildControlUIRankOrderFrameNewButton
 GuildControlUIRankOrderFrameRank1	F	Frame	GuildControlUIRankOrderFrame	1		0	0		nameBox=@GuildControlUIRankOrderFrameRank1NameEditBox,deleteButton=@GuildControlUIRankOrderFrameRank1DeleteButton,downButton=@GuildControlUIRankOrderFrameRank1ShiftDownButton,upButton=@GuildControlUIRankOrderFrameRank1ShiftUpButton
 GuildControlUIRankOrderFrameRank1DeleteButton	F	Button	GuildControlUIRankOrderFrameRank1	1		0	0		
+GuildControlUIRankOrderFrameRank1DeleteButtonIcon	R	GuildControlUIRankOrderFrameRank1DeleteButton
 GuildControlUIRankOrderFrameRank1NameEditBox	F	EditBox	GuildControlUIRankOrderFrameRank1	1		132	32		
 GuildControlUIRankOrderFrameRank1ShiftDownButton	F	Button	GuildControlUIRankOrderFrameRank1	1		0	0		
+GuildControlUIRankOrderFrameRank1ShiftDownButtonIcon	R	GuildControlUIRankOrderFrameRank1ShiftDownButton
 GuildControlUIRankOrderFrameRank1ShiftUpButton	F	Button	GuildControlUIRankOrderFrameRank1	1		0	0		
+GuildControlUIRankOrderFrameRank1ShiftUpButtonIcon	R	GuildControlUIRankOrderFrameRank1ShiftUpButton
 GuildControlUIRankPermissions_HideGuildBankOptions	f
 GuildControlUIRankSettingsFrame	F	Frame	GuildControlUI	0		0	0		dropdown=@GuildControlUIRankSettingsFrameRankDropdown,OfficerCheckbox=@GuildControlUIRankSettingsFrameOfficerCheckbox,InviteCheckbox=@GuildControlUIRankSettingsFrameCheckbox5,goldBox=@GuildControlUIRankSettingsFrameGoldBox
+GuildControlUIRankSettingsFrameBankBg	R	GuildControlUIRankSettingsFrame
+GuildControlUIRankSettingsFrameBankLabel	R	GuildControlUIRankSettingsFrame
 GuildControlUIRankSettingsFrameCheckbox15	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox15Text	R	GuildControlUIRankSettingsFrameCheckbox15
 GuildControlUIRankSettingsFrameCheckbox16	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox16Text	R	GuildControlUIRankSettingsFrameCheckbox16
 GuildControlUIRankSettingsFrameCheckbox18	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox18Text	R	GuildControlUIRankSettingsFrameCheckbox18
 GuildControlUIRankSettingsFrameCheckbox18Tooltip	F	Frame	GuildControlUIRankSettingsFrame	1		0	20		
 GuildControlUIRankSettingsFrameCheckbox19	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox19Text	R	GuildControlUIRankSettingsFrameCheckbox19
 GuildControlUIRankSettingsFrameCheckbox2	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox2Text	R	GuildControlUIRankSettingsFrameCheckbox2
 GuildControlUIRankSettingsFrameCheckbox5	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox5Text	R	GuildControlUIRankSettingsFrameCheckbox5
 GuildControlUIRankSettingsFrameCheckbox6	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox6Text	R	GuildControlUIRankSettingsFrameCheckbox6
 GuildControlUIRankSettingsFrameCheckbox7	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox7Text	R	GuildControlUIRankSettingsFrameCheckbox7
 GuildControlUIRankSettingsFrameCheckbox8	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox8Text	R	GuildControlUIRankSettingsFrameCheckbox8
 GuildControlUIRankSettingsFrameGoldBox	F	EditBox	GuildControlUIRankSettingsFrame	1		60	28		mask=@GuildControlUIRankSettingsFrameGoldBoxMask
 GuildControlUIRankSettingsFrameGoldBoxMask	F	Frame	GuildControlUIRankSettingsFrameGoldBox	0		0	0		
+GuildControlUIRankSettingsFrameOfficerBg	R	GuildControlUIRankSettingsFrame
 GuildControlUIRankSettingsFrameOfficerCheckbox	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameOfficerCheckboxText	R	GuildControlUIRankSettingsFrameOfficerCheckbox
 GuildControlUIRankSettingsFrameRankDropdown	F	DropdownButton	GuildControlUIRankSettingsFrame	1		0	0	WowStyle1DropdownMixin	
+GuildControlUIRankSettingsFrameRosterBg	R	GuildControlUIRankSettingsFrame
+GuildControlUIRightBorder	R	GuildControlUI
+GuildControlUITitle	R	GuildControlUI
+GuildControlUITopBg	R	GuildControlUI
+GuildControlUITopBorder	R	GuildControlUI
+GuildControlUITopLeftCorner	R	GuildControlUI
+GuildControlUITopRightCorner	R	GuildControlUI
 GuildControlUI_AddRankButton_OnClick	f
 GuildControlUI_BankFrame_OnLoad	f
 GuildControlUI_BankTabPermissions_Update	f
@@ -4207,13 +5475,37 @@ GuildControlUI_SetBankTabWithdrawChange	f
 GuildControlUI_ShiftRankDownButton_OnClick	f
 GuildControlUI_ShiftRankUpButton_OnClick	f
 GuildControlUI_SubmitChanges	f
+GuildDemote	e		C_GuildInfo.Demote
+GuildDisband	e		C_GuildInfo.Disband
 GuildInstanceDifficultyMixin	e	OnEnter,OnLeave	{ }
+GuildInvite	e		C_GuildInfo.Invite
 GuildInviteFrame	F	Frame	UIParent	0	DIALOG	310	188		Points=Frame
+GuildInviteFrameBackground	R	GuildInviteFrame
+GuildInviteFrameBg	R	GuildInviteFrame
+GuildInviteFrameBottomBorder	R	GuildInviteFrame
+GuildInviteFrameBottomLeftCorner	R	GuildInviteFrame
+GuildInviteFrameBottomRightCorner	R	GuildInviteFrame
 GuildInviteFrameDeclineButton	F	Button	GuildInviteFrame	1		140	22	UIButtonFitToTextBehaviorMixin	
+GuildInviteFrameDeclineButtonText	R	GuildInviteFrameDeclineButton
+GuildInviteFrameGuildName	R	GuildInviteFrame
+GuildInviteFrameInviteText	R	GuildInviteFrame
+GuildInviteFrameInviterName	R	GuildInviteFrame
 GuildInviteFrameJoinButton	F	Button	GuildInviteFrame	1		110	22	UIButtonFitToTextBehaviorMixin	
+GuildInviteFrameJoinButtonText	R	GuildInviteFrameJoinButton
+GuildInviteFrameLeftBorder	R	GuildInviteFrame
+GuildInviteFrameRightBorder	R	GuildInviteFrame
+GuildInviteFrameTabardBackground	R	GuildInviteFrame
+GuildInviteFrameTabardBorder	R	GuildInviteFrame
+GuildInviteFrameTabardEmblem	R	GuildInviteFrame
+GuildInviteFrameTabardRing	R	GuildInviteFrame
+GuildInviteFrameTopBorder	R	GuildInviteFrame
+GuildInviteFrameTopLeftCorner	R	GuildInviteFrame
+GuildInviteFrameTopRightCorner	R	GuildInviteFrame
+GuildInviteFrameWarningText	R	GuildInviteFrame
 GuildInviteFrame_OnEnter	f
 GuildInviteFrame_OnEvent	f
 GuildInviteFrame_OnLeave	f
+GuildLeave	e		C_GuildInfo.Leave
 GuildMemberListDropdownMixin	c	CommunitiesFrameMemberListDropdownMixin|OnShow,ResetGuildColumnIndex,SetupMenu,OnCommunitiesClubSelected,ResetDisplayMode
 GuildMicroButton	F	Button		1		32	40	GuildMicroButtonMixin,MainMenuBarMicroButtonMixin,QuickKeybindButtonTemplateMixin	NotificationOverlay=Frame
 GuildMicroButtonMixin	t	OnLoad,SetPushed,SetNormal,OnEvent,OnClick,UpdateMicroButton,EvaluateAlertVisibility,MarkCommunitiesInvitiationDisplayed,HasUnseenInvitations,UpdateNotificationIcon,UpdateTabard,SetNewClubId,GetNewClubId
@@ -4221,25 +5513,44 @@ GuildNewsButton_SetIcon	f
 GuildNewsButton_SetMOTD	f
 GuildNewsButton_SetNews	f
 GuildNewsButton_SetText	f
+GuildPromote	e		C_GuildInfo.Promote
 GuildRegistrarButton1	F	Button	GuildRegistrarGreetingFrame	1		0	0		
+GuildRegistrarButton1QuestIcon	R	GuildRegistrarButton1
 GuildRegistrarButton2	F	Button	GuildRegistrarGreetingFrame	1		0	0		
+GuildRegistrarButton2QuestIcon	R	GuildRegistrarButton2
+GuildRegistrarCostLabel	R	GuildRegistrarPurchaseFrame
 GuildRegistrarFrame	F	Frame	UIParent	0		338	424	PortraitFrameMixin	ScrollBar=EventFrame,Inset=@GuildRegistrarFrameInset,CloseButton=@GuildRegistrarFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+GuildRegistrarFrameBg	R	GuildRegistrarFrame
 GuildRegistrarFrameCancelButton	F	Button	GuildRegistrarPurchaseFrame	1		75	22	UIButtonFitToTextBehaviorMixin	
+GuildRegistrarFrameCancelButtonText	R	GuildRegistrarFrameCancelButton
 GuildRegistrarFrameCloseButton	F	Button	GuildRegistrarFrame	1		0	0		
 GuildRegistrarFrameEditBox	F	EditBox	GuildRegistrarPurchaseFrame	1		130	32		
 GuildRegistrarFrameGoodbyeButton	F	Button	GuildRegistrarGreetingFrame	1		75	22	UIButtonFitToTextBehaviorMixin	
+GuildRegistrarFrameGoodbyeButtonText	R	GuildRegistrarFrameGoodbyeButton
 GuildRegistrarFrameInset	F	Frame	GuildRegistrarFrame	1		0	0		NineSlice=Frame
+GuildRegistrarFrameNpcNameText	R	GuildRegistrarNpcNameFrame
+GuildRegistrarFramePortrait	R	GuildRegistrarFrame
 GuildRegistrarFramePurchaseButton	F	Button	GuildRegistrarPurchaseFrame	1		85	22	UIButtonFitToTextBehaviorMixin	
+GuildRegistrarFramePurchaseButtonText	R	GuildRegistrarFramePurchaseButton
+GuildRegistrarFrameTitleText	R	GuildRegistrarFrame
 GuildRegistrarGreetingFrame	F	Frame	GuildRegistrarFrame	0		0	0		
 GuildRegistrarMoneyFrame	F	Frame	GuildRegistrarPurchaseFrame	1		0	0		CopperButton=@GuildRegistrarMoneyFrameCopperButton,SilverButton=@GuildRegistrarMoneyFrameSilverButton,GoldButton=@GuildRegistrarMoneyFrameGoldButton
 GuildRegistrarMoneyFrameCopperButton	F	Button	GuildRegistrarMoneyFrame	1		47	19		
+GuildRegistrarMoneyFrameCopperButtonText	R	GuildRegistrarMoneyFrameCopperButton
 GuildRegistrarMoneyFrameGoldButton	F	Button	GuildRegistrarMoneyFrame	1		47	19		
+GuildRegistrarMoneyFrameGoldButtonText	R	GuildRegistrarMoneyFrameGoldButton
 GuildRegistrarMoneyFrameSilverButton	F	Button	GuildRegistrarMoneyFrame	1		47	19		
+GuildRegistrarMoneyFrameSilverButtonText	R	GuildRegistrarMoneyFrameSilverButton
 GuildRegistrarNpcNameFrame	F	Frame	GuildRegistrarFrame	1		300	14		
 GuildRegistrarPurchaseFrame	F	Frame	GuildRegistrarFrame	0		0	0		
+GuildRegistrarPurchaseText	R	GuildRegistrarPurchaseFrame
+GuildRegistrarText	R	GuildRegistrarFrame
 GuildRegistrar_OnShow	f
 GuildRegistrar_PurchaseCharter	f
 GuildRegistrar_ShowPurchaseFrame	f
+GuildSetLeader	e		C_GuildInfo.SetLeader
+GuildSetMOTD	e		C_GuildInfo.SetMOTD
+GuildUninvite	e		C_GuildInfo.Uninvite
 HEALTH_BAR_HIDE_REASON_SETUP	l	{}	1
 HEALTH_BAR_HIDE_REASON_UNIT_DEAD	l	{}	2
 HEALTH_BAR_HIDE_REASON_WIDGET_ONLY	l	{}	4
@@ -4268,10 +5579,14 @@ HasMessageType	f
 HasMessageTypeGroup	f
 HasMultiCastActionBar	f
 HasMultiCastActionPage	f
+HasShownAddonOutOfDateDialog	e		false
 HasTimePassed	f
 HealthBar_OnValueChanged	f
 HelpFrame	F	Frame	UIParent	0		974	628	HelpFrameMixin,DefaultPanelMixin	CloseButton=Button,SpinnerOverlay=Frame,TitleContainer=Frame,NineSlice=Frame
+HelpFrameBg	R	HelpFrame
 HelpFrameMixin	t	SetInitialLoading,GetInitialLoading,ShowUnavailable,OnLoad,OnShow,OnHide,OnEvent,OnError,ShowFrame
+HelpFrameTitleText	R	HelpFrame
+HelpFrameTopTileStreaks	R	HelpFrame
 HelpFrame_IsGMTicketQueueActive	f
 HelpFrame_ShowReportCheatingDialog	f
 HelpMicroButton	F	Button		0		32	40	HelpMicroButtonMixin,MainMenuBarMicroButtonMixin,QuickKeybindButtonTemplateMixin	
@@ -4285,6 +5600,23 @@ HelpPlateBox_OnEnter	f
 HelpPlateBox_OnLeave	f
 HelpPlateBox_OnLoad	f
 HelpPlateTooltip	F	Frame	UIParent	0	FULLSCREEN_DIALOG	220	100		
+HelpPlateTooltipBg	R	HelpPlateTooltip
+HelpPlateTooltipGlowBottom	R	HelpPlateTooltip
+HelpPlateTooltipGlowBottomLeft	R	HelpPlateTooltip
+HelpPlateTooltipGlowBottomRight	R	HelpPlateTooltip
+HelpPlateTooltipGlowLeft	R	HelpPlateTooltip
+HelpPlateTooltipGlowRight	R	HelpPlateTooltip
+HelpPlateTooltipGlowTop	R	HelpPlateTooltip
+HelpPlateTooltipGlowTopLeft	R	HelpPlateTooltip
+HelpPlateTooltipGlowTopRight	R	HelpPlateTooltip
+HelpPlateTooltipShadowBottom	R	HelpPlateTooltip
+HelpPlateTooltipShadowBottomLeft	R	HelpPlateTooltip
+HelpPlateTooltipShadowBottomRight	R	HelpPlateTooltip
+HelpPlateTooltipShadowLeft	R	HelpPlateTooltip
+HelpPlateTooltipShadowRight	R	HelpPlateTooltip
+HelpPlateTooltipShadowTop	R	HelpPlateTooltip
+HelpPlateTooltipShadowTopLeft	R	HelpPlateTooltip
+HelpPlateTooltipShadowTopRight	R	HelpPlateTooltip
 HelpPlateTooltip_IsShowing	f
 HelpPlate_Button_AnimGroup_Show_OnFinished	f
 HelpPlate_Button_OnEnter	f
@@ -4419,7 +5751,9 @@ ImportDataStreamMixin	t	Init,ExtractValue,GetNumberOfBits
 InClickBindingMode	f
 InGlue	f
 InactiveCurrencyCheckboxMixin	t	OnLoad,OnClick,OnEnter
+InboxCurrentPage	R	InboxFrame
 InboxFrame	F	Frame	MailFrame	1		384	512		
+InboxFrameBg	R	InboxFrame
 InboxFrameItem_OnEnter	f
 InboxFrame_OnClick	f
 InboxFrame_OnModifiedClick	f
@@ -4430,7 +5764,9 @@ InboxNextPageButton	F	Button	InboxFrame	1		32	32
 InboxPrevPage	f
 InboxPrevPageButton	F	Button	InboxFrame	1		32	32		
 InboxTooMuchMail	F	Frame	InboxFrame	0		384	32		
+InboxTooMuchMailText	R	InboxTooMuchMail
 IndexRangeDataProviderMixin	c	CallbackRegistryMixin|Init,Enumerate,EnumerateEntireRange,GetSize,SetSize,Flush,Find,FindByPredicate,ContainsByPredicate
+InitializeEnumerateContainerFrames	f
 InlineHyperlinkFrame_OnClick	f
 InlineHyperlinkFrame_OnEnter	f
 InlineHyperlinkFrame_OnLeave	f
@@ -4465,19 +5801,31 @@ IsActivePlayerNewcomer	f
 IsAnyBagOpen	f
 IsAnyIconSelectorPopupFrameShown	f
 IsAnyStandardHeldBagOpen	f
+IsArtifactPowerItem	e		C_Item.IsArtifactPowerItem
 IsBagOpen	f
 IsBoostTutorialScenario	f
 IsBuiltinChatWindow	f
 IsClassColoringMessageType	f
 IsCombatLog	f
 IsCommunitiesUIDisabledByTrialAccount	f
+IsConsumableItem	e		C_Item.IsConsumableItem
+IsCorruptedItem	e		C_Item.IsCorruptedItem
+IsCosmeticItem	e		C_Item.IsCosmeticItem
+IsCurrentItem	e		C_Item.IsCurrentItem
+IsDressableItem	e		C_Item.IsDressableItem
 IsDropdownButtonIntrinsic	f
+IsEquippableItem	e		C_Item.IsEquippableItem
+IsEquippedItem	e		C_Item.IsEquippedItem
+IsEquippedItemType	e		C_Item.IsEquippedItemType
 IsFrameHandle	f
 IsFrameLockActive	f
 IsFrameSmartShown	f
 IsGarrisonLandingPageFeatured	f
+IsHarmfulItem	e		C_Item.IsHarmfulItem
+IsHelpfulItem	e		C_Item.IsHelpfulItem
 IsInGlobalEnvironment	f
 IsInLFDBattlefield	f
+IsItemInRange	e		C_Item.IsItemInRange
 IsKeyPressIgnoredForBinding	f
 IsLFGModeActive	f
 IsLeftMouseButton	f
@@ -4491,6 +5839,8 @@ IsMouseButton	f
 IsMultibarVisible	f
 IsNewSettingInCurrentVersion	f
 IsNormalActionBarState	f
+IsOnGlueScreen	e		C_Glue.IsOnGlueScreen()
+IsOnPrimaryActionBar	f
 IsOptionFrameOpen	f
 IsPlayerAtEffectiveMaxLevel	f
 IsPlayerGuid	f
@@ -4501,6 +5851,8 @@ IsRightMouseButton	f
 IsScrollController	f
 IsScrollingMessageFrame	f
 IsSecureCmd	f
+IsSubZonePVPPOI	e		C_PvP.IsSubZonePVPPOI
+IsUsableItem	e		C_Item.IsUsableItem
 IsValidBattlenetName	f
 IsValidEmailAddress	f
 IsVoiceTranscription	f
@@ -4508,29 +5860,150 @@ IsWatchingHonorAsXP	f
 IsWritableRestrictedTable	f
 IslandsPartyPose_LoadUI	f
 IslandsQueue_LoadUI	f
-Item	t	
+Item	t	CreateFromItemLocation,CreateFromBagAndSlot,CreateFromEquipmentSlot,CreateFromItemLink,CreateFromItemID,CreateFromItemGUID,DoItemsMatch
 ItemAlertFrameMixin	t	SetUpDisplay
 ItemButtonConstants	e		{ ContextMatch = { Standard = 1, RuneForging = 2, }, }
 ItemButtonMixin	t	OnItemContextChanged,PostOnShow,PostOnHide,PostOnEvent,SetMatchesSearch,GetMatchesSearch,UpdateItemContextMatching,UpdateCraftedProfessionsQualityShown,GetItemContextOverlayMode,UpdateItemContextOverlay,UpdateItemContextOverlayTextures,Reset,SetItemSource,SetItemLocation,SetItem,SetItemInternal,GetItemInfo,GetItemID,GetItem,GetItemLink,GetItemLocation,SetItemButtonCount,SetItemButtonAnchorPoint,SetItemButtonScale,GetItemButtonCount,SetAlpha,SetBagID,GetBagID,GetSlotAndBagID,OnUpdateItemContextMatching,RegisterBagButtonUpdateItemContextMatching,SetItemButtonQuality,SetItemButtonBorderVertexColor,SetItemButtonTextureVertexColor,SetItemButtonTexture,GetItemButtonIconTexture,GetItemButtonBackgroundTexture
 ItemButtonUtil	t	RegisterCallback,UnregisterCallback,TriggerEvent,GetItemContext,OpenAndFilterBags,OpenAndFilterCharacterFrame,CloseFilteredBags,HasItemContext,GetItemContextMatchResultForItem,GetItemContextMatchResultForContainer,GetItemContextMatchResultForPaperDollFrame
 ItemEventListener	e		CreateListener(AsyncCallbackAPIType.ASYNC_ITEM)
+ItemHasRange	e		C_Item.ItemHasRange
 ItemInteraction_LoadUI	f
-ItemLocation	t	
+ItemLocation	t	CreateEmpty,CreateFromBagAndSlot,CreateFromEquipmentSlot,ApplyLocationToTooltip
 ItemLocationMixin	t	Clear,SetBagAndSlot,GetBagAndSlot,SetEquipmentSlot,GetEquipmentSlot,IsEquipmentSlot,IsBagAndSlot,HasAnyLocation,IsValid,IsEqualToBagAndSlot,IsEqualToEquipmentSlot,IsEqualTo
 ItemMixin	t	Matches,SetItemLocation,SetItemLink,SetItemID,SetItemGUID,GetItemLocation,GetItemGUID,HasItemLocation,Clear,IsItemEmpty,GetStaticBackingItem,IsItemInPlayersControl,GetItemID,IsItemLocked,LockItem,UnlockItem,GetItemIcon,GetItemName,GetItemLink,GetItemQuality,GetStackCount,GetCurrentItemLevel,GetItemQualityColor,GetItemQualityColorRGB,GetItemMaxStackSize,IsStackable,GetInventoryType,GetInventoryTypeName,IsItemDataCached,IsDataEvictable,ValidateForContinueOnItemLoad,ContinueOnItemLoad,ContinueWithCancelOnItemLoad,ContinueWithCancelOnRecordLoad,IsRecordDataCached
 ItemRefShoppingTooltip1	F	GameTooltip	UIParent	0	TOOLTIP	0	0	TooltipDataHandlerMixin	NineSlice=Frame
+ItemRefShoppingTooltip1TextLeft1	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1TextLeft2	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1TextLeft3	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1TextLeft4	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1TextRight1	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1TextRight2	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1TextRight3	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1TextRight4	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture1	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture10	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture11	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture12	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture13	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture14	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture15	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture16	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture17	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture18	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture19	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture2	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture20	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture21	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture22	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture23	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture24	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture25	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture26	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture27	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture28	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture29	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture3	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture30	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture4	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture5	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture6	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture7	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture8	R	ItemRefShoppingTooltip1
+ItemRefShoppingTooltip1Texture9	R	ItemRefShoppingTooltip1
 ItemRefShoppingTooltip2	F	GameTooltip	UIParent	0	TOOLTIP	0	0	TooltipDataHandlerMixin	NineSlice=Frame
+ItemRefShoppingTooltip2TextLeft1	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2TextLeft2	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2TextLeft3	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2TextLeft4	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2TextRight1	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2TextRight2	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2TextRight3	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2TextRight4	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture1	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture10	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture11	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture12	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture13	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture14	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture15	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture16	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture17	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture18	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture19	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture2	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture20	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture21	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture22	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture23	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture24	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture25	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture26	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture27	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture28	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture29	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture3	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture30	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture4	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture5	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture6	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture7	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture8	R	ItemRefShoppingTooltip2
+ItemRefShoppingTooltip2Texture9	R	ItemRefShoppingTooltip2
 ItemRefTooltip	F	GameTooltip	UIParent	0	TOOLTIP	128	64	ItemRefTooltipMixin,GameTooltipDataMixin	CloseButton=Button,StatusBar=@ItemRefTooltipStatusBar,NineSlice=Frame
 ItemRefTooltipMixin	t	OnLoad,OnUpdate,OnDragStart,OnDragStop,OnEnter,OnLeave,ItemRefSetHyperlink,SetHyperlink
 ItemRefTooltipStatusBar	F	StatusBar	ItemRefTooltip	0		0	8	GameTooltipUnitHealthBarMixin	
+ItemRefTooltipStatusBarTexture	R	ItemRefTooltipStatusBar
+ItemRefTooltipTextLeft1	R	ItemRefTooltip
+ItemRefTooltipTextLeft2	R	ItemRefTooltip
+ItemRefTooltipTextRight1	R	ItemRefTooltip
+ItemRefTooltipTextRight2	R	ItemRefTooltip
+ItemRefTooltipTexture1	R	ItemRefTooltip
+ItemRefTooltipTexture10	R	ItemRefTooltip
+ItemRefTooltipTexture11	R	ItemRefTooltip
+ItemRefTooltipTexture12	R	ItemRefTooltip
+ItemRefTooltipTexture13	R	ItemRefTooltip
+ItemRefTooltipTexture14	R	ItemRefTooltip
+ItemRefTooltipTexture15	R	ItemRefTooltip
+ItemRefTooltipTexture16	R	ItemRefTooltip
+ItemRefTooltipTexture17	R	ItemRefTooltip
+ItemRefTooltipTexture18	R	ItemRefTooltip
+ItemRefTooltipTexture19	R	ItemRefTooltip
+ItemRefTooltipTexture2	R	ItemRefTooltip
+ItemRefTooltipTexture20	R	ItemRefTooltip
+ItemRefTooltipTexture21	R	ItemRefTooltip
+ItemRefTooltipTexture22	R	ItemRefTooltip
+ItemRefTooltipTexture23	R	ItemRefTooltip
+ItemRefTooltipTexture24	R	ItemRefTooltip
+ItemRefTooltipTexture25	R	ItemRefTooltip
+ItemRefTooltipTexture26	R	ItemRefTooltip
+ItemRefTooltipTexture27	R	ItemRefTooltip
+ItemRefTooltipTexture28	R	ItemRefTooltip
+ItemRefTooltipTexture29	R	ItemRefTooltip
+ItemRefTooltipTexture3	R	ItemRefTooltip
+ItemRefTooltipTexture30	R	ItemRefTooltip
+ItemRefTooltipTexture4	R	ItemRefTooltip
+ItemRefTooltipTexture5	R	ItemRefTooltip
+ItemRefTooltipTexture6	R	ItemRefTooltip
+ItemRefTooltipTexture7	R	ItemRefTooltip
+ItemRefTooltipTexture8	R	ItemRefTooltip
+ItemRefTooltipTexture9	R	ItemRefTooltip
 ItemSocketingFrame_LoadUI	f
+ItemTextCurrentPage	R	ItemTextFrame
 ItemTextFontNormal	o
 ItemTextFrame	F	Frame	UIParent	0		338	424	PortraitFrameMixin	Inset=@ItemTextFrameInset,CloseButton=@ItemTextFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+ItemTextFrameBg	R	ItemTextFrame
 ItemTextFrameCloseButton	F	Button	ItemTextFrame	1		0	0		
 ItemTextFrameInset	F	Frame	ItemTextFrame	1		0	0		NineSlice=Frame
+ItemTextFramePageBg	R	ItemTextFrame
+ItemTextFramePortrait	R	ItemTextFrame
+ItemTextFrameTitleText	R	ItemTextFrame
 ItemTextFrame_OnEvent	f
 ItemTextFrame_OnLoad	f
 ItemTextFrame_OnUpdate	f
+ItemTextMaterialBotLeft	R	ItemTextFrame
+ItemTextMaterialBotRight	R	ItemTextFrame
+ItemTextMaterialTopLeft	R	ItemTextFrame
+ItemTextMaterialTopRight	R	ItemTextFrame
 ItemTextNextPageButton	F	Button	ItemTextFrame	1		32	32		
 ItemTextPageScrollChild	F	Frame	ItemTextScrollFrame	1		10	10		
 ItemTextPageText	F	SimpleHTML	ItemTextPageScrollChild	1		270	304		
@@ -4544,6 +6017,7 @@ IteratePools	f
 IterateTables	f
 JUSTICE_CURRENCY	l	{}	395
 JumpToUnreadButton	F	Button	CommunitiesFrame	0		120	22	UIButtonFitToTextBehaviorMixin	
+JumpToUnreadButtonText	R	JumpToUnreadButton
 KeyBindingButtonMixin	c	DefaultTooltipMixin|SetSelected,OnLoad
 KeyBindingFrameBindingTemplateMixin	t	OnLoad,OnShow,OnHide,OnEvent,OnHighlightBinding,DetermineHighlightFrame,OnEnter,OnLeave,UpdateBindingState,Init,ReparentBindingsToInputBlocker,UnparentBindingsToInputBlocker,Release,RenewBindings,ClearSelections
 KeyBindingFrame_LoadUI	f
@@ -4568,24 +6042,56 @@ LFDMicroButton	F	Button		1		32	40	LFDMicroButtonMixin,MainMenuBarMicroButtonMixi
 LFDMicroButtonMixin	t	OnLoad,OnEvent,OnClick,UpdateMicroButton
 LFDParentFrame	F	Frame	GroupFinderFrame	0		338	428		Inset=@LFDParentFrameInset
 LFDParentFrameInset	F	Frame	LFDParentFrame	1		0	0		NineSlice=Frame
+LFDParentFrameRoleBackground	R	LFDParentFrame
+LFDParentFrameTopTileStreaks	R	LFDParentFrame
 LFDPopupCheckRoleSelectionValid	f
 LFDPopupRoleCheckButton_OnEnter	f
 LFDQueueCheckRoleSelectionValid	f
 LFDQueueFrame	F	Frame	LFDParentFrame	1		0	0		TypeDropdown=@LFDQueueFrameTypeDropdown,Specific=@LFDQueueFrameSpecific,Follower=@LFDQueueFrameFollower,PartyBackfill=@LFDQueueFramePartyBackfill,CooldownFrame=@LFDQueueFrameCooldownFrame
+LFDQueueFrameBackground	R	LFDQueueFrame
 LFDQueueFrameCooldownFrame	F	Frame	LFDQueueFrame	1		330	257		
+LFDQueueFrameCooldownFrameBlackFilter	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameDescription	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameName1	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameName2	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameName3	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameName4	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameName5	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameName6	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameName7	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameName8	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameStatus1	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameStatus2	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameStatus3	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameStatus4	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameStatus5	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameStatus6	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameStatus7	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameStatus8	R	LFDQueueFrameCooldownFrame
+LFDQueueFrameCooldownFrameTime	R	LFDQueueFrameCooldownFrame
 LFDQueueFrameDungeonChoiceEnableButton_OnClick	f
 LFDQueueFrameDungeonListButton_OnEnter	f
 LFDQueueFrameExpandOrCollapseButton_OnClick	f
 LFDQueueFrameFindGroupButton	F	Button	LFDQueueFrame	1		135	22	UIButtonFitToTextBehaviorMixin	
+LFDQueueFrameFindGroupButtonText	R	LFDQueueFrameFindGroupButton
 LFDQueueFrameFindGroupButton_Update	f
 LFDQueueFrameFollower	F	Frame	LFDQueueFrame	0		0	0		ScrollBox=Frame,ScrollBar=EventFrame
+LFDQueueFrameFollowerDescription	R	LFDQueueFrameFollower
 LFDQueueFrameFollowerList_InitButton	f
+LFDQueueFrameFollowerTitle	R	LFDQueueFrameFollower
 LFDQueueFrameList_Update	f
 LFDQueueFrameNoLFDWhileLFR	F	Frame	LFDQueueFrame	0		330	257		
+LFDQueueFrameNoLFDWhileLFRBlackFilter	R	LFDQueueFrameNoLFDWhileLFR
+LFDQueueFrameNoLFDWhileLFRDescription	R	LFDQueueFrameNoLFDWhileLFR
 LFDQueueFrameNoLFDWhileLFRLeaveQueueButton	F	Button	LFDQueueFrameNoLFDWhileLFR	1		153	22	UIButtonFitToTextBehaviorMixin	
+LFDQueueFrameNoLFDWhileLFRLeaveQueueButtonText	R	LFDQueueFrameNoLFDWhileLFRLeaveQueueButton
 LFDQueueFramePartyBackfill	F	Frame	LFDQueueFrame	1		330	257		
 LFDQueueFramePartyBackfillBackfillButton	F	Button	LFDQueueFramePartyBackfill	1		153	22	UIButtonFitToTextBehaviorMixin	
+LFDQueueFramePartyBackfillBackfillButtonText	R	LFDQueueFramePartyBackfillBackfillButton
+LFDQueueFramePartyBackfillBlackFilter	R	LFDQueueFramePartyBackfill
+LFDQueueFramePartyBackfillDescription	R	LFDQueueFramePartyBackfill
 LFDQueueFramePartyBackfillNoBackfillButton	F	Button	LFDQueueFramePartyBackfill	1		153	22	UIButtonFitToTextBehaviorMixin	
+LFDQueueFramePartyBackfillNoBackfillButtonText	R	LFDQueueFramePartyBackfillNoBackfillButton
 LFDQueueFrameRandom	F	Frame	LFDQueueFrame	1		0	0		
 LFDQueueFrameRandomCooldownFrame_OnEvent	f
 LFDQueueFrameRandomCooldownFrame_OnLoad	f
@@ -4593,24 +6099,56 @@ LFDQueueFrameRandomCooldownFrame_OnUpdate	f
 LFDQueueFrameRandomCooldownFrame_Update	f
 LFDQueueFrameRandomScrollFrame	F	ScrollFrame	LFDQueueFrameRandom	1		303	239		
 LFDQueueFrameRandomScrollFrameChildFrame	F	Frame	LFDQueueFrameRandomScrollFrame	1		0	0		MoneyReward=@LFDQueueFrameRandomScrollFrameChildFrameMoneyReward,randomList=@LFDQueueFrameRandomScrollFrameChildFrameRandomList,encounterList=@LFDQueueFrameRandomScrollFrameChildFrameEncounterList,spacer=@LFDQueueFrameRandomScrollFrameChildFrameSpacer
+LFDQueueFrameRandomScrollFrameChildFrameDescription	R	LFDQueueFrameRandomScrollFrameChildFrame
 LFDQueueFrameRandomScrollFrameChildFrameEncounterList	F	Frame	LFDQueueFrameRandomScrollFrameChildFrame	1		18	18		
+LFDQueueFrameRandomScrollFrameChildFrameEncounterListTexture	R	LFDQueueFrameRandomScrollFrameChildFrameEncounterList
 LFDQueueFrameRandomScrollFrameChildFrameItem1	F	Button	LFDQueueFrameRandomScrollFrameChildFrame	1		0	0		roleIcon1=@LFDQueueFrameRandomScrollFrameChildFrameItem1RoleIcon1,roleIcon2=@LFDQueueFrameRandomScrollFrameChildFrameItem1RoleIcon2
+LFDQueueFrameRandomScrollFrameChildFrameItem1Count	R	LFDQueueFrameRandomScrollFrameChildFrameItem1
+LFDQueueFrameRandomScrollFrameChildFrameItem1IconTexture	R	LFDQueueFrameRandomScrollFrameChildFrameItem1
+LFDQueueFrameRandomScrollFrameChildFrameItem1Name	R	LFDQueueFrameRandomScrollFrameChildFrameItem1
+LFDQueueFrameRandomScrollFrameChildFrameItem1NameFrame	R	LFDQueueFrameRandomScrollFrameChildFrameItem1
 LFDQueueFrameRandomScrollFrameChildFrameItem1RoleIcon1	F	Frame	LFDQueueFrameRandomScrollFrameChildFrameItem1	0		0	0		
+LFDQueueFrameRandomScrollFrameChildFrameItem1RoleIcon1Texture	R	LFDQueueFrameRandomScrollFrameChildFrameItem1RoleIcon1
 LFDQueueFrameRandomScrollFrameChildFrameItem1RoleIcon2	F	Frame	LFDQueueFrameRandomScrollFrameChildFrameItem1	0		0	0		
+LFDQueueFrameRandomScrollFrameChildFrameItem1RoleIcon2Texture	R	LFDQueueFrameRandomScrollFrameChildFrameItem1RoleIcon2
+LFDQueueFrameRandomScrollFrameChildFrameItem1ShortageBorder	R	LFDQueueFrameRandomScrollFrameChildFrameItem1
 LFDQueueFrameRandomScrollFrameChildFrameMoneyReward	F	Frame	LFDQueueFrameRandomScrollFrameChildFrame	0		0	0		
+LFDQueueFrameRandomScrollFrameChildFrameMoneyRewardCount	R	LFDQueueFrameRandomScrollFrameChildFrameMoneyReward
+LFDQueueFrameRandomScrollFrameChildFrameMoneyRewardIconTexture	R	LFDQueueFrameRandomScrollFrameChildFrameMoneyReward
+LFDQueueFrameRandomScrollFrameChildFrameMoneyRewardName	R	LFDQueueFrameRandomScrollFrameChildFrameMoneyReward
+LFDQueueFrameRandomScrollFrameChildFrameMoneyRewardNameFrame	R	LFDQueueFrameRandomScrollFrameChildFrameMoneyReward
 LFDQueueFrameRandomScrollFrameChildFrameRandomList	F	Frame	LFDQueueFrameRandomScrollFrameChildFrame	1		18	18		
+LFDQueueFrameRandomScrollFrameChildFrameRandomListDiceTexture	R	LFDQueueFrameRandomScrollFrameChildFrameRandomList
+LFDQueueFrameRandomScrollFrameChildFrameRewardsDescription	R	LFDQueueFrameRandomScrollFrameChildFrame
+LFDQueueFrameRandomScrollFrameChildFrameRewardsLabel	R	LFDQueueFrameRandomScrollFrameChildFrame
 LFDQueueFrameRandomScrollFrameChildFrameSpacer	F	Frame	LFDQueueFrameRandomScrollFrameChildFrame	1		2	2		
+LFDQueueFrameRandomScrollFrameChildFrameTitle	R	LFDQueueFrameRandomScrollFrameChildFrame
+LFDQueueFrameRandomScrollFrameChildFrameXPAmount	R	LFDQueueFrameRandomScrollFrameChildFrame
+LFDQueueFrameRandomScrollFrameChildFrameXPLabel	R	LFDQueueFrameRandomScrollFrameChildFrame
 LFDQueueFrameRandom_UpdateFrame	f
 LFDQueueFrameRoleButtonDPS	F	Button	LFDQueueFrame	1		0	0		incentiveIcon=@LFDQueueFrameRoleButtonDPSIncentiveIcon,checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
+LFDQueueFrameRoleButtonDPSBackground	R	LFDQueueFrameRoleButtonDPS
 LFDQueueFrameRoleButtonDPSIncentiveIcon	F	Frame	LFDQueueFrameRoleButtonDPS	0		25	25		
+LFDQueueFrameRoleButtonDPSIncentiveIconBorder	R	LFDQueueFrameRoleButtonDPSIncentiveIcon
+LFDQueueFrameRoleButtonDPSIncentiveIconTexture	R	LFDQueueFrameRoleButtonDPSIncentiveIcon
+LFDQueueFrameRoleButtonDPSShortageBorder	R	LFDQueueFrameRoleButtonDPS
 LFDQueueFrameRoleButtonHealer	F	Button	LFDQueueFrame	1		0	0		incentiveIcon=@LFDQueueFrameRoleButtonHealerIncentiveIcon,checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
+LFDQueueFrameRoleButtonHealerBackground	R	LFDQueueFrameRoleButtonHealer
 LFDQueueFrameRoleButtonHealerIncentiveIcon	F	Frame	LFDQueueFrameRoleButtonHealer	0		25	25		
+LFDQueueFrameRoleButtonHealerIncentiveIconBorder	R	LFDQueueFrameRoleButtonHealerIncentiveIcon
+LFDQueueFrameRoleButtonHealerIncentiveIconTexture	R	LFDQueueFrameRoleButtonHealerIncentiveIcon
+LFDQueueFrameRoleButtonHealerShortageBorder	R	LFDQueueFrameRoleButtonHealer
 LFDQueueFrameRoleButtonLeader	F	Button	LFDQueueFrame	1		0	0		checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
 LFDQueueFrameRoleButtonTank	F	Button	LFDQueueFrame	1		0	0		incentiveIcon=@LFDQueueFrameRoleButtonTankIncentiveIcon,checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
+LFDQueueFrameRoleButtonTankBackground	R	LFDQueueFrameRoleButtonTank
 LFDQueueFrameRoleButtonTankIncentiveIcon	F	Frame	LFDQueueFrameRoleButtonTank	0		25	25		
+LFDQueueFrameRoleButtonTankIncentiveIconBorder	R	LFDQueueFrameRoleButtonTankIncentiveIcon
+LFDQueueFrameRoleButtonTankIncentiveIconTexture	R	LFDQueueFrameRoleButtonTankIncentiveIcon
+LFDQueueFrameRoleButtonTankShortageBorder	R	LFDQueueFrameRoleButtonTank
 LFDQueueFrameSpecific	F	Frame	LFDQueueFrame	0		0	0		ScrollBox=Frame,ScrollBar=EventFrame
 LFDQueueFrameSpecificList_InitButton	f
 LFDQueueFrameTypeDropdown	F	DropdownButton	LFDQueueFrame	1		0	0	WowStyle1DropdownMixin	
+LFDQueueFrameTypeDropdownName	R	LFDQueueFrameTypeDropdown
 LFDQueueFrame_GetRoles	f
 LFDQueueFrame_Join	f
 LFDQueueFrame_OnHide	f
@@ -4626,13 +6164,17 @@ LFDQueueFrame_Update	f
 LFDQueueFrame_UpdateRoleButton	f
 LFDQueueFrame_UpdateRoleButtons	f
 LFDReadyCheckPopup	F	Frame	UIParent	0	DIALOG	306	100		Border=Frame,YesButton=Button,NoButton=Button
+LFDReadyCheckPopupText	R	LFDReadyCheckPopup
 LFDRoleButton_OnEnter	f
 LFDRoleCheckPopup	F	Frame	UIParent	0	DIALOG	306	180		Border=Frame
 LFDRoleCheckPopupAcceptButton	F	Button	LFDRoleCheckPopup	1		115	22	UIButtonFitToTextBehaviorMixin	
+LFDRoleCheckPopupAcceptButtonText	R	LFDRoleCheckPopupAcceptButton
 LFDRoleCheckPopupAccept_OnClick	f
 LFDRoleCheckPopupDeclineButton	F	Button	LFDRoleCheckPopup	1		115	22	UIButtonFitToTextBehaviorMixin	
+LFDRoleCheckPopupDeclineButtonText	R	LFDRoleCheckPopupDeclineButton
 LFDRoleCheckPopupDecline_OnClick	f
 LFDRoleCheckPopupDescription	F	Frame	LFDRoleCheckPopup	1		0	0		
+LFDRoleCheckPopupDescriptionText	R	LFDRoleCheckPopupDescription
 LFDRoleCheckPopupRoleButtonDPS	F	Button	LFDRoleCheckPopup	1		70	70		checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
 LFDRoleCheckPopupRoleButtonHealer	F	Button	LFDRoleCheckPopup	1		70	70		checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
 LFDRoleCheckPopupRoleButtonTank	F	Button	LFDRoleCheckPopup	1		70	70		checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
@@ -4670,19 +6212,36 @@ LFGDungeonList_SetHeaderCollapsed	f
 LFGDungeonList_SetHeaderEnabled	f
 LFGDungeonList_Setup	f
 LFGDungeonReadyDialog	F	Frame	LFGDungeonReadyPopup	1		306	193		Border=Frame,enterButton=@LFGDungeonReadyDialogEnterDungeonButton,leaveButton=@LFGDungeonReadyDialogLeaveQueueButton,randomInProgress=@LFGDungeonReadyDialogRandomInProgressFrame,instanceInfo=@LFGDungeonReadyDialogInstanceInfoFrame
+LFGDungeonReadyDialogBackground	R	LFGDungeonReadyDialog
+LFGDungeonReadyDialogBottomArt	R	LFGDungeonReadyDialog
 LFGDungeonReadyDialogCloseButton	F	Button	LFGDungeonReadyDialog	1		20	20		
 LFGDungeonReadyDialogEnterDungeonButton	F	Button	LFGDungeonReadyDialog	1		115	22	UIButtonFitToTextBehaviorMixin	
+LFGDungeonReadyDialogEnterDungeonButtonText	R	LFGDungeonReadyDialogEnterDungeonButton
 LFGDungeonReadyDialogInstanceInfoFrame	F	Frame	LFGDungeonReadyDialog	1		170	50		
+LFGDungeonReadyDialogInstanceInfoFrameName	R	LFGDungeonReadyDialogInstanceInfoFrame
+LFGDungeonReadyDialogInstanceInfoFrameStatusText	R	LFGDungeonReadyDialogInstanceInfoFrame
 LFGDungeonReadyDialogInstanceInfo_OnEnter	f
+LFGDungeonReadyDialogLabel	R	LFGDungeonReadyDialog
 LFGDungeonReadyDialogLeaveQueueButton	F	Button	LFGDungeonReadyDialog	1		115	22	UIButtonFitToTextBehaviorMixin	
+LFGDungeonReadyDialogLeaveQueueButtonText	R	LFGDungeonReadyDialogLeaveQueueButton
 LFGDungeonReadyDialogRandomInProgressFrame	F	Frame	LFGDungeonReadyDialog	1		170	30		
+LFGDungeonReadyDialogRandomInProgressFrameStatusText	R	LFGDungeonReadyDialogRandomInProgressFrame
 LFGDungeonReadyDialogReward_OnEnter	f
 LFGDungeonReadyDialogReward_SetMisc	f
 LFGDungeonReadyDialogReward_SetReward	f
 LFGDungeonReadyDialogRewardsFrame	F	Frame	LFGDungeonReadyDialog	1		72	40		
+LFGDungeonReadyDialogRewardsFrameLabel	R	LFGDungeonReadyDialogRewardsFrame
 LFGDungeonReadyDialogRewardsFrameReward1	F	Frame	LFGDungeonReadyDialogRewardsFrame	1		0	0		
+LFGDungeonReadyDialogRewardsFrameReward1Border	R	LFGDungeonReadyDialogRewardsFrameReward1
+LFGDungeonReadyDialogRewardsFrameReward1Texture	R	LFGDungeonReadyDialogRewardsFrameReward1
 LFGDungeonReadyDialogRewardsFrameReward2	F	Frame	LFGDungeonReadyDialogRewardsFrame	1		0	0		
+LFGDungeonReadyDialogRewardsFrameReward2Border	R	LFGDungeonReadyDialogRewardsFrameReward2
+LFGDungeonReadyDialogRewardsFrameReward2Texture	R	LFGDungeonReadyDialogRewardsFrameReward2
 LFGDungeonReadyDialogRoleIcon	F	Frame	LFGDungeonReadyDialog	1		67	67		
+LFGDungeonReadyDialogRoleIconLeaderIcon	R	LFGDungeonReadyDialogRoleIcon
+LFGDungeonReadyDialogRoleIconTexture	R	LFGDungeonReadyDialogRoleIcon
+LFGDungeonReadyDialogRoleLabel	R	LFGDungeonReadyDialog
+LFGDungeonReadyDialogYourRoleDescription	R	LFGDungeonReadyDialog
 LFGDungeonReadyDialog_UpdateInstanceInfo	f
 LFGDungeonReadyDialog_UpdateRewards	f
 LFGDungeonReadyPopup	F	Frame	UIParent	0	DIALOG	306	223		
@@ -4693,18 +6252,41 @@ LFGDungeonReadyStatus	F	Frame	LFGDungeonReadyPopup	1		306	130		Border=Frame
 LFGDungeonReadyStatusCloseButton	F	Button	LFGDungeonReadyStatus	1		20	20		
 LFGDungeonReadyStatusGrouped	F	Frame	LFGDungeonReadyStatus	1		306	55		
 LFGDungeonReadyStatusGroupedDamager	F	Frame	LFGDungeonReadyStatusGrouped	1		0	0		
+LFGDungeonReadyStatusGroupedDamagerCount	R	LFGDungeonReadyStatusGroupedDamager
+LFGDungeonReadyStatusGroupedDamagerStatusIcon	R	LFGDungeonReadyStatusGroupedDamager
+LFGDungeonReadyStatusGroupedDamagerTexture	R	LFGDungeonReadyStatusGroupedDamager
 LFGDungeonReadyStatusGroupedHealer	F	Frame	LFGDungeonReadyStatusGrouped	1		0	0		
+LFGDungeonReadyStatusGroupedHealerCount	R	LFGDungeonReadyStatusGroupedHealer
+LFGDungeonReadyStatusGroupedHealerStatusIcon	R	LFGDungeonReadyStatusGroupedHealer
+LFGDungeonReadyStatusGroupedHealerTexture	R	LFGDungeonReadyStatusGroupedHealer
 LFGDungeonReadyStatusGroupedTank	F	Frame	LFGDungeonReadyStatusGrouped	1		0	0		
+LFGDungeonReadyStatusGroupedTankCount	R	LFGDungeonReadyStatusGroupedTank
+LFGDungeonReadyStatusGroupedTankStatusIcon	R	LFGDungeonReadyStatusGroupedTank
+LFGDungeonReadyStatusGroupedTankTexture	R	LFGDungeonReadyStatusGroupedTank
 LFGDungeonReadyStatusGrouped_UpdateIcon	f
 LFGDungeonReadyStatusIndividual	F	Frame	LFGDungeonReadyStatus	1		306	55		
 LFGDungeonReadyStatusIndividualPlayer1	F	Frame	LFGDungeonReadyStatusIndividual	1		0	0		
+LFGDungeonReadyStatusIndividualPlayer1StatusIcon	R	LFGDungeonReadyStatusIndividualPlayer1
+LFGDungeonReadyStatusIndividualPlayer1Texture	R	LFGDungeonReadyStatusIndividualPlayer1
 LFGDungeonReadyStatusIndividualPlayer2	F	Frame	LFGDungeonReadyStatusIndividual	1		0	0		
+LFGDungeonReadyStatusIndividualPlayer2StatusIcon	R	LFGDungeonReadyStatusIndividualPlayer2
+LFGDungeonReadyStatusIndividualPlayer2Texture	R	LFGDungeonReadyStatusIndividualPlayer2
 LFGDungeonReadyStatusIndividualPlayer3	F	Frame	LFGDungeonReadyStatusIndividual	1		0	0		
+LFGDungeonReadyStatusIndividualPlayer3StatusIcon	R	LFGDungeonReadyStatusIndividualPlayer3
+LFGDungeonReadyStatusIndividualPlayer3Texture	R	LFGDungeonReadyStatusIndividualPlayer3
 LFGDungeonReadyStatusIndividualPlayer4	F	Frame	LFGDungeonReadyStatusIndividual	1		0	0		
+LFGDungeonReadyStatusIndividualPlayer4StatusIcon	R	LFGDungeonReadyStatusIndividualPlayer4
+LFGDungeonReadyStatusIndividualPlayer4Texture	R	LFGDungeonReadyStatusIndividualPlayer4
 LFGDungeonReadyStatusIndividualPlayer5	F	Frame	LFGDungeonReadyStatusIndividual	1		0	0		
+LFGDungeonReadyStatusIndividualPlayer5StatusIcon	R	LFGDungeonReadyStatusIndividualPlayer5
+LFGDungeonReadyStatusIndividualPlayer5Texture	R	LFGDungeonReadyStatusIndividualPlayer5
 LFGDungeonReadyStatusIndividual_UpdateIcon	f
+LFGDungeonReadyStatusLabel	R	LFGDungeonReadyStatus
 LFGDungeonReadyStatusRoleless	F	Frame	LFGDungeonReadyStatus	1		306	55		ready=@LFGDungeonReadyStatusRolelessReady
 LFGDungeonReadyStatusRolelessReady	F	Frame	LFGDungeonReadyStatusRoleless	1		0	0		
+LFGDungeonReadyStatusRolelessReadyCount	R	LFGDungeonReadyStatusRolelessReady
+LFGDungeonReadyStatusRolelessReadyStatusIcon	R	LFGDungeonReadyStatusRolelessReady
+LFGDungeonReadyStatusRolelessReadyTexture	R	LFGDungeonReadyStatusRolelessReady
 LFGDungeonReadyStatusRoleless_UpdateCount	f
 LFGDungeonReadyStatus_ResetReadyStates	f
 LFGEditBoxMixin	c	LFGAuthenticatorMessagingMixin|AddToTabCategory,OnLoad,GetSelectedActivityID,OnShow,OnEnter,OnMouseDown,OnTabPressed
@@ -4714,13 +6296,16 @@ LFGEventFrame_OnLoad	f
 LFGFrameRoleCheckButton_OnEnter	f
 LFGInvitePopup	F	Frame	UIParent	0	DIALOG	306	180		Border=Frame
 LFGInvitePopupAcceptButton	F	Button	LFGInvitePopup	1		115	22	UIButtonFitToTextBehaviorMixin	
+LFGInvitePopupAcceptButtonText	R	LFGInvitePopupAcceptButton
 LFGInvitePopupAccept_OnClick	f
 LFGInvitePopupCheckButton_OnClick	f
 LFGInvitePopupDeclineButton	F	Button	LFGInvitePopup	1		115	22	UIButtonFitToTextBehaviorMixin	
+LFGInvitePopupDeclineButtonText	R	LFGInvitePopupDeclineButton
 LFGInvitePopupDecline_OnClick	f
 LFGInvitePopupRoleButtonDPS	F	Button	LFGInvitePopup	1		70	70		checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
 LFGInvitePopupRoleButtonHealer	F	Button	LFGInvitePopup	1		70	70		checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
 LFGInvitePopupRoleButtonTank	F	Button	LFGInvitePopup	1		70	70		checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
+LFGInvitePopupText	R	LFGInvitePopup
 LFGInvitePopup_OnUpdate	f
 LFGInvitePopup_Update	f
 LFGInvitePopup_UpdateAcceptButton	f
@@ -4730,6 +6315,7 @@ LFGListApplicantMember_OnMouseDown	f
 LFGListApplicationDialog	F	Frame	UIParent	0	DIALOG	306	203		Border=Frame,HealerButton=Button,TankButton=Button,DamagerButton=Button,Description=@LFGListApplicationDialogDescription,SignUpButton=Button,CancelButton=Button
 LFGListApplicationDialogDescription	F	ScrollFrame	LFGListApplicationDialog	1		210	28		
 LFGListApplicationDialogSignUpButton_OnClick	f
+LFGListApplicationDialogText	R	LFGListApplicationDialog
 LFGListApplicationDialog_OnEvent	f
 LFGListApplicationDialog_OnLoad	f
 LFGListApplicationDialog_Show	f
@@ -4816,6 +6402,8 @@ LFGListEntryCreation_UpdateValidState	f
 LFGListFilterChoices	f
 LFGListFrame	F	Frame	LFGListPVEStub	1		338	428		CategorySelection=Frame,NothingAvailable=Frame,SearchPanel=Frame,ApplicationViewer=Frame,EntryCreation=Frame
 LFGListFrameClearButton	F	Button	LFGListFrame	0		17	17		
+LFGListFrameSearchIcon	R	LFGListFrame
+LFGListFrameText	R	LFGListFrame
 LFGListFrame_BeginFindQuestGroup	f
 LFGListFrame_BeginFindScenarioGroup	f
 LFGListFrame_CheckPendingQuestIDSearch	f
@@ -4839,6 +6427,7 @@ LFGListGroupDataDisplayPlayerCount_Update	f
 LFGListGroupDataDisplayRoleCount_Update	f
 LFGListGroupDataDisplay_Update	f
 LFGListInviteDialog	F	Frame	UIParent	0	DIALOG	314	210		Border=Frame,AcceptButton=Button,DeclineButton=Button,AcknowledgeButton=Button
+LFGListInviteDialogText	R	LFGListInviteDialog
 LFGListInviteDialog_Accept	f
 LFGListInviteDialog_Acknowledge	f
 LFGListInviteDialog_CheckPending	f
@@ -5072,6 +6661,7 @@ LootFrameBg	F	Frame	LootFrame	1		0	0
 LootFrameElementMixin	c	LootFrameBaseElementMixin|OnLoad,Init,OnEnter,OnLeave
 LootFrameItemElementMixin	c	LootFrameElementMixin|Init,OnEnter
 LootFrameMixin	t	OnLoad,OnHideAnimFinished,CalculateElementsHeight,OnEvent,OnShow,OnHide,Open,UpdateShownState
+LootFrameTitleText	R	LootFrame
 LootHistoryElementAnimationMixin	t	InitAndStartAnim,PlayPerfectRollAnim,StopPerfectRollAnim
 LootHistoryElementMixin	t	OnLoad,OnEvent,OnEnter,OnLeave,SetTooltip,Init,SetDrop,OnShow,OnHide
 LootHistoryFrameMixin	t	OnLoad,OnShow,OnHide,OnEvent,OnDragStart,OnDragStop,InitScrollBox,InitRegions,SetupEncounterDropdown,SetInfoShown,GetSelectedEncounterID,OpenToEncounterInternal,OpenToEncounter,OnUpdate,UpdateTimer,DoFullRefresh,UpdatePerfectAnimQueue,AddPerfectAnimToQueue,RemoveItemFromQueue,CleanUpPerfectRollAnim
@@ -5094,6 +6684,7 @@ LossOfControlTimeLeftFrame_SetTime	f
 LowHealthFrame	F	Frame		0	FULLSCREEN_DIALOG	0	0	LowHealthFrameMixin	
 LowHealthFrameMixin	t	OnLoad,OnEvent,ListenForHealthEvents,StopListeningForHealthEvents,DetermineFlashState,GetHealthPercent,IsAtLowHealth,EvaluateVisibleState,SetInCombat
 LowHealth_OnUpdate	f
+LowerBlackBar	R	CinematicFrame
 LowerFrameLevel	f
 MAIN_ACTION_BAR_DEFAULT_OFFSET_Y	e		45
 MAIN_MENU_BAR_ADD_BUTTONS_TO_RIGHT	l	{}	true
@@ -5216,11 +6807,15 @@ MagicButton_OnLoad	f
 MagnetismPreviewLineMixin	t	Setup
 MailFont_Large	o
 MailFrame	F	Frame	UIParent	0		338	424	PortraitFrameMixin	Inset=@MailFrameInset,CloseButton=@MailFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+MailFrameBg	R	MailFrame
 MailFrameCloseButton	F	Button	MailFrame	1		0	0		
 MailFrameInset	F	Frame	MailFrame	1		0	0		NineSlice=Frame
+MailFramePortrait	R	MailFrame
 MailFrameTab1	F	Button	MailFrame	1		0	0	FriendsFrameTabMixin,PanelTabButtonMixin	
 MailFrameTab2	F	Button	MailFrame	1		0	0	FriendsFrameTabMixin,PanelTabButtonMixin	
 MailFrameTab_OnClick	f
+MailFrameTitleText	R	MailFrame
+MailFrameTrialError	R	MailFrame
 MailFrame_Hide	f
 MailFrame_OnEvent	f
 MailFrame_OnLoad	f
@@ -5230,32 +6825,88 @@ MailFrame_Show	f
 MailFrame_UpdateTrialState	f
 MailItem1	F	Frame	InboxFrame	1		0	0		Button=@MailItem1Button
 MailItem1Button	F	CheckButton	MailItem1	0		37	37		
+MailItem1ButtonCOD	R	MailItem1Button
+MailItem1ButtonCODBackground	R	MailItem1Button
+MailItem1ButtonCount	R	MailItem1Button
+MailItem1ButtonIcon	R	MailItem1Button
+MailItem1ButtonIconBorder	R	MailItem1Button
+MailItem1ButtonSlot	R	MailItem1Button
 MailItem1ExpireTime	F	Button	MailItem1	1		100	16		
+MailItem1Sender	R	MailItem1
+MailItem1Subject	R	MailItem1
 MailItem2	F	Frame	InboxFrame	1		0	0		Button=@MailItem2Button
 MailItem2Button	F	CheckButton	MailItem2	0		37	37		
+MailItem2ButtonCOD	R	MailItem2Button
+MailItem2ButtonCODBackground	R	MailItem2Button
+MailItem2ButtonCount	R	MailItem2Button
+MailItem2ButtonIcon	R	MailItem2Button
+MailItem2ButtonIconBorder	R	MailItem2Button
+MailItem2ButtonSlot	R	MailItem2Button
 MailItem2ExpireTime	F	Button	MailItem2	1		100	16		
+MailItem2Sender	R	MailItem2
+MailItem2Subject	R	MailItem2
 MailItem3	F	Frame	InboxFrame	1		0	0		Button=@MailItem3Button
 MailItem3Button	F	CheckButton	MailItem3	0		37	37		
+MailItem3ButtonCOD	R	MailItem3Button
+MailItem3ButtonCODBackground	R	MailItem3Button
+MailItem3ButtonCount	R	MailItem3Button
+MailItem3ButtonIcon	R	MailItem3Button
+MailItem3ButtonIconBorder	R	MailItem3Button
+MailItem3ButtonSlot	R	MailItem3Button
 MailItem3ExpireTime	F	Button	MailItem3	1		100	16		
+MailItem3Sender	R	MailItem3
+MailItem3Subject	R	MailItem3
 MailItem4	F	Frame	InboxFrame	1		0	0		Button=@MailItem4Button
 MailItem4Button	F	CheckButton	MailItem4	0		37	37		
+MailItem4ButtonCOD	R	MailItem4Button
+MailItem4ButtonCODBackground	R	MailItem4Button
+MailItem4ButtonCount	R	MailItem4Button
+MailItem4ButtonIcon	R	MailItem4Button
+MailItem4ButtonIconBorder	R	MailItem4Button
+MailItem4ButtonSlot	R	MailItem4Button
 MailItem4ExpireTime	F	Button	MailItem4	1		100	16		
+MailItem4Sender	R	MailItem4
+MailItem4Subject	R	MailItem4
 MailItem5	F	Frame	InboxFrame	1		0	0		Button=@MailItem5Button
 MailItem5Button	F	CheckButton	MailItem5	0		37	37		
+MailItem5ButtonCOD	R	MailItem5Button
+MailItem5ButtonCODBackground	R	MailItem5Button
+MailItem5ButtonCount	R	MailItem5Button
+MailItem5ButtonIcon	R	MailItem5Button
+MailItem5ButtonIconBorder	R	MailItem5Button
+MailItem5ButtonSlot	R	MailItem5Button
 MailItem5ExpireTime	F	Button	MailItem5	1		100	16		
+MailItem5Sender	R	MailItem5
+MailItem5Subject	R	MailItem5
 MailItem6	F	Frame	InboxFrame	1		0	0		Button=@MailItem6Button
 MailItem6Button	F	CheckButton	MailItem6	0		37	37		
+MailItem6ButtonCOD	R	MailItem6Button
+MailItem6ButtonCODBackground	R	MailItem6Button
+MailItem6ButtonCount	R	MailItem6Button
+MailItem6ButtonIcon	R	MailItem6Button
+MailItem6ButtonIconBorder	R	MailItem6Button
+MailItem6ButtonSlot	R	MailItem6Button
 MailItem6ExpireTime	F	Button	MailItem6	1		100	16		
+MailItem6Sender	R	MailItem6
+MailItem6Subject	R	MailItem6
 MailItem7	F	Frame	InboxFrame	1		0	0		Button=@MailItem7Button
 MailItem7Button	F	CheckButton	MailItem7	0		37	37		
+MailItem7ButtonCOD	R	MailItem7Button
+MailItem7ButtonCODBackground	R	MailItem7Button
+MailItem7ButtonCount	R	MailItem7Button
+MailItem7ButtonIcon	R	MailItem7Button
+MailItem7ButtonIconBorder	R	MailItem7Button
+MailItem7ButtonSlot	R	MailItem7Button
 MailItem7ExpireTime	F	Button	MailItem7	1		100	16		
+MailItem7Sender	R	MailItem7
+MailItem7Subject	R	MailItem7
 MailTextFontNormal	o
 MainActionBarDownButtonMixin	t	OnClick,OnLeave
 MainActionBarUpButtonMixin	t	OnClick,OnLeave
 MainMenuBar	F	Frame	UIParent	1		454	35	MainMenuBarMixin,EditModeActionBarMixin,ActionBarMixin,ResizeLayoutMixin,EditModeActionBarSystemMixin,EditModeSystemMixin	EndCaps=Frame,ActionBarPageNumber=Frame,VehicleLeaveButton=@MainMenuBarVehicleLeaveButton
 MainMenuBarBackpackButton	F	Button	BagsBar	1		48	48	MainMenuBarBackpackMixin,QuickKeybindButtonTemplateMixin,BaseBagSlotButtonMixin	
 MainMenuBarBackpackMixin	c	BaseBagSlotButtonMixin|BagSlotOnShow,BagSlotOnHide,OnLoadInternal,OnEnterInternal,PutItemInBag,HasBagEquipped,BackpackOnEvent,UpdateFreeSlots,SetCountShown,OnBagUpdate,OnPlayerEnteringWorld,OnAzeriteEmpoweredItemLooted,IsBackpack,GetSlotAtlases,UpdateItemContextOverlayTextures,SetBarExpanded,BagSlotOnDragStart
-MainMenuBarBagManager	t	Init,RegisterBagButton,EnumerateBagButtons,ToggleExpandBar,SetExpandBar,SetExpandBarAuto,ShouldBarExpand,IsBarUserExpanded,OnExpandBarChanged
+MainMenuBarBagManager	t	Init,RegisterBagButton,EnumerateBagButtons,ToggleExpandBar,SetExpandBar,SetExpandBarAuto,ShouldBarExpand,IsBarUserExpanded,OnCursorChanged,OnExpandBarChanged
 MainMenuBarMicroButtonMixin	t	ShouldShowTooltip,EvaluateTooltipVisibility,OnEnter,OnLeave,SetPushed,SetNormal,OnShow,OnHide,OnMouseDown,OnMouseUp,OnEnable,OnDisable
 MainMenuBarMixin	e	OnLoad,OnShow,SetYOffset,GetYOffset,OnEvent,SetQuickKeybindModeEffectsShown,UpdateEndCaps,EditModeSetScale,UpdateDividers	{ }
 MainMenuBarPerformanceBarFrame_OnEnter	f
@@ -5283,10 +6934,10 @@ ManagedLayoutFrameMixin	t	OnLoad,SetTemplate,SetContents,EnumerateActive
 ManagedScrollBarVisibilityBehaviorMixin	c	CallbackRegistryMixin|Init,GetScrollBox,GetScrollBar,EvaluateVisibility
 MapCanvasDataProviderMixin	t	OnAdded,OnRemoved,RemoveAllData,RefreshAllData,OnShow,OnHide,OnMapInsetSizeChanged,OnMapInsetMouseEnter,OnMapInsetMouseLeave,OnCanvasScaleChanged,OnCanvasPanChanged,OnCanvasSizeChanged,OnEvent,OnGlobalAlphaChanged,GetMap,OnMapChanged,RegisterEvent,UnregisterEvent,SignalEvent,HandleMouseAction
 MapCanvasDetailLayerMixin	t	OnLoad,SetMapAndLayer,GetLayerIndex,IsFullyLoaded,SetLayerAlpha,GetLayerAlpha,SetGlobalAlpha,GetGlobalAlpha,RefreshDetailTiles,OnUpdate,RefreshAlpha
-MapCanvasMixin	c	CallbackRegistryMixin|OnLoad,OnUpdate,SetMapID,OnFrameSizeChanged,GetMapID,SetMapInsetPool,GetMapInsetPool,OnShow,OnHide,OnEvent,AddDataProvider,RemoveDataProvider,AddDataProviderEvent,RemoveDataProviderEvent,SetPinNudgingDirty,SetPinTemplateType,RemoveAllPinsByTemplate,RemovePin,EnumeratePinsByTemplate,GetNumActivePinsByTemplate,ExecuteOnAllPins,AcquireAreaTrigger,SetAreaTriggerEnclosedCallback,SetAreaTriggerIntersectsCallback,SetAreaTriggerPredicate,ReleaseAreaTriggers,ReleaseAreaTrigger,UpdateAreaTriggers,CalculatePinNudging,UpdatePinNudging,TryRefreshingDebugAreaTriggers,RefreshDebugAreaTriggers,SetDebugAreaTriggersEnabled,ForceRefreshDetailLayers,RefreshDetailLayers,AreDetailLayersLoaded,AdjustDetailLayerAlpha,RefreshAllDataProviders,ResetInsets,RefreshInsets,AddInset,RefreshAll,SetPinPosition,ApplyPinPosition,GetGlobalPosition,GetCanvas,GetCanvasContainer,CallMethodOnPinsAndDataProviders,OnMapInsetSizeChanged,OnMapInsetMouseEnter,OnMapInsetMouseLeave,OnMapChanged,OnCanvasScaleChanged,OnCanvasPanChanged,OnCanvasSizeChanged,GetCanvasScale,GetCanvasZoomPercent,IsZoomingIn,IsZoomingOut,ZoomIn,ZoomOut,ResetZoom,InstantPanAndZoom,IsAtMaxZoom,IsAtMinZoom,PanTo,PanAndZoomTo,SetMouseWheelZoomMode,SetShouldZoomInOnClick,ShouldZoomInOnClick,SetShouldNavigateOnClick,ShouldNavigateOnClick,SetShouldNavigateIgnoreZoneMapPositionData,ShouldNavigateIgnoreZoneMapPositionData,SetShouldPanOnClick,ShouldPanOnClick,SetShouldZoomInstantly,ShouldZoomInstantly,GetViewRect,GetMaxZoomViewRect,GetMinZoomViewRect,GetScaleForMaxZoom,GetScaleForMinZoom,CalculateZoomScaleAndPositionForAreaInViewRect,NormalizeHorizontalSize,DenormalizeHorizontalSize,NormalizeVerticalSize,DenormalizeVerticalSize,GetNormalizedCursorPosition,IsCanvasMouseFocus,AddLockReason,RemoveLockReason,EvaluateLockReasons,GetPinFrameLevelsManager,ReapplyPinFrameLevels,NavigateToParentMap,NavigateToCursor,AddCanvasClickHandler,RemoveCanvasClickHandler,ProcessCanvasClickHandlers,AddGlobalPinMouseActionHandler,RemoveGlobalPinMouseActionHandler,ProcessGlobalPinMouseActionHandlers,AddCursorHandler,RemoveCursorHandler,ProcessCursorHandlers,GetGlobalPinScale,SetGlobalPinScale,GetGlobalAlpha,SetGlobalAlpha,SetMaskTexture,GetMaskTexture,SetUseMaskTexture,GetUseMaskTexture,AddMaskableTexture,RefreshMaskableTextures
+MapCanvasMixin	c	CallbackRegistryMixin|OnLoad,OnUpdate,SetMapID,OnFrameSizeChanged,GetMapID,SetMapInsetPool,GetMapInsetPool,OnShow,OnHide,OnEvent,AddDataProvider,RemoveDataProvider,AddDataProviderEvent,RemoveDataProviderEvent,SetPinNudgingDirty,AcquirePin,SetPinTemplateType,RemoveAllPinsByTemplate,RemovePin,EnumeratePinsByTemplate,GetNumActivePinsByTemplate,ExecuteOnAllPins,AcquireAreaTrigger,SetAreaTriggerEnclosedCallback,SetAreaTriggerIntersectsCallback,SetAreaTriggerPredicate,ReleaseAreaTriggers,ReleaseAreaTrigger,UpdateAreaTriggers,CalculatePinNudging,UpdatePinNudging,TryRefreshingDebugAreaTriggers,RefreshDebugAreaTriggers,SetDebugAreaTriggersEnabled,ForceRefreshDetailLayers,RefreshDetailLayers,AreDetailLayersLoaded,AdjustDetailLayerAlpha,RefreshAllDataProviders,ResetInsets,RefreshInsets,AddInset,RefreshAll,SetPinPosition,ApplyPinPosition,GetGlobalPosition,GetCanvas,GetCanvasContainer,CallMethodOnPinsAndDataProviders,OnMapInsetSizeChanged,OnMapInsetMouseEnter,OnMapInsetMouseLeave,OnMapChanged,OnCanvasScaleChanged,OnCanvasPanChanged,OnCanvasSizeChanged,GetCanvasScale,GetCanvasZoomPercent,IsZoomingIn,IsZoomingOut,ZoomIn,ZoomOut,ResetZoom,InstantPanAndZoom,IsAtMaxZoom,IsAtMinZoom,PanTo,PanAndZoomTo,SetMouseWheelZoomMode,SetShouldZoomInOnClick,ShouldZoomInOnClick,SetShouldNavigateOnClick,ShouldNavigateOnClick,SetShouldNavigateIgnoreZoneMapPositionData,ShouldNavigateIgnoreZoneMapPositionData,SetShouldPanOnClick,ShouldPanOnClick,SetShouldZoomInstantly,ShouldZoomInstantly,GetViewRect,GetMaxZoomViewRect,GetMinZoomViewRect,GetScaleForMaxZoom,GetScaleForMinZoom,CalculateZoomScaleAndPositionForAreaInViewRect,NormalizeHorizontalSize,DenormalizeHorizontalSize,NormalizeVerticalSize,DenormalizeVerticalSize,GetNormalizedCursorPosition,IsCanvasMouseFocus,AddLockReason,RemoveLockReason,EvaluateLockReasons,GetPinFrameLevelsManager,ReapplyPinFrameLevels,NavigateToParentMap,NavigateToCursor,AddCanvasClickHandler,RemoveCanvasClickHandler,ProcessCanvasClickHandlers,AddGlobalPinMouseActionHandler,RemoveGlobalPinMouseActionHandler,ProcessGlobalPinMouseActionHandlers,AddCursorHandler,RemoveCursorHandler,ProcessCursorHandlers,GetGlobalPinScale,SetGlobalPinScale,GetGlobalAlpha,SetGlobalAlpha,SetMaskTexture,GetMaskTexture,SetUseMaskTexture,GetUseMaskTexture,AddMaskableTexture,RefreshMaskableTextures
 MapCanvasPinFrameLevelsManagerMixin	t	Initialize,ValidateContiguous,AddDefinition,AddFrameLevel,InsertFrameLevelAbove,InsertFrameLevelBelow,SetOverride,ClearOverride,GetFrameLevelStart,GetFrameLevelRange,GetValidFrameLevel
 MapCanvasPinMixin	t	OnLoad,OnAcquired,OnReleased,AddIconWidgets,OnClick,DisableInheritedMotionScriptsWarning,OnMouseEnter,OnMouseLeave,OnMouseDown,OnMouseUp,ShouldMouseButtonBePassthrough,CheckMouseButtonPassthrough,OnMapInsetSizeChanged,OnMapInsetMouseEnter,OnMapInsetMouseLeave,ClearNudgeSettings,SetNudgeTargetFactor,GetNudgeTargetFactor,SetNudgeSourceRadius,GetNudgeSourceRadius,SetNudgeSourceMagnitude,GetNudgeSourceZoomedOutMagnitude,GetNudgeSourceZoomedInMagnitude,SetNudgeZoomedInFactor,GetZoomedInNudgeFactor,SetNudgeZoomedOutFactor,GetZoomedOutNudgeFactor,IgnoresNudging,GetMap,GetNudgeVector,GetNudgeSourcePinZoomedOutNudgeFactor,GetNudgeSourcePinZoomedInNudgeFactor,SetNudgeVector,GetNudgeFactor,SetNudgeFactor,GetNudgeZoomFactor,SetPosition,GetPosition,GetGlobalPosition,PanTo,PanAndZoomTo,OnCanvasScaleChanged,OnCanvasPanChanged,OnCanvasSizeChanged,SetIgnoreGlobalPinScale,IsIgnoringGlobalPinScale,SetScalingLimits,SetScaleStyle,SetAlphaLimits,SetAlphaStyle,ApplyCurrentPosition,ApplyCurrentScale,ApplyCurrentAlpha,UseFrameLevelType,UseFrameLevelTypeFromRangeTop,GetFrameLevelType,ApplyFrameLevel,GetHighlightType,GetHighlightAnimType,GetDataProvider,SetDataProvider,GetDebugInspectionSystem
-MapCanvasScrollControllerMixin	t	OnLoad,OnMouseDown,WouldCursorPositionBeClick,FindBestLocationForClick,TryPanOrZoomOnClick,OnMouseUp,ShouldAdjustTargetPanOnMouseWheel,OnMouseWheel,OnHide,SetCanvasSize,RefreshCanvasScale,CalculateScaleExtents,CalculateScrollExtents,CalculateScrollExtentsAtScale,CalculateLerpScaling,SetScalingMode,ScalingMode,OnUpdate,MarkAreaTriggersDirty,MarkViewRectDirty,MarkCanvasDirty,GetViewRect,SetMapID,OnCanvasSizeChanged,CreateZoomLevels,GetZoomLevelIndexForScale,GetCurrentLayerIndex,AdjustDetailLayerAlpha,SetMouseWheelZoomMode,SetShouldZoomInOnClick,ShouldZoomInOnClick,SetShouldNavigateOnClick,ShouldNavigateOnClick,SetShouldNavigateIgnoreZoneMapPositionData,ShouldNavigateIgnoreZoneMapPositionData,SetShouldPanOnClick,ShouldPanOnClick,SetShouldZoomInstantly,ShouldZoomInstantly,GetMaxZoomViewRect,GetMinZoomViewRect,CalculateViewRect,CalculateZoomScaleAndPositionForAreaInViewRect,SetPanTarget,SetZoomTarget,ZoomIn,ZoomOut,ResetZoom,InstantPanAndZoom,IsZoomingIn,IsZoomingOut,IsAtMaxZoom,IsAtMinZoom,CanPan,GetMap,GetScaleForMaxZoom,GetScaleForMinZoom,GetCurrentZoomRange,IsPanning,GetCanvasScale,GetCurrentScrollX,GetCurrentScrollY,GetCanvasZoomPercent,SetNormalizedHorizontalScroll,GetNormalizedHorizontalScroll,SetNormalizedVerticalScroll,GetNormalizedVerticalScroll,NormalizeHorizontalSize,DenormalizeHorizontalSize,NormalizeVerticalSize,DenormalizeVerticalSize,GetCursorPosition,GetNormalizedMouseDelta,NormalizeUIPosition,GetNormalizedCursorPosition
+MapCanvasScrollControllerMixin	t	OnLoad,OnMouseDown,WouldCursorPositionBeClick,FindBestLocationForClick,TryPanOrZoomOnClick,OnMouseUp,ShouldAdjustTargetPanOnMouseWheel,OnMouseWheel,OnHide,SetCanvasSize,RefreshCanvasScale,CalculateScaleExtents,CalculateScrollExtents,CalculateScrollExtentsAtScale,AccumulateMouseDeltas,CalculateLerpScaling,SetScalingMode,ScalingMode,OnUpdate,MarkAreaTriggersDirty,MarkViewRectDirty,MarkCanvasDirty,GetViewRect,SetMapID,OnCanvasSizeChanged,CreateZoomLevels,GetZoomLevelIndexForScale,GetCurrentLayerIndex,AdjustDetailLayerAlpha,SetMouseWheelZoomMode,SetShouldZoomInOnClick,ShouldZoomInOnClick,SetShouldNavigateOnClick,ShouldNavigateOnClick,SetShouldNavigateIgnoreZoneMapPositionData,ShouldNavigateIgnoreZoneMapPositionData,SetShouldPanOnClick,ShouldPanOnClick,SetShouldZoomInstantly,ShouldZoomInstantly,GetMaxZoomViewRect,GetMinZoomViewRect,CalculateViewRect,CalculateZoomScaleAndPositionForAreaInViewRect,SetPanTarget,SetZoomTarget,ZoomIn,ZoomOut,ResetZoom,InstantPanAndZoom,IsZoomingIn,IsZoomingOut,IsAtMaxZoom,IsAtMinZoom,CanPan,GetMap,GetScaleForMaxZoom,GetScaleForMinZoom,GetCurrentZoomRange,IsPanning,GetCanvasScale,GetCurrentScrollX,GetCurrentScrollY,GetCanvasZoomPercent,SetNormalizedHorizontalScroll,GetNormalizedHorizontalScroll,SetNormalizedVerticalScroll,GetNormalizedVerticalScroll,NormalizeHorizontalSize,DenormalizeHorizontalSize,NormalizeVerticalSize,DenormalizeVerticalSize,GetCursorPosition,GetNormalizedMouseDelta,NormalizeUIPosition,GetNormalizedCursorPosition
 MapExplorationDataProviderMixin	c	MapCanvasDataProviderMixin|OnAdded,OnRemoved,OnShow,OnHide,OnEvent,OnMapChanged,RemoveAllData,RefreshAllData,OnGlobalAlphaChanged,SetDrawLayer,GetDrawLayer
 MapExplorationPinMixin	c	MapCanvasPinMixin|OnAcquired,RemoveAllData,RefreshAlpha,OnUpdate,RefreshOverlays,OnCanvasScaleChanged,RefreshMouseOverOverlays,OnCanvasSizeChanged
 MapHighlightDataProviderMixin	c	MapCanvasDataProviderMixin|RefreshAllData,OnAdded,OnRemoved
@@ -5305,7 +6956,12 @@ MapPinHighlight_UpdateAnimatedHighlight	f
 MapPinPingDriverAnimationMixin	t	OnFinished
 MapPinPingMixin	c	MapCanvasPinMixin|OnLoad,SetNumLoops,SetID,GetID,PlayAt,PlayLoop,HasLoopsLeft,Stop,Clear
 MapQuestInfoRewardsFrame	F	Frame		0		285	10		Header=Frame,XPFrame=Button,HonorFrame=Button,ArtifactXPFrame=Button,WarModeBonusFrame=Button,MoneyFrame=Button,SkillPointFrame=Button,TitleFrame=Button
+MapQuestInfoRewardsFrameIconTexture	R	MapQuestInfoRewardsFrame
+MapQuestInfoRewardsFramePoints	R	MapQuestInfoRewardsFrame
 MapQuestInfoRewardsFrameQuestInfoItem1	F	Button	MapQuestInfoRewardsFrame	0		0	0	SmallQuestInfoRewardItemMixin	
+MapQuestInfoRewardsFrameQuestInfoItem1IconTexture	R	MapQuestInfoRewardsFrameQuestInfoItem1
+MapQuestInfoRewardsFrameSkillPointBg	R	MapQuestInfoRewardsFrame
+MapQuestInfoRewardsFrameSkillPointBgGlow	R	MapQuestInfoRewardsFrame
 MapUtil	t	IsMapTypeZone,GetMapParentInfo,ShouldMapTypeShowQuests,ShouldShowTask,MapHasUnlockedBounties,MapHasEmissaries,FindBestAreaNameAtMouse,GetDisplayableMapForPlayer,GetBountySetMaps,GetMapCenterOnMap,IsChildMap,IsOribosMap,IsShadowlandsZoneMap,MapShouldShowWorldQuestFilters
 MarkNewActionHighlight	f
 MasterLooterFrame	F	Frame	UIParent	0	DIALOG	10	10	TooltipBackdropTemplateMixin	Item=Frame,player1=Button,NineSlice=Frame
@@ -5325,15 +6981,16 @@ MaximizeMinimizeButtonFrameMixin	t	OnShow,IsMinimized,SkipResetOnShow,SetMinimiz
 MaximizeUIPanel	f
 MediumStoreCardMixin	c	SmallStoreCardMixin|ShowDiscount,ShowIcon,SetDisabledOverlayShown,ShouldAddDiscountInformationToTooltip,ShouldModelShowShadows,SetDefaultCardTexture,Layout
 MediumStoreCardWithBuyButtonMixin	c	MediumStoreCardMixin,ProductCardBuyButtonMixin|SetDefaultCardTexture,ShowIcon,Layout,UpdateState,ShowTooltip,ShouldModelShowShadows,OnEnter
-Menu	t	
+Menu	t	GetManager,CreateRootMenuDescription,CreateMenuElementDescription,PopulateDescription,ModifyMenu,GetOpenMenuTags,PrintOpenMenuTags
 MenuConstants	l	{}	{VerticalLinearDirection = 1, VerticalGridDirection = 2, HorizontalGridDirection = 3, ElementPollFrequencySeconds = .2, PrintSecure = false}
 MenuInputContext	l	{}	{None = 1, MouseButton = 2, MouseWheel = 3}
-MenuMixin	e	Init,SetClosedCallback,SetMenuDescription,Open,MeasureFrameExtents,PerformLayout,ReinitializeAll,DiscardChildFrames,Close,SendResponse,ForceOpenSubmenu	CreateFromMixinsPrivate(ProxyConvertablePrivateMixin)
+MenuMixin	e	Init,GetLevel,SetClosedCallback,SetMenuDescription,Open,MeasureFrameExtents,PerformLayout,FlipPositionIfOffscreen,ReinitializeAll,DiscardChildFrames,Close,SendResponse,ForceOpenSubmenu	CreateFromMixinsPrivate(ProxyConvertablePrivateMixin)
+MenuProxyMixin	e	OnLoad,ClearScrollLayout,InitScrollLayout,SetMenuDescription,SendResponse,Close,GetOwnerRegion	CreateProxyMixin(Proxies, MenuMixin, Funcs)
 MenuResponse	l	{}	{Open = 1, Refresh = 2, Close = 3, CloseAll = 4}
-MenuStyle1Mixin	c	MenuStyleMixin|Generate
-MenuStyle2Mixin	c	MenuStyleMixin|Generate
-MenuStyleMixin	t	Generate
-MenuTemplates	t	RecurseSetupFontString,SetHierarchyEnabled,CreateFrame,CreateTemplate,CreateTitle,CreateButton,CreateSelectionTextures,CreateCheckbox,CreateRadio,CreateSpacer,CreateDivider,CreateColorSwatch,AttachAutoHideGearButton,AttachAutoHideCancelButton,AttachNewFeatureFrame,AttachTexture
+MenuStyle1Mixin	c	MenuStyleMixin|Generate,GetInset,GetChildExtentPadding
+MenuStyle2Mixin	c	MenuStyleMixin|Generate,GetInset
+MenuStyleMixin	t	Generate,GetInset,GetChildExtentPadding
+MenuTemplates	t	RecurseSetupFontString,SetHierarchyEnabled,CreateFrame,CreateTemplate,CreateTitle,CreateButton,CreateSelectionTextures,CreateCheckbox,CreateRadio,CreateSpacer,CreateDivider,CreateColorSwatch,AttachAutoHideButton,AttachAutoHideGearButton,AttachAutoHideCancelButton,AttachNewFeatureFrame,AttachTexture
 MenuUtil	t	TraverseMenu,GetSelections,ShowTooltip,HideTooltip,HookTooltipScripts,CreateRootMenuDescription,CreateContextMenu,SetElementText,GetElementText,CreateFrame,CreateTemplate,CreateTitle,CreateButton,CreateCheckbox,CreateRadio,CreateColorSwatch,CreateButtonMenu,CreateButtonContextMenu,CreateCheckboxMenu,CreateCheckboxContextMenu,CreateRadioMenu,CreateRadioContextMenu,CreateEnumRadioMenu,CreateEnumRadioContextMenu
 MenuVariants	t	CreateFontString,CreateDivider,CreateSubmenuArrow,CreateHighlight,GetCheckboxCheckSoundKit,GetCheckboxUncheckSoundKit,GetButtonSoundKit,GetDropdownOpenSoundKit,GetDropdownCloseSoundKit,GetDefaultMenuMixin,GetDefaultContextMenuMixin,CreateCheckbox,CreateRadio
 MerchantBuyBackButton_OnEnter	f
@@ -5342,17 +6999,31 @@ MerchantBuyBackItem	F	Frame	MerchantFrame	1		115	37		ItemButton=@MerchantBuyBack
 MerchantBuyBackItemItemButton	F	Button	MerchantBuyBackItem	1		0	0		UndoFrame=Frame
 MerchantBuyBackItemMoneyFrame	F	Frame	MerchantBuyBackItem	0		0	0		trialErrorButton=@MerchantBuyBackItemMoneyFrameTrialErrorButton,CopperButton=@MerchantBuyBackItemMoneyFrameCopperButton,SilverButton=@MerchantBuyBackItemMoneyFrameSilverButton,GoldButton=@MerchantBuyBackItemMoneyFrameGoldButton
 MerchantBuyBackItemMoneyFrameCopperButton	F	Button	MerchantBuyBackItemMoneyFrame	1		32	13		
+MerchantBuyBackItemMoneyFrameCopperButtonText	R	MerchantBuyBackItemMoneyFrameCopperButton
 MerchantBuyBackItemMoneyFrameGoldButton	F	Button	MerchantBuyBackItemMoneyFrame	1		32	13		
+MerchantBuyBackItemMoneyFrameGoldButtonText	R	MerchantBuyBackItemMoneyFrameGoldButton
 MerchantBuyBackItemMoneyFrameSilverButton	F	Button	MerchantBuyBackItemMoneyFrame	1		32	13		
+MerchantBuyBackItemMoneyFrameSilverButtonText	R	MerchantBuyBackItemMoneyFrameSilverButton
 MerchantBuyBackItemMoneyFrameTrialErrorButton	F	Frame	MerchantBuyBackItemMoneyFrame	0		13	13		
+MerchantBuyBackItemMoneyFrameTrialErrorButtonTexture	R	MerchantBuyBackItemMoneyFrameTrialErrorButton
+MerchantBuyBackItemName	R	MerchantBuyBackItem
+MerchantBuyBackItemNameFrame	R	MerchantBuyBackItem
+MerchantBuyBackItemSlotTexture	R	MerchantBuyBackItem
 MerchantExtraCurrencyBg	F	Frame	MerchantFrame	1		120	30		
+MerchantExtraCurrencyBgLeft	R	MerchantExtraCurrencyBg
+MerchantExtraCurrencyBgMiddle	R	MerchantExtraCurrencyBg
+MerchantExtraCurrencyBgRight	R	MerchantExtraCurrencyBg
 MerchantExtraCurrencyInset	F	Frame	MerchantFrame	1		0	0		NineSlice=Frame
 MerchantFrame	F	Frame	UIParent	0		336	444	PortraitFrameMixin	FilterDropdown=DropdownButton,Inset=@MerchantFrameInset,CloseButton=@MerchantFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+MerchantFrameBg	R	MerchantFrame
+MerchantFrameBottomLeftBorder	R	MerchantFrame
 MerchantFrameCloseButton	F	Button	MerchantFrame	1		0	0		
 MerchantFrameInset	F	Frame	MerchantFrame	1		0	0		NineSlice=Frame
 MerchantFrameItem_UpdateQuality	f
+MerchantFramePortrait	R	MerchantFrame
 MerchantFrameTab1	F	Button	MerchantFrame	1		0	0	PanelTabButtonMixin	
 MerchantFrameTab2	F	Button	MerchantFrame	1		0	0	PanelTabButtonMixin	
+MerchantFrameTitleText	R	MerchantFrame
 MerchantFrame_CloseStackSplitFrame	f
 MerchantFrame_ConfirmExtendedItemCost	f
 MerchantFrame_ConfirmHighCostItem	f
@@ -5390,148 +7061,312 @@ MerchantItem1	F	Frame	MerchantFrame	1		0	0		ItemButton=@MerchantItem1ItemButton
 MerchantItem10	F	Frame	MerchantFrame	1		0	0		ItemButton=@MerchantItem10ItemButton
 MerchantItem10AltCurrencyFrame	F	Frame	MerchantItem10	0		0	0		
 MerchantItem10AltCurrencyFrameItem1	F	Button	MerchantItem10AltCurrencyFrame	0		0	0		
+MerchantItem10AltCurrencyFrameItem1Text	R	MerchantItem10AltCurrencyFrameItem1
+MerchantItem10AltCurrencyFrameItem1Texture	R	MerchantItem10AltCurrencyFrameItem1
 MerchantItem10AltCurrencyFrameItem2	F	Button	MerchantItem10AltCurrencyFrame	0		0	0		
+MerchantItem10AltCurrencyFrameItem2Text	R	MerchantItem10AltCurrencyFrameItem2
+MerchantItem10AltCurrencyFrameItem2Texture	R	MerchantItem10AltCurrencyFrameItem2
 MerchantItem10AltCurrencyFrameItem3	F	Button	MerchantItem10AltCurrencyFrame	0		0	0		
+MerchantItem10AltCurrencyFrameItem3Text	R	MerchantItem10AltCurrencyFrameItem3
+MerchantItem10AltCurrencyFrameItem3Texture	R	MerchantItem10AltCurrencyFrameItem3
 MerchantItem10ItemButton	F	Button	MerchantItem10	1		0	0		
 MerchantItem10MoneyFrame	F	Frame	MerchantItem10	0		0	0		trialErrorButton=@MerchantItem10MoneyFrameTrialErrorButton,CopperButton=@MerchantItem10MoneyFrameCopperButton,SilverButton=@MerchantItem10MoneyFrameSilverButton,GoldButton=@MerchantItem10MoneyFrameGoldButton
 MerchantItem10MoneyFrameCopperButton	F	Button	MerchantItem10MoneyFrame	1		32	13		
+MerchantItem10MoneyFrameCopperButtonText	R	MerchantItem10MoneyFrameCopperButton
 MerchantItem10MoneyFrameGoldButton	F	Button	MerchantItem10MoneyFrame	1		32	13		
+MerchantItem10MoneyFrameGoldButtonText	R	MerchantItem10MoneyFrameGoldButton
 MerchantItem10MoneyFrameSilverButton	F	Button	MerchantItem10MoneyFrame	1		32	13		
+MerchantItem10MoneyFrameSilverButtonText	R	MerchantItem10MoneyFrameSilverButton
 MerchantItem10MoneyFrameTrialErrorButton	F	Frame	MerchantItem10MoneyFrame	0		13	13		
+MerchantItem10MoneyFrameTrialErrorButtonTexture	R	MerchantItem10MoneyFrameTrialErrorButton
+MerchantItem10Name	R	MerchantItem10
+MerchantItem10NameFrame	R	MerchantItem10
+MerchantItem10SlotTexture	R	MerchantItem10
 MerchantItem11	F	Frame	MerchantFrame	1		0	0		ItemButton=@MerchantItem11ItemButton
 MerchantItem11AltCurrencyFrame	F	Frame	MerchantItem11	0		0	0		
 MerchantItem11AltCurrencyFrameItem1	F	Button	MerchantItem11AltCurrencyFrame	0		0	0		
+MerchantItem11AltCurrencyFrameItem1Text	R	MerchantItem11AltCurrencyFrameItem1
+MerchantItem11AltCurrencyFrameItem1Texture	R	MerchantItem11AltCurrencyFrameItem1
 MerchantItem11AltCurrencyFrameItem2	F	Button	MerchantItem11AltCurrencyFrame	0		0	0		
+MerchantItem11AltCurrencyFrameItem2Text	R	MerchantItem11AltCurrencyFrameItem2
+MerchantItem11AltCurrencyFrameItem2Texture	R	MerchantItem11AltCurrencyFrameItem2
 MerchantItem11AltCurrencyFrameItem3	F	Button	MerchantItem11AltCurrencyFrame	0		0	0		
+MerchantItem11AltCurrencyFrameItem3Text	R	MerchantItem11AltCurrencyFrameItem3
+MerchantItem11AltCurrencyFrameItem3Texture	R	MerchantItem11AltCurrencyFrameItem3
 MerchantItem11ItemButton	F	Button	MerchantItem11	1		0	0		
 MerchantItem11MoneyFrame	F	Frame	MerchantItem11	0		0	0		trialErrorButton=@MerchantItem11MoneyFrameTrialErrorButton,CopperButton=@MerchantItem11MoneyFrameCopperButton,SilverButton=@MerchantItem11MoneyFrameSilverButton,GoldButton=@MerchantItem11MoneyFrameGoldButton
 MerchantItem11MoneyFrameCopperButton	F	Button	MerchantItem11MoneyFrame	1		32	13		
+MerchantItem11MoneyFrameCopperButtonText	R	MerchantItem11MoneyFrameCopperButton
 MerchantItem11MoneyFrameGoldButton	F	Button	MerchantItem11MoneyFrame	1		32	13		
+MerchantItem11MoneyFrameGoldButtonText	R	MerchantItem11MoneyFrameGoldButton
 MerchantItem11MoneyFrameSilverButton	F	Button	MerchantItem11MoneyFrame	1		32	13		
+MerchantItem11MoneyFrameSilverButtonText	R	MerchantItem11MoneyFrameSilverButton
 MerchantItem11MoneyFrameTrialErrorButton	F	Frame	MerchantItem11MoneyFrame	0		13	13		
+MerchantItem11MoneyFrameTrialErrorButtonTexture	R	MerchantItem11MoneyFrameTrialErrorButton
+MerchantItem11Name	R	MerchantItem11
+MerchantItem11NameFrame	R	MerchantItem11
+MerchantItem11SlotTexture	R	MerchantItem11
 MerchantItem12	F	Frame	MerchantFrame	1		0	0		ItemButton=@MerchantItem12ItemButton
 MerchantItem12AltCurrencyFrame	F	Frame	MerchantItem12	0		0	0		
 MerchantItem12AltCurrencyFrameItem1	F	Button	MerchantItem12AltCurrencyFrame	0		0	0		
+MerchantItem12AltCurrencyFrameItem1Text	R	MerchantItem12AltCurrencyFrameItem1
+MerchantItem12AltCurrencyFrameItem1Texture	R	MerchantItem12AltCurrencyFrameItem1
 MerchantItem12AltCurrencyFrameItem2	F	Button	MerchantItem12AltCurrencyFrame	0		0	0		
+MerchantItem12AltCurrencyFrameItem2Text	R	MerchantItem12AltCurrencyFrameItem2
+MerchantItem12AltCurrencyFrameItem2Texture	R	MerchantItem12AltCurrencyFrameItem2
 MerchantItem12AltCurrencyFrameItem3	F	Button	MerchantItem12AltCurrencyFrame	0		0	0		
+MerchantItem12AltCurrencyFrameItem3Text	R	MerchantItem12AltCurrencyFrameItem3
+MerchantItem12AltCurrencyFrameItem3Texture	R	MerchantItem12AltCurrencyFrameItem3
 MerchantItem12ItemButton	F	Button	MerchantItem12	1		0	0		
 MerchantItem12MoneyFrame	F	Frame	MerchantItem12	0		0	0		trialErrorButton=@MerchantItem12MoneyFrameTrialErrorButton,CopperButton=@MerchantItem12MoneyFrameCopperButton,SilverButton=@MerchantItem12MoneyFrameSilverButton,GoldButton=@MerchantItem12MoneyFrameGoldButton
 MerchantItem12MoneyFrameCopperButton	F	Button	MerchantItem12MoneyFrame	1		32	13		
+MerchantItem12MoneyFrameCopperButtonText	R	MerchantItem12MoneyFrameCopperButton
 MerchantItem12MoneyFrameGoldButton	F	Button	MerchantItem12MoneyFrame	1		32	13		
+MerchantItem12MoneyFrameGoldButtonText	R	MerchantItem12MoneyFrameGoldButton
 MerchantItem12MoneyFrameSilverButton	F	Button	MerchantItem12MoneyFrame	1		32	13		
+MerchantItem12MoneyFrameSilverButtonText	R	MerchantItem12MoneyFrameSilverButton
 MerchantItem12MoneyFrameTrialErrorButton	F	Frame	MerchantItem12MoneyFrame	0		13	13		
+MerchantItem12MoneyFrameTrialErrorButtonTexture	R	MerchantItem12MoneyFrameTrialErrorButton
+MerchantItem12Name	R	MerchantItem12
+MerchantItem12NameFrame	R	MerchantItem12
+MerchantItem12SlotTexture	R	MerchantItem12
 MerchantItem1AltCurrencyFrame	F	Frame	MerchantItem1	0		0	0		
 MerchantItem1AltCurrencyFrameItem1	F	Button	MerchantItem1AltCurrencyFrame	0		0	0		
+MerchantItem1AltCurrencyFrameItem1Text	R	MerchantItem1AltCurrencyFrameItem1
+MerchantItem1AltCurrencyFrameItem1Texture	R	MerchantItem1AltCurrencyFrameItem1
 MerchantItem1AltCurrencyFrameItem2	F	Button	MerchantItem1AltCurrencyFrame	0		0	0		
+MerchantItem1AltCurrencyFrameItem2Text	R	MerchantItem1AltCurrencyFrameItem2
+MerchantItem1AltCurrencyFrameItem2Texture	R	MerchantItem1AltCurrencyFrameItem2
 MerchantItem1AltCurrencyFrameItem3	F	Button	MerchantItem1AltCurrencyFrame	0		0	0		
+MerchantItem1AltCurrencyFrameItem3Text	R	MerchantItem1AltCurrencyFrameItem3
+MerchantItem1AltCurrencyFrameItem3Texture	R	MerchantItem1AltCurrencyFrameItem3
 MerchantItem1ItemButton	F	Button	MerchantItem1	1		0	0		
 MerchantItem1MoneyFrame	F	Frame	MerchantItem1	0		0	0		trialErrorButton=@MerchantItem1MoneyFrameTrialErrorButton,CopperButton=@MerchantItem1MoneyFrameCopperButton,SilverButton=@MerchantItem1MoneyFrameSilverButton,GoldButton=@MerchantItem1MoneyFrameGoldButton
 MerchantItem1MoneyFrameCopperButton	F	Button	MerchantItem1MoneyFrame	1		32	13		
+MerchantItem1MoneyFrameCopperButtonText	R	MerchantItem1MoneyFrameCopperButton
 MerchantItem1MoneyFrameGoldButton	F	Button	MerchantItem1MoneyFrame	1		32	13		
+MerchantItem1MoneyFrameGoldButtonText	R	MerchantItem1MoneyFrameGoldButton
 MerchantItem1MoneyFrameSilverButton	F	Button	MerchantItem1MoneyFrame	1		32	13		
+MerchantItem1MoneyFrameSilverButtonText	R	MerchantItem1MoneyFrameSilverButton
 MerchantItem1MoneyFrameTrialErrorButton	F	Frame	MerchantItem1MoneyFrame	0		13	13		
+MerchantItem1MoneyFrameTrialErrorButtonTexture	R	MerchantItem1MoneyFrameTrialErrorButton
+MerchantItem1Name	R	MerchantItem1
+MerchantItem1NameFrame	R	MerchantItem1
+MerchantItem1SlotTexture	R	MerchantItem1
 MerchantItem2	F	Frame	MerchantFrame	1		0	0		ItemButton=@MerchantItem2ItemButton
 MerchantItem2AltCurrencyFrame	F	Frame	MerchantItem2	0		0	0		
 MerchantItem2AltCurrencyFrameItem1	F	Button	MerchantItem2AltCurrencyFrame	0		0	0		
+MerchantItem2AltCurrencyFrameItem1Text	R	MerchantItem2AltCurrencyFrameItem1
+MerchantItem2AltCurrencyFrameItem1Texture	R	MerchantItem2AltCurrencyFrameItem1
 MerchantItem2AltCurrencyFrameItem2	F	Button	MerchantItem2AltCurrencyFrame	0		0	0		
+MerchantItem2AltCurrencyFrameItem2Text	R	MerchantItem2AltCurrencyFrameItem2
+MerchantItem2AltCurrencyFrameItem2Texture	R	MerchantItem2AltCurrencyFrameItem2
 MerchantItem2AltCurrencyFrameItem3	F	Button	MerchantItem2AltCurrencyFrame	0		0	0		
+MerchantItem2AltCurrencyFrameItem3Text	R	MerchantItem2AltCurrencyFrameItem3
+MerchantItem2AltCurrencyFrameItem3Texture	R	MerchantItem2AltCurrencyFrameItem3
 MerchantItem2ItemButton	F	Button	MerchantItem2	1		0	0		
 MerchantItem2MoneyFrame	F	Frame	MerchantItem2	0		0	0		trialErrorButton=@MerchantItem2MoneyFrameTrialErrorButton,CopperButton=@MerchantItem2MoneyFrameCopperButton,SilverButton=@MerchantItem2MoneyFrameSilverButton,GoldButton=@MerchantItem2MoneyFrameGoldButton
 MerchantItem2MoneyFrameCopperButton	F	Button	MerchantItem2MoneyFrame	1		32	13		
+MerchantItem2MoneyFrameCopperButtonText	R	MerchantItem2MoneyFrameCopperButton
 MerchantItem2MoneyFrameGoldButton	F	Button	MerchantItem2MoneyFrame	1		32	13		
+MerchantItem2MoneyFrameGoldButtonText	R	MerchantItem2MoneyFrameGoldButton
 MerchantItem2MoneyFrameSilverButton	F	Button	MerchantItem2MoneyFrame	1		32	13		
+MerchantItem2MoneyFrameSilverButtonText	R	MerchantItem2MoneyFrameSilverButton
 MerchantItem2MoneyFrameTrialErrorButton	F	Frame	MerchantItem2MoneyFrame	0		13	13		
+MerchantItem2MoneyFrameTrialErrorButtonTexture	R	MerchantItem2MoneyFrameTrialErrorButton
+MerchantItem2Name	R	MerchantItem2
+MerchantItem2NameFrame	R	MerchantItem2
+MerchantItem2SlotTexture	R	MerchantItem2
 MerchantItem3	F	Frame	MerchantFrame	1		0	0		ItemButton=@MerchantItem3ItemButton
 MerchantItem3AltCurrencyFrame	F	Frame	MerchantItem3	0		0	0		
 MerchantItem3AltCurrencyFrameItem1	F	Button	MerchantItem3AltCurrencyFrame	0		0	0		
+MerchantItem3AltCurrencyFrameItem1Text	R	MerchantItem3AltCurrencyFrameItem1
+MerchantItem3AltCurrencyFrameItem1Texture	R	MerchantItem3AltCurrencyFrameItem1
 MerchantItem3AltCurrencyFrameItem2	F	Button	MerchantItem3AltCurrencyFrame	0		0	0		
+MerchantItem3AltCurrencyFrameItem2Text	R	MerchantItem3AltCurrencyFrameItem2
+MerchantItem3AltCurrencyFrameItem2Texture	R	MerchantItem3AltCurrencyFrameItem2
 MerchantItem3AltCurrencyFrameItem3	F	Button	MerchantItem3AltCurrencyFrame	0		0	0		
+MerchantItem3AltCurrencyFrameItem3Text	R	MerchantItem3AltCurrencyFrameItem3
+MerchantItem3AltCurrencyFrameItem3Texture	R	MerchantItem3AltCurrencyFrameItem3
 MerchantItem3ItemButton	F	Button	MerchantItem3	1		0	0		
 MerchantItem3MoneyFrame	F	Frame	MerchantItem3	0		0	0		trialErrorButton=@MerchantItem3MoneyFrameTrialErrorButton,CopperButton=@MerchantItem3MoneyFrameCopperButton,SilverButton=@MerchantItem3MoneyFrameSilverButton,GoldButton=@MerchantItem3MoneyFrameGoldButton
 MerchantItem3MoneyFrameCopperButton	F	Button	MerchantItem3MoneyFrame	1		32	13		
+MerchantItem3MoneyFrameCopperButtonText	R	MerchantItem3MoneyFrameCopperButton
 MerchantItem3MoneyFrameGoldButton	F	Button	MerchantItem3MoneyFrame	1		32	13		
+MerchantItem3MoneyFrameGoldButtonText	R	MerchantItem3MoneyFrameGoldButton
 MerchantItem3MoneyFrameSilverButton	F	Button	MerchantItem3MoneyFrame	1		32	13		
+MerchantItem3MoneyFrameSilverButtonText	R	MerchantItem3MoneyFrameSilverButton
 MerchantItem3MoneyFrameTrialErrorButton	F	Frame	MerchantItem3MoneyFrame	0		13	13		
+MerchantItem3MoneyFrameTrialErrorButtonTexture	R	MerchantItem3MoneyFrameTrialErrorButton
+MerchantItem3Name	R	MerchantItem3
+MerchantItem3NameFrame	R	MerchantItem3
+MerchantItem3SlotTexture	R	MerchantItem3
 MerchantItem4	F	Frame	MerchantFrame	1		0	0		ItemButton=@MerchantItem4ItemButton
 MerchantItem4AltCurrencyFrame	F	Frame	MerchantItem4	0		0	0		
 MerchantItem4AltCurrencyFrameItem1	F	Button	MerchantItem4AltCurrencyFrame	0		0	0		
+MerchantItem4AltCurrencyFrameItem1Text	R	MerchantItem4AltCurrencyFrameItem1
+MerchantItem4AltCurrencyFrameItem1Texture	R	MerchantItem4AltCurrencyFrameItem1
 MerchantItem4AltCurrencyFrameItem2	F	Button	MerchantItem4AltCurrencyFrame	0		0	0		
+MerchantItem4AltCurrencyFrameItem2Text	R	MerchantItem4AltCurrencyFrameItem2
+MerchantItem4AltCurrencyFrameItem2Texture	R	MerchantItem4AltCurrencyFrameItem2
 MerchantItem4AltCurrencyFrameItem3	F	Button	MerchantItem4AltCurrencyFrame	0		0	0		
+MerchantItem4AltCurrencyFrameItem3Text	R	MerchantItem4AltCurrencyFrameItem3
+MerchantItem4AltCurrencyFrameItem3Texture	R	MerchantItem4AltCurrencyFrameItem3
 MerchantItem4ItemButton	F	Button	MerchantItem4	1		0	0		
 MerchantItem4MoneyFrame	F	Frame	MerchantItem4	0		0	0		trialErrorButton=@MerchantItem4MoneyFrameTrialErrorButton,CopperButton=@MerchantItem4MoneyFrameCopperButton,SilverButton=@MerchantItem4MoneyFrameSilverButton,GoldButton=@MerchantItem4MoneyFrameGoldButton
 MerchantItem4MoneyFrameCopperButton	F	Button	MerchantItem4MoneyFrame	1		32	13		
+MerchantItem4MoneyFrameCopperButtonText	R	MerchantItem4MoneyFrameCopperButton
 MerchantItem4MoneyFrameGoldButton	F	Button	MerchantItem4MoneyFrame	1		32	13		
+MerchantItem4MoneyFrameGoldButtonText	R	MerchantItem4MoneyFrameGoldButton
 MerchantItem4MoneyFrameSilverButton	F	Button	MerchantItem4MoneyFrame	1		32	13		
+MerchantItem4MoneyFrameSilverButtonText	R	MerchantItem4MoneyFrameSilverButton
 MerchantItem4MoneyFrameTrialErrorButton	F	Frame	MerchantItem4MoneyFrame	0		13	13		
+MerchantItem4MoneyFrameTrialErrorButtonTexture	R	MerchantItem4MoneyFrameTrialErrorButton
+MerchantItem4Name	R	MerchantItem4
+MerchantItem4NameFrame	R	MerchantItem4
+MerchantItem4SlotTexture	R	MerchantItem4
 MerchantItem5	F	Frame	MerchantFrame	1		0	0		ItemButton=@MerchantItem5ItemButton
 MerchantItem5AltCurrencyFrame	F	Frame	MerchantItem5	0		0	0		
 MerchantItem5AltCurrencyFrameItem1	F	Button	MerchantItem5AltCurrencyFrame	0		0	0		
+MerchantItem5AltCurrencyFrameItem1Text	R	MerchantItem5AltCurrencyFrameItem1
+MerchantItem5AltCurrencyFrameItem1Texture	R	MerchantItem5AltCurrencyFrameItem1
 MerchantItem5AltCurrencyFrameItem2	F	Button	MerchantItem5AltCurrencyFrame	0		0	0		
+MerchantItem5AltCurrencyFrameItem2Text	R	MerchantItem5AltCurrencyFrameItem2
+MerchantItem5AltCurrencyFrameItem2Texture	R	MerchantItem5AltCurrencyFrameItem2
 MerchantItem5AltCurrencyFrameItem3	F	Button	MerchantItem5AltCurrencyFrame	0		0	0		
+MerchantItem5AltCurrencyFrameItem3Text	R	MerchantItem5AltCurrencyFrameItem3
+MerchantItem5AltCurrencyFrameItem3Texture	R	MerchantItem5AltCurrencyFrameItem3
 MerchantItem5ItemButton	F	Button	MerchantItem5	1		0	0		
 MerchantItem5MoneyFrame	F	Frame	MerchantItem5	0		0	0		trialErrorButton=@MerchantItem5MoneyFrameTrialErrorButton,CopperButton=@MerchantItem5MoneyFrameCopperButton,SilverButton=@MerchantItem5MoneyFrameSilverButton,GoldButton=@MerchantItem5MoneyFrameGoldButton
 MerchantItem5MoneyFrameCopperButton	F	Button	MerchantItem5MoneyFrame	1		32	13		
+MerchantItem5MoneyFrameCopperButtonText	R	MerchantItem5MoneyFrameCopperButton
 MerchantItem5MoneyFrameGoldButton	F	Button	MerchantItem5MoneyFrame	1		32	13		
+MerchantItem5MoneyFrameGoldButtonText	R	MerchantItem5MoneyFrameGoldButton
 MerchantItem5MoneyFrameSilverButton	F	Button	MerchantItem5MoneyFrame	1		32	13		
+MerchantItem5MoneyFrameSilverButtonText	R	MerchantItem5MoneyFrameSilverButton
 MerchantItem5MoneyFrameTrialErrorButton	F	Frame	MerchantItem5MoneyFrame	0		13	13		
+MerchantItem5MoneyFrameTrialErrorButtonTexture	R	MerchantItem5MoneyFrameTrialErrorButton
+MerchantItem5Name	R	MerchantItem5
+MerchantItem5NameFrame	R	MerchantItem5
+MerchantItem5SlotTexture	R	MerchantItem5
 MerchantItem6	F	Frame	MerchantFrame	1		0	0		ItemButton=@MerchantItem6ItemButton
 MerchantItem6AltCurrencyFrame	F	Frame	MerchantItem6	0		0	0		
 MerchantItem6AltCurrencyFrameItem1	F	Button	MerchantItem6AltCurrencyFrame	0		0	0		
+MerchantItem6AltCurrencyFrameItem1Text	R	MerchantItem6AltCurrencyFrameItem1
+MerchantItem6AltCurrencyFrameItem1Texture	R	MerchantItem6AltCurrencyFrameItem1
 MerchantItem6AltCurrencyFrameItem2	F	Button	MerchantItem6AltCurrencyFrame	0		0	0		
+MerchantItem6AltCurrencyFrameItem2Text	R	MerchantItem6AltCurrencyFrameItem2
+MerchantItem6AltCurrencyFrameItem2Texture	R	MerchantItem6AltCurrencyFrameItem2
 MerchantItem6AltCurrencyFrameItem3	F	Button	MerchantItem6AltCurrencyFrame	0		0	0		
+MerchantItem6AltCurrencyFrameItem3Text	R	MerchantItem6AltCurrencyFrameItem3
+MerchantItem6AltCurrencyFrameItem3Texture	R	MerchantItem6AltCurrencyFrameItem3
 MerchantItem6ItemButton	F	Button	MerchantItem6	1		0	0		
 MerchantItem6MoneyFrame	F	Frame	MerchantItem6	0		0	0		trialErrorButton=@MerchantItem6MoneyFrameTrialErrorButton,CopperButton=@MerchantItem6MoneyFrameCopperButton,SilverButton=@MerchantItem6MoneyFrameSilverButton,GoldButton=@MerchantItem6MoneyFrameGoldButton
 MerchantItem6MoneyFrameCopperButton	F	Button	MerchantItem6MoneyFrame	1		32	13		
+MerchantItem6MoneyFrameCopperButtonText	R	MerchantItem6MoneyFrameCopperButton
 MerchantItem6MoneyFrameGoldButton	F	Button	MerchantItem6MoneyFrame	1		32	13		
+MerchantItem6MoneyFrameGoldButtonText	R	MerchantItem6MoneyFrameGoldButton
 MerchantItem6MoneyFrameSilverButton	F	Button	MerchantItem6MoneyFrame	1		32	13		
+MerchantItem6MoneyFrameSilverButtonText	R	MerchantItem6MoneyFrameSilverButton
 MerchantItem6MoneyFrameTrialErrorButton	F	Frame	MerchantItem6MoneyFrame	0		13	13		
+MerchantItem6MoneyFrameTrialErrorButtonTexture	R	MerchantItem6MoneyFrameTrialErrorButton
+MerchantItem6Name	R	MerchantItem6
+MerchantItem6NameFrame	R	MerchantItem6
+MerchantItem6SlotTexture	R	MerchantItem6
 MerchantItem7	F	Frame	MerchantFrame	1		0	0		ItemButton=@MerchantItem7ItemButton
 MerchantItem7AltCurrencyFrame	F	Frame	MerchantItem7	0		0	0		
 MerchantItem7AltCurrencyFrameItem1	F	Button	MerchantItem7AltCurrencyFrame	0		0	0		
+MerchantItem7AltCurrencyFrameItem1Text	R	MerchantItem7AltCurrencyFrameItem1
+MerchantItem7AltCurrencyFrameItem1Texture	R	MerchantItem7AltCurrencyFrameItem1
 MerchantItem7AltCurrencyFrameItem2	F	Button	MerchantItem7AltCurrencyFrame	0		0	0		
+MerchantItem7AltCurrencyFrameItem2Text	R	MerchantItem7AltCurrencyFrameItem2
+MerchantItem7AltCurrencyFrameItem2Texture	R	MerchantItem7AltCurrencyFrameItem2
 MerchantItem7AltCurrencyFrameItem3	F	Button	MerchantItem7AltCurrencyFrame	0		0	0		
+MerchantItem7AltCurrencyFrameItem3Text	R	MerchantItem7AltCurrencyFrameItem3
+MerchantItem7AltCurrencyFrameItem3Texture	R	MerchantItem7AltCurrencyFrameItem3
 MerchantItem7ItemButton	F	Button	MerchantItem7	1		0	0		
 MerchantItem7MoneyFrame	F	Frame	MerchantItem7	0		0	0		trialErrorButton=@MerchantItem7MoneyFrameTrialErrorButton,CopperButton=@MerchantItem7MoneyFrameCopperButton,SilverButton=@MerchantItem7MoneyFrameSilverButton,GoldButton=@MerchantItem7MoneyFrameGoldButton
 MerchantItem7MoneyFrameCopperButton	F	Button	MerchantItem7MoneyFrame	1		32	13		
+MerchantItem7MoneyFrameCopperButtonText	R	MerchantItem7MoneyFrameCopperButton
 MerchantItem7MoneyFrameGoldButton	F	Button	MerchantItem7MoneyFrame	1		32	13		
+MerchantItem7MoneyFrameGoldButtonText	R	MerchantItem7MoneyFrameGoldButton
 MerchantItem7MoneyFrameSilverButton	F	Button	MerchantItem7MoneyFrame	1		32	13		
+MerchantItem7MoneyFrameSilverButtonText	R	MerchantItem7MoneyFrameSilverButton
 MerchantItem7MoneyFrameTrialErrorButton	F	Frame	MerchantItem7MoneyFrame	0		13	13		
+MerchantItem7MoneyFrameTrialErrorButtonTexture	R	MerchantItem7MoneyFrameTrialErrorButton
+MerchantItem7Name	R	MerchantItem7
+MerchantItem7NameFrame	R	MerchantItem7
+MerchantItem7SlotTexture	R	MerchantItem7
 MerchantItem8	F	Frame	MerchantFrame	1		0	0		ItemButton=@MerchantItem8ItemButton
 MerchantItem8AltCurrencyFrame	F	Frame	MerchantItem8	0		0	0		
 MerchantItem8AltCurrencyFrameItem1	F	Button	MerchantItem8AltCurrencyFrame	0		0	0		
+MerchantItem8AltCurrencyFrameItem1Text	R	MerchantItem8AltCurrencyFrameItem1
+MerchantItem8AltCurrencyFrameItem1Texture	R	MerchantItem8AltCurrencyFrameItem1
 MerchantItem8AltCurrencyFrameItem2	F	Button	MerchantItem8AltCurrencyFrame	0		0	0		
+MerchantItem8AltCurrencyFrameItem2Text	R	MerchantItem8AltCurrencyFrameItem2
+MerchantItem8AltCurrencyFrameItem2Texture	R	MerchantItem8AltCurrencyFrameItem2
 MerchantItem8AltCurrencyFrameItem3	F	Button	MerchantItem8AltCurrencyFrame	0		0	0		
+MerchantItem8AltCurrencyFrameItem3Text	R	MerchantItem8AltCurrencyFrameItem3
+MerchantItem8AltCurrencyFrameItem3Texture	R	MerchantItem8AltCurrencyFrameItem3
 MerchantItem8ItemButton	F	Button	MerchantItem8	1		0	0		
 MerchantItem8MoneyFrame	F	Frame	MerchantItem8	0		0	0		trialErrorButton=@MerchantItem8MoneyFrameTrialErrorButton,CopperButton=@MerchantItem8MoneyFrameCopperButton,SilverButton=@MerchantItem8MoneyFrameSilverButton,GoldButton=@MerchantItem8MoneyFrameGoldButton
 MerchantItem8MoneyFrameCopperButton	F	Button	MerchantItem8MoneyFrame	1		32	13		
+MerchantItem8MoneyFrameCopperButtonText	R	MerchantItem8MoneyFrameCopperButton
 MerchantItem8MoneyFrameGoldButton	F	Button	MerchantItem8MoneyFrame	1		32	13		
+MerchantItem8MoneyFrameGoldButtonText	R	MerchantItem8MoneyFrameGoldButton
 MerchantItem8MoneyFrameSilverButton	F	Button	MerchantItem8MoneyFrame	1		32	13		
+MerchantItem8MoneyFrameSilverButtonText	R	MerchantItem8MoneyFrameSilverButton
 MerchantItem8MoneyFrameTrialErrorButton	F	Frame	MerchantItem8MoneyFrame	0		13	13		
+MerchantItem8MoneyFrameTrialErrorButtonTexture	R	MerchantItem8MoneyFrameTrialErrorButton
+MerchantItem8Name	R	MerchantItem8
+MerchantItem8NameFrame	R	MerchantItem8
+MerchantItem8SlotTexture	R	MerchantItem8
 MerchantItem9	F	Frame	MerchantFrame	1		0	0		ItemButton=@MerchantItem9ItemButton
 MerchantItem9AltCurrencyFrame	F	Frame	MerchantItem9	0		0	0		
 MerchantItem9AltCurrencyFrameItem1	F	Button	MerchantItem9AltCurrencyFrame	0		0	0		
+MerchantItem9AltCurrencyFrameItem1Text	R	MerchantItem9AltCurrencyFrameItem1
+MerchantItem9AltCurrencyFrameItem1Texture	R	MerchantItem9AltCurrencyFrameItem1
 MerchantItem9AltCurrencyFrameItem2	F	Button	MerchantItem9AltCurrencyFrame	0		0	0		
+MerchantItem9AltCurrencyFrameItem2Text	R	MerchantItem9AltCurrencyFrameItem2
+MerchantItem9AltCurrencyFrameItem2Texture	R	MerchantItem9AltCurrencyFrameItem2
 MerchantItem9AltCurrencyFrameItem3	F	Button	MerchantItem9AltCurrencyFrame	0		0	0		
+MerchantItem9AltCurrencyFrameItem3Text	R	MerchantItem9AltCurrencyFrameItem3
+MerchantItem9AltCurrencyFrameItem3Texture	R	MerchantItem9AltCurrencyFrameItem3
 MerchantItem9ItemButton	F	Button	MerchantItem9	1		0	0		
 MerchantItem9MoneyFrame	F	Frame	MerchantItem9	0		0	0		trialErrorButton=@MerchantItem9MoneyFrameTrialErrorButton,CopperButton=@MerchantItem9MoneyFrameCopperButton,SilverButton=@MerchantItem9MoneyFrameSilverButton,GoldButton=@MerchantItem9MoneyFrameGoldButton
 MerchantItem9MoneyFrameCopperButton	F	Button	MerchantItem9MoneyFrame	1		32	13		
+MerchantItem9MoneyFrameCopperButtonText	R	MerchantItem9MoneyFrameCopperButton
 MerchantItem9MoneyFrameGoldButton	F	Button	MerchantItem9MoneyFrame	1		32	13		
+MerchantItem9MoneyFrameGoldButtonText	R	MerchantItem9MoneyFrameGoldButton
 MerchantItem9MoneyFrameSilverButton	F	Button	MerchantItem9MoneyFrame	1		32	13		
+MerchantItem9MoneyFrameSilverButtonText	R	MerchantItem9MoneyFrameSilverButton
 MerchantItem9MoneyFrameTrialErrorButton	F	Frame	MerchantItem9MoneyFrame	0		13	13		
+MerchantItem9MoneyFrameTrialErrorButtonTexture	R	MerchantItem9MoneyFrameTrialErrorButton
+MerchantItem9Name	R	MerchantItem9
+MerchantItem9NameFrame	R	MerchantItem9
+MerchantItem9SlotTexture	R	MerchantItem9
 MerchantItemButton_OnClick	f
 MerchantItemButton_OnEnter	f
 MerchantItemButton_OnLoad	f
 MerchantItemButton_OnModifiedClick	f
 MerchantItemBuybackButton_OnLoad	f
 MerchantMoneyBg	F	Frame	MerchantFrame	1		120	30		
+MerchantMoneyBgLeft	R	MerchantMoneyBg
+MerchantMoneyBgMiddle	R	MerchantMoneyBg
+MerchantMoneyBgRight	R	MerchantMoneyBg
 MerchantMoneyFrame	F	Frame	MerchantFrame	1		0	0		trialErrorButton=@MerchantMoneyFrameTrialErrorButton,CopperButton=@MerchantMoneyFrameCopperButton,SilverButton=@MerchantMoneyFrameSilverButton,GoldButton=@MerchantMoneyFrameGoldButton
 MerchantMoneyFrameCopperButton	F	Button	MerchantMoneyFrame	1		32	13		
+MerchantMoneyFrameCopperButtonText	R	MerchantMoneyFrameCopperButton
 MerchantMoneyFrameGoldButton	F	Button	MerchantMoneyFrame	1		32	13		
+MerchantMoneyFrameGoldButtonText	R	MerchantMoneyFrameGoldButton
 MerchantMoneyFrameSilverButton	F	Button	MerchantMoneyFrame	1		32	13		
+MerchantMoneyFrameSilverButtonText	R	MerchantMoneyFrameSilverButton
 MerchantMoneyFrameTrialErrorButton	F	Frame	MerchantMoneyFrame	0		13	13		
+MerchantMoneyFrameTrialErrorButtonTexture	R	MerchantMoneyFrameTrialErrorButton
 MerchantMoneyInset	F	Frame	MerchantFrame	1		0	0		NineSlice=Frame
 MerchantNextPageButton	F	Button	MerchantFrame	1		32	32		
 MerchantNextPageButton_OnClick	f
+MerchantPageText	R	MerchantFrame
 MerchantPrevPageButton	F	Button	MerchantFrame	1		32	32		
 MerchantPrevPageButton_OnClick	f
 MerchantRepairAllButton	F	Button	MerchantFrame	1		36	36		
@@ -5552,8 +7387,10 @@ MicroMenuContainerMixin	t	Layout,GetPosition
 MicroMenuMixin	t	OnLoad,InitializeButtons,AddButton,GetEdgeButton,UpdateHelpTicketButtonAnchor,UpdateQueueStatusAnchors,UpdateFramerateFrameAnchor,AnchorToMenuContainer,SetQueueStatusScale,Layout,SetScaleAdjustment
 MicroMenuPositionEnum	l	{}	{BottomLeft = 1, BottomRight = 2, TopLeft = 3, TopRight = 4}
 MiniMapCraftingOrderFrameMixin	t	OnLoad,OnEvent,OnEnter,OnLeave
+MiniMapCraftingOrderIcon	R	MinimapCluster
 MiniMapIndicatorFrame_UpdatePosition	f
 MiniMapMailFrameMixin	e	OnLoad,OnEvent,OnHide,OnEnter,OnLeave,ResetMailIcon,TryPlayMailNotification	{ }
+MiniMapMailIcon	R	MinimapCluster
 MiniMapTrackingButtonMixin	e	OnLoad,RegisterSettingEntryCallbacks,OnEvent,Show,OnEnter,OnLeave	{ }
 MinimalScrollBarStepperScriptsMixin	c	ButtonStateBehaviorMixin|OnLoad,GetAtlas,OnButtonStateChanged
 MinimalScrollBarThumbScriptsMixin	c	ButtonStateBehaviorMixin|OnLoad,GetAtlas,OnButtonStateChanged,OnSizeChanged
@@ -5564,10 +7401,12 @@ Minimap	F	Minimap	MinimapCluster	1		198	198	MinimapMixin	ZoomHitArea=Frame,ZoomI
 MinimapBackdrop	F	Frame	Minimap	1		215	226		
 MinimapCluster	F	Frame	UIParent	1	LOW	256	256	MinimapClusterMixin,EditModeMinimapSystemMixin,EditModeSystemMixin,ResizeLayoutMixin	BorderTop=Frame,ZoneTextButton=Button,Tracking=Frame,IndicatorFrame=Frame,MinimapContainer=Frame,InstanceDifficulty=Frame
 MinimapClusterMixin	e	OnLoad,OnEvent,CheckTutorials,SetHeaderUnderneath,SetRotateMinimap	{ }
+MinimapCompassTexture	R	MinimapBackdrop
 MinimapMailAnimMixin	t	OnPlay,OnFinished
 MinimapMailFrameUpdate	f
 MinimapMixin	e	OnLoad,OnClick,OnMouseWheel,OnEvent,OnEnter,OnLeave	{ }
 MinimapUtil	t	GetFilterIndexForFilterID,SetTrackingFilterByFilterID,SetTrackingFilterByFilterIndex
+MinimapZoneText	R	MinimapCluster
 MinimapZoneTextButtonMixin	e	OnLoad,OnEvent,OnEnter,OnClick,OnLeave	{ }
 MinimapZoomInButtonMixin	e	OnClick,OnEnter,OnLeave	{ }
 MinimapZoomOutButtonMixin	e	OnClick,OnEnter,OnLeave	{ }
@@ -5596,8 +7435,20 @@ ModelFrameMixin	t	OnLoad,Init,OnEvent,UpdateRotation,ApplyRotation,OnUpdate,Rese
 ModelPanningFrame	F	Frame		0	DIALOG	32	32	ModelPanningFrameMixin	
 ModelPanningFrameMixin	t	OnLoad,OnUpdate
 ModelPreviewFrame	F	Frame		0	FULLSCREEN_DIALOG	338	424	PortraitFrameMixin	Display=Frame,CloseButton=@ModelPreviewFrameCloseButton,Inset=@ModelPreviewFrameInset,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+ModelPreviewFrameBg	R	ModelPreviewFrame
+ModelPreviewFrameBottom	R	ModelPreviewFrame
+ModelPreviewFrameBottomLeft	R	ModelPreviewFrame
+ModelPreviewFrameBottomRight	R	ModelPreviewFrame
 ModelPreviewFrameCloseButton	F	Button	ModelPreviewFrame	1		0	0		
+ModelPreviewFrameCloseButtonText	R	ModelPreviewFrameCloseButton
 ModelPreviewFrameInset	F	Frame	ModelPreviewFrame	1		0	0		NineSlice=Frame
+ModelPreviewFrameLeft	R	ModelPreviewFrame
+ModelPreviewFramePortrait	R	ModelPreviewFrame
+ModelPreviewFrameRight	R	ModelPreviewFrame
+ModelPreviewFrameTitleText	R	ModelPreviewFrame
+ModelPreviewFrameTop	R	ModelPreviewFrame
+ModelPreviewFrameTopLeft	R	ModelPreviewFrame
+ModelPreviewFrameTopRight	R	ModelPreviewFrame
 ModelPreviewFrame_BuildCarousel	f
 ModelPreviewFrame_MoveCarousel	f
 ModelPreviewFrame_OnEvent	f
@@ -5665,6 +7516,7 @@ MonkLightEnergyMixin	t	Setup,OnRelease,SetActive,ResetVisuals
 MonkPowerBar	t	UpdatePower,UpdateMaxPower
 MonkStaggerBar	F	StatusBar		1		124	9	PlayerFrameAlternatePowerBarBaseMixin,AlternatePowerBarBaseMixin,TextStatusBarMixin,MonkStaggerBarMixin	
 MonkStaggerBarMixin	t	Initialize,UpdatePower,UpdateArt,EvaluateUnit,OnBarEnabled,GetCurrentPower,GetCurrentMinMaxPower
+MonkStaggerBarText	R	MonkStaggerBar
 MonthlyActivitiesObjectiveTracker	F	Frame		0		260	10	MonthlyActivitiesObjectiveTrackerMixin,ObjectiveTrackerModuleMixin,POIButtonOwnerMixin	Header=Frame,ContentsFrame=Frame
 MonthlyActivitiesObjectiveTrackerMixin	c	ObjectiveTrackerModuleMixin,settings|OnEvent,OnBlockHeaderClick,OpenFrameToActivity,UntrackPerksActivity,LayoutContents,AddActivity
 MonthlyActivityAlertFrame_OnClick	f
@@ -5700,181 +7552,853 @@ MultiBar4_IsVisible	f
 MultiBar5	F	Frame	UIParent	0	MEDIUM	454	35	EditModeActionBarMixin,ActionBarMixin,ResizeLayoutMixin,EditModeActionBarSystemMixin,EditModeSystemMixin	
 MultiBar5Button1	F	CheckButton	MultiBar5	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar5Button1Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
 MultiBar5Button10	F	CheckButton	MultiBar5	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar5Button10Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar5Button10Border	R	MultiBar5Button10
 MultiBar5Button10Cooldown	F	Cooldown	MultiBar5Button10	1		0	0		
+MultiBar5Button10Count	R	MultiBar5Button10
+MultiBar5Button10Flash	R	MultiBar5Button10
+MultiBar5Button10FlyoutBorderShadow	R	MultiBar5Button10
+MultiBar5Button10HotKey	R	MultiBar5Button10
+MultiBar5Button10Icon	R	MultiBar5Button10
+MultiBar5Button10Name	R	MultiBar5Button10
+MultiBar5Button10NormalTexture	R	MultiBar5Button10
 MultiBar5Button11	F	CheckButton	MultiBar5	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar5Button11Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar5Button11Border	R	MultiBar5Button11
 MultiBar5Button11Cooldown	F	Cooldown	MultiBar5Button11	1		0	0		
+MultiBar5Button11Count	R	MultiBar5Button11
+MultiBar5Button11Flash	R	MultiBar5Button11
+MultiBar5Button11FlyoutBorderShadow	R	MultiBar5Button11
+MultiBar5Button11HotKey	R	MultiBar5Button11
+MultiBar5Button11Icon	R	MultiBar5Button11
+MultiBar5Button11Name	R	MultiBar5Button11
+MultiBar5Button11NormalTexture	R	MultiBar5Button11
 MultiBar5Button12	F	CheckButton	MultiBar5	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar5Button12Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar5Button12Border	R	MultiBar5Button12
 MultiBar5Button12Cooldown	F	Cooldown	MultiBar5Button12	1		0	0		
+MultiBar5Button12Count	R	MultiBar5Button12
+MultiBar5Button12Flash	R	MultiBar5Button12
+MultiBar5Button12FlyoutBorderShadow	R	MultiBar5Button12
+MultiBar5Button12HotKey	R	MultiBar5Button12
+MultiBar5Button12Icon	R	MultiBar5Button12
+MultiBar5Button12Name	R	MultiBar5Button12
+MultiBar5Button12NormalTexture	R	MultiBar5Button12
+MultiBar5Button1Border	R	MultiBar5Button1
 MultiBar5Button1Cooldown	F	Cooldown	MultiBar5Button1	1		0	0		
+MultiBar5Button1Count	R	MultiBar5Button1
+MultiBar5Button1Flash	R	MultiBar5Button1
+MultiBar5Button1FlyoutBorderShadow	R	MultiBar5Button1
+MultiBar5Button1HotKey	R	MultiBar5Button1
+MultiBar5Button1Icon	R	MultiBar5Button1
+MultiBar5Button1Name	R	MultiBar5Button1
+MultiBar5Button1NormalTexture	R	MultiBar5Button1
 MultiBar5Button2	F	CheckButton	MultiBar5	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar5Button2Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar5Button2Border	R	MultiBar5Button2
 MultiBar5Button2Cooldown	F	Cooldown	MultiBar5Button2	1		0	0		
+MultiBar5Button2Count	R	MultiBar5Button2
+MultiBar5Button2Flash	R	MultiBar5Button2
+MultiBar5Button2FlyoutBorderShadow	R	MultiBar5Button2
+MultiBar5Button2HotKey	R	MultiBar5Button2
+MultiBar5Button2Icon	R	MultiBar5Button2
+MultiBar5Button2Name	R	MultiBar5Button2
+MultiBar5Button2NormalTexture	R	MultiBar5Button2
 MultiBar5Button3	F	CheckButton	MultiBar5	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar5Button3Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar5Button3Border	R	MultiBar5Button3
 MultiBar5Button3Cooldown	F	Cooldown	MultiBar5Button3	1		0	0		
+MultiBar5Button3Count	R	MultiBar5Button3
+MultiBar5Button3Flash	R	MultiBar5Button3
+MultiBar5Button3FlyoutBorderShadow	R	MultiBar5Button3
+MultiBar5Button3HotKey	R	MultiBar5Button3
+MultiBar5Button3Icon	R	MultiBar5Button3
+MultiBar5Button3Name	R	MultiBar5Button3
+MultiBar5Button3NormalTexture	R	MultiBar5Button3
 MultiBar5Button4	F	CheckButton	MultiBar5	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar5Button4Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar5Button4Border	R	MultiBar5Button4
 MultiBar5Button4Cooldown	F	Cooldown	MultiBar5Button4	1		0	0		
+MultiBar5Button4Count	R	MultiBar5Button4
+MultiBar5Button4Flash	R	MultiBar5Button4
+MultiBar5Button4FlyoutBorderShadow	R	MultiBar5Button4
+MultiBar5Button4HotKey	R	MultiBar5Button4
+MultiBar5Button4Icon	R	MultiBar5Button4
+MultiBar5Button4Name	R	MultiBar5Button4
+MultiBar5Button4NormalTexture	R	MultiBar5Button4
 MultiBar5Button5	F	CheckButton	MultiBar5	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar5Button5Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar5Button5Border	R	MultiBar5Button5
 MultiBar5Button5Cooldown	F	Cooldown	MultiBar5Button5	1		0	0		
+MultiBar5Button5Count	R	MultiBar5Button5
+MultiBar5Button5Flash	R	MultiBar5Button5
+MultiBar5Button5FlyoutBorderShadow	R	MultiBar5Button5
+MultiBar5Button5HotKey	R	MultiBar5Button5
+MultiBar5Button5Icon	R	MultiBar5Button5
+MultiBar5Button5Name	R	MultiBar5Button5
+MultiBar5Button5NormalTexture	R	MultiBar5Button5
 MultiBar5Button6	F	CheckButton	MultiBar5	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar5Button6Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar5Button6Border	R	MultiBar5Button6
 MultiBar5Button6Cooldown	F	Cooldown	MultiBar5Button6	1		0	0		
+MultiBar5Button6Count	R	MultiBar5Button6
+MultiBar5Button6Flash	R	MultiBar5Button6
+MultiBar5Button6FlyoutBorderShadow	R	MultiBar5Button6
+MultiBar5Button6HotKey	R	MultiBar5Button6
+MultiBar5Button6Icon	R	MultiBar5Button6
+MultiBar5Button6Name	R	MultiBar5Button6
+MultiBar5Button6NormalTexture	R	MultiBar5Button6
 MultiBar5Button7	F	CheckButton	MultiBar5	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar5Button7Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar5Button7Border	R	MultiBar5Button7
 MultiBar5Button7Cooldown	F	Cooldown	MultiBar5Button7	1		0	0		
+MultiBar5Button7Count	R	MultiBar5Button7
+MultiBar5Button7Flash	R	MultiBar5Button7
+MultiBar5Button7FlyoutBorderShadow	R	MultiBar5Button7
+MultiBar5Button7HotKey	R	MultiBar5Button7
+MultiBar5Button7Icon	R	MultiBar5Button7
+MultiBar5Button7Name	R	MultiBar5Button7
+MultiBar5Button7NormalTexture	R	MultiBar5Button7
 MultiBar5Button8	F	CheckButton	MultiBar5	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar5Button8Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar5Button8Border	R	MultiBar5Button8
 MultiBar5Button8Cooldown	F	Cooldown	MultiBar5Button8	1		0	0		
+MultiBar5Button8Count	R	MultiBar5Button8
+MultiBar5Button8Flash	R	MultiBar5Button8
+MultiBar5Button8FlyoutBorderShadow	R	MultiBar5Button8
+MultiBar5Button8HotKey	R	MultiBar5Button8
+MultiBar5Button8Icon	R	MultiBar5Button8
+MultiBar5Button8Name	R	MultiBar5Button8
+MultiBar5Button8NormalTexture	R	MultiBar5Button8
 MultiBar5Button9	F	CheckButton	MultiBar5	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar5Button9Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar5Button9Border	R	MultiBar5Button9
 MultiBar5Button9Cooldown	F	Cooldown	MultiBar5Button9	1		0	0		
+MultiBar5Button9Count	R	MultiBar5Button9
+MultiBar5Button9Flash	R	MultiBar5Button9
+MultiBar5Button9FlyoutBorderShadow	R	MultiBar5Button9
+MultiBar5Button9HotKey	R	MultiBar5Button9
+MultiBar5Button9Icon	R	MultiBar5Button9
+MultiBar5Button9Name	R	MultiBar5Button9
+MultiBar5Button9NormalTexture	R	MultiBar5Button9
 MultiBar5_IsVisible	f
 MultiBar6	F	Frame	UIParent	0	MEDIUM	454	35	EditModeActionBarMixin,ActionBarMixin,ResizeLayoutMixin,EditModeActionBarSystemMixin,EditModeSystemMixin	
 MultiBar6Button1	F	CheckButton	MultiBar6	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar6Button1Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
 MultiBar6Button10	F	CheckButton	MultiBar6	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar6Button10Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar6Button10Border	R	MultiBar6Button10
 MultiBar6Button10Cooldown	F	Cooldown	MultiBar6Button10	1		0	0		
+MultiBar6Button10Count	R	MultiBar6Button10
+MultiBar6Button10Flash	R	MultiBar6Button10
+MultiBar6Button10FlyoutBorderShadow	R	MultiBar6Button10
+MultiBar6Button10HotKey	R	MultiBar6Button10
+MultiBar6Button10Icon	R	MultiBar6Button10
+MultiBar6Button10Name	R	MultiBar6Button10
+MultiBar6Button10NormalTexture	R	MultiBar6Button10
 MultiBar6Button11	F	CheckButton	MultiBar6	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar6Button11Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar6Button11Border	R	MultiBar6Button11
 MultiBar6Button11Cooldown	F	Cooldown	MultiBar6Button11	1		0	0		
+MultiBar6Button11Count	R	MultiBar6Button11
+MultiBar6Button11Flash	R	MultiBar6Button11
+MultiBar6Button11FlyoutBorderShadow	R	MultiBar6Button11
+MultiBar6Button11HotKey	R	MultiBar6Button11
+MultiBar6Button11Icon	R	MultiBar6Button11
+MultiBar6Button11Name	R	MultiBar6Button11
+MultiBar6Button11NormalTexture	R	MultiBar6Button11
 MultiBar6Button12	F	CheckButton	MultiBar6	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar6Button12Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar6Button12Border	R	MultiBar6Button12
 MultiBar6Button12Cooldown	F	Cooldown	MultiBar6Button12	1		0	0		
+MultiBar6Button12Count	R	MultiBar6Button12
+MultiBar6Button12Flash	R	MultiBar6Button12
+MultiBar6Button12FlyoutBorderShadow	R	MultiBar6Button12
+MultiBar6Button12HotKey	R	MultiBar6Button12
+MultiBar6Button12Icon	R	MultiBar6Button12
+MultiBar6Button12Name	R	MultiBar6Button12
+MultiBar6Button12NormalTexture	R	MultiBar6Button12
+MultiBar6Button1Border	R	MultiBar6Button1
 MultiBar6Button1Cooldown	F	Cooldown	MultiBar6Button1	1		0	0		
+MultiBar6Button1Count	R	MultiBar6Button1
+MultiBar6Button1Flash	R	MultiBar6Button1
+MultiBar6Button1FlyoutBorderShadow	R	MultiBar6Button1
+MultiBar6Button1HotKey	R	MultiBar6Button1
+MultiBar6Button1Icon	R	MultiBar6Button1
+MultiBar6Button1Name	R	MultiBar6Button1
+MultiBar6Button1NormalTexture	R	MultiBar6Button1
 MultiBar6Button2	F	CheckButton	MultiBar6	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar6Button2Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar6Button2Border	R	MultiBar6Button2
 MultiBar6Button2Cooldown	F	Cooldown	MultiBar6Button2	1		0	0		
+MultiBar6Button2Count	R	MultiBar6Button2
+MultiBar6Button2Flash	R	MultiBar6Button2
+MultiBar6Button2FlyoutBorderShadow	R	MultiBar6Button2
+MultiBar6Button2HotKey	R	MultiBar6Button2
+MultiBar6Button2Icon	R	MultiBar6Button2
+MultiBar6Button2Name	R	MultiBar6Button2
+MultiBar6Button2NormalTexture	R	MultiBar6Button2
 MultiBar6Button3	F	CheckButton	MultiBar6	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar6Button3Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar6Button3Border	R	MultiBar6Button3
 MultiBar6Button3Cooldown	F	Cooldown	MultiBar6Button3	1		0	0		
+MultiBar6Button3Count	R	MultiBar6Button3
+MultiBar6Button3Flash	R	MultiBar6Button3
+MultiBar6Button3FlyoutBorderShadow	R	MultiBar6Button3
+MultiBar6Button3HotKey	R	MultiBar6Button3
+MultiBar6Button3Icon	R	MultiBar6Button3
+MultiBar6Button3Name	R	MultiBar6Button3
+MultiBar6Button3NormalTexture	R	MultiBar6Button3
 MultiBar6Button4	F	CheckButton	MultiBar6	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar6Button4Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar6Button4Border	R	MultiBar6Button4
 MultiBar6Button4Cooldown	F	Cooldown	MultiBar6Button4	1		0	0		
+MultiBar6Button4Count	R	MultiBar6Button4
+MultiBar6Button4Flash	R	MultiBar6Button4
+MultiBar6Button4FlyoutBorderShadow	R	MultiBar6Button4
+MultiBar6Button4HotKey	R	MultiBar6Button4
+MultiBar6Button4Icon	R	MultiBar6Button4
+MultiBar6Button4Name	R	MultiBar6Button4
+MultiBar6Button4NormalTexture	R	MultiBar6Button4
 MultiBar6Button5	F	CheckButton	MultiBar6	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar6Button5Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar6Button5Border	R	MultiBar6Button5
 MultiBar6Button5Cooldown	F	Cooldown	MultiBar6Button5	1		0	0		
+MultiBar6Button5Count	R	MultiBar6Button5
+MultiBar6Button5Flash	R	MultiBar6Button5
+MultiBar6Button5FlyoutBorderShadow	R	MultiBar6Button5
+MultiBar6Button5HotKey	R	MultiBar6Button5
+MultiBar6Button5Icon	R	MultiBar6Button5
+MultiBar6Button5Name	R	MultiBar6Button5
+MultiBar6Button5NormalTexture	R	MultiBar6Button5
 MultiBar6Button6	F	CheckButton	MultiBar6	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar6Button6Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar6Button6Border	R	MultiBar6Button6
 MultiBar6Button6Cooldown	F	Cooldown	MultiBar6Button6	1		0	0		
+MultiBar6Button6Count	R	MultiBar6Button6
+MultiBar6Button6Flash	R	MultiBar6Button6
+MultiBar6Button6FlyoutBorderShadow	R	MultiBar6Button6
+MultiBar6Button6HotKey	R	MultiBar6Button6
+MultiBar6Button6Icon	R	MultiBar6Button6
+MultiBar6Button6Name	R	MultiBar6Button6
+MultiBar6Button6NormalTexture	R	MultiBar6Button6
 MultiBar6Button7	F	CheckButton	MultiBar6	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar6Button7Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar6Button7Border	R	MultiBar6Button7
 MultiBar6Button7Cooldown	F	Cooldown	MultiBar6Button7	1		0	0		
+MultiBar6Button7Count	R	MultiBar6Button7
+MultiBar6Button7Flash	R	MultiBar6Button7
+MultiBar6Button7FlyoutBorderShadow	R	MultiBar6Button7
+MultiBar6Button7HotKey	R	MultiBar6Button7
+MultiBar6Button7Icon	R	MultiBar6Button7
+MultiBar6Button7Name	R	MultiBar6Button7
+MultiBar6Button7NormalTexture	R	MultiBar6Button7
 MultiBar6Button8	F	CheckButton	MultiBar6	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar6Button8Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar6Button8Border	R	MultiBar6Button8
 MultiBar6Button8Cooldown	F	Cooldown	MultiBar6Button8	1		0	0		
+MultiBar6Button8Count	R	MultiBar6Button8
+MultiBar6Button8Flash	R	MultiBar6Button8
+MultiBar6Button8FlyoutBorderShadow	R	MultiBar6Button8
+MultiBar6Button8HotKey	R	MultiBar6Button8
+MultiBar6Button8Icon	R	MultiBar6Button8
+MultiBar6Button8Name	R	MultiBar6Button8
+MultiBar6Button8NormalTexture	R	MultiBar6Button8
 MultiBar6Button9	F	CheckButton	MultiBar6	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar6Button9Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar6Button9Border	R	MultiBar6Button9
 MultiBar6Button9Cooldown	F	Cooldown	MultiBar6Button9	1		0	0		
+MultiBar6Button9Count	R	MultiBar6Button9
+MultiBar6Button9Flash	R	MultiBar6Button9
+MultiBar6Button9FlyoutBorderShadow	R	MultiBar6Button9
+MultiBar6Button9HotKey	R	MultiBar6Button9
+MultiBar6Button9Icon	R	MultiBar6Button9
+MultiBar6Button9Name	R	MultiBar6Button9
+MultiBar6Button9NormalTexture	R	MultiBar6Button9
 MultiBar6_IsVisible	f
 MultiBar7	F	Frame	UIParent	0	MEDIUM	454	35	EditModeActionBarMixin,ActionBarMixin,ResizeLayoutMixin,EditModeActionBarSystemMixin,EditModeSystemMixin	
 MultiBar7Button1	F	CheckButton	MultiBar7	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar7Button1Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
 MultiBar7Button10	F	CheckButton	MultiBar7	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar7Button10Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar7Button10Border	R	MultiBar7Button10
 MultiBar7Button10Cooldown	F	Cooldown	MultiBar7Button10	1		0	0		
+MultiBar7Button10Count	R	MultiBar7Button10
+MultiBar7Button10Flash	R	MultiBar7Button10
+MultiBar7Button10FlyoutBorderShadow	R	MultiBar7Button10
+MultiBar7Button10HotKey	R	MultiBar7Button10
+MultiBar7Button10Icon	R	MultiBar7Button10
+MultiBar7Button10Name	R	MultiBar7Button10
+MultiBar7Button10NormalTexture	R	MultiBar7Button10
 MultiBar7Button11	F	CheckButton	MultiBar7	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar7Button11Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar7Button11Border	R	MultiBar7Button11
 MultiBar7Button11Cooldown	F	Cooldown	MultiBar7Button11	1		0	0		
+MultiBar7Button11Count	R	MultiBar7Button11
+MultiBar7Button11Flash	R	MultiBar7Button11
+MultiBar7Button11FlyoutBorderShadow	R	MultiBar7Button11
+MultiBar7Button11HotKey	R	MultiBar7Button11
+MultiBar7Button11Icon	R	MultiBar7Button11
+MultiBar7Button11Name	R	MultiBar7Button11
+MultiBar7Button11NormalTexture	R	MultiBar7Button11
 MultiBar7Button12	F	CheckButton	MultiBar7	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar7Button12Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar7Button12Border	R	MultiBar7Button12
 MultiBar7Button12Cooldown	F	Cooldown	MultiBar7Button12	1		0	0		
+MultiBar7Button12Count	R	MultiBar7Button12
+MultiBar7Button12Flash	R	MultiBar7Button12
+MultiBar7Button12FlyoutBorderShadow	R	MultiBar7Button12
+MultiBar7Button12HotKey	R	MultiBar7Button12
+MultiBar7Button12Icon	R	MultiBar7Button12
+MultiBar7Button12Name	R	MultiBar7Button12
+MultiBar7Button12NormalTexture	R	MultiBar7Button12
+MultiBar7Button1Border	R	MultiBar7Button1
 MultiBar7Button1Cooldown	F	Cooldown	MultiBar7Button1	1		0	0		
+MultiBar7Button1Count	R	MultiBar7Button1
+MultiBar7Button1Flash	R	MultiBar7Button1
+MultiBar7Button1FlyoutBorderShadow	R	MultiBar7Button1
+MultiBar7Button1HotKey	R	MultiBar7Button1
+MultiBar7Button1Icon	R	MultiBar7Button1
+MultiBar7Button1Name	R	MultiBar7Button1
+MultiBar7Button1NormalTexture	R	MultiBar7Button1
 MultiBar7Button2	F	CheckButton	MultiBar7	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar7Button2Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar7Button2Border	R	MultiBar7Button2
 MultiBar7Button2Cooldown	F	Cooldown	MultiBar7Button2	1		0	0		
+MultiBar7Button2Count	R	MultiBar7Button2
+MultiBar7Button2Flash	R	MultiBar7Button2
+MultiBar7Button2FlyoutBorderShadow	R	MultiBar7Button2
+MultiBar7Button2HotKey	R	MultiBar7Button2
+MultiBar7Button2Icon	R	MultiBar7Button2
+MultiBar7Button2Name	R	MultiBar7Button2
+MultiBar7Button2NormalTexture	R	MultiBar7Button2
 MultiBar7Button3	F	CheckButton	MultiBar7	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar7Button3Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar7Button3Border	R	MultiBar7Button3
 MultiBar7Button3Cooldown	F	Cooldown	MultiBar7Button3	1		0	0		
+MultiBar7Button3Count	R	MultiBar7Button3
+MultiBar7Button3Flash	R	MultiBar7Button3
+MultiBar7Button3FlyoutBorderShadow	R	MultiBar7Button3
+MultiBar7Button3HotKey	R	MultiBar7Button3
+MultiBar7Button3Icon	R	MultiBar7Button3
+MultiBar7Button3Name	R	MultiBar7Button3
+MultiBar7Button3NormalTexture	R	MultiBar7Button3
 MultiBar7Button4	F	CheckButton	MultiBar7	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar7Button4Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar7Button4Border	R	MultiBar7Button4
 MultiBar7Button4Cooldown	F	Cooldown	MultiBar7Button4	1		0	0		
+MultiBar7Button4Count	R	MultiBar7Button4
+MultiBar7Button4Flash	R	MultiBar7Button4
+MultiBar7Button4FlyoutBorderShadow	R	MultiBar7Button4
+MultiBar7Button4HotKey	R	MultiBar7Button4
+MultiBar7Button4Icon	R	MultiBar7Button4
+MultiBar7Button4Name	R	MultiBar7Button4
+MultiBar7Button4NormalTexture	R	MultiBar7Button4
 MultiBar7Button5	F	CheckButton	MultiBar7	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar7Button5Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar7Button5Border	R	MultiBar7Button5
 MultiBar7Button5Cooldown	F	Cooldown	MultiBar7Button5	1		0	0		
+MultiBar7Button5Count	R	MultiBar7Button5
+MultiBar7Button5Flash	R	MultiBar7Button5
+MultiBar7Button5FlyoutBorderShadow	R	MultiBar7Button5
+MultiBar7Button5HotKey	R	MultiBar7Button5
+MultiBar7Button5Icon	R	MultiBar7Button5
+MultiBar7Button5Name	R	MultiBar7Button5
+MultiBar7Button5NormalTexture	R	MultiBar7Button5
 MultiBar7Button6	F	CheckButton	MultiBar7	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar7Button6Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar7Button6Border	R	MultiBar7Button6
 MultiBar7Button6Cooldown	F	Cooldown	MultiBar7Button6	1		0	0		
+MultiBar7Button6Count	R	MultiBar7Button6
+MultiBar7Button6Flash	R	MultiBar7Button6
+MultiBar7Button6FlyoutBorderShadow	R	MultiBar7Button6
+MultiBar7Button6HotKey	R	MultiBar7Button6
+MultiBar7Button6Icon	R	MultiBar7Button6
+MultiBar7Button6Name	R	MultiBar7Button6
+MultiBar7Button6NormalTexture	R	MultiBar7Button6
 MultiBar7Button7	F	CheckButton	MultiBar7	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar7Button7Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar7Button7Border	R	MultiBar7Button7
 MultiBar7Button7Cooldown	F	Cooldown	MultiBar7Button7	1		0	0		
+MultiBar7Button7Count	R	MultiBar7Button7
+MultiBar7Button7Flash	R	MultiBar7Button7
+MultiBar7Button7FlyoutBorderShadow	R	MultiBar7Button7
+MultiBar7Button7HotKey	R	MultiBar7Button7
+MultiBar7Button7Icon	R	MultiBar7Button7
+MultiBar7Button7Name	R	MultiBar7Button7
+MultiBar7Button7NormalTexture	R	MultiBar7Button7
 MultiBar7Button8	F	CheckButton	MultiBar7	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar7Button8Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar7Button8Border	R	MultiBar7Button8
 MultiBar7Button8Cooldown	F	Cooldown	MultiBar7Button8	1		0	0		
+MultiBar7Button8Count	R	MultiBar7Button8
+MultiBar7Button8Flash	R	MultiBar7Button8
+MultiBar7Button8FlyoutBorderShadow	R	MultiBar7Button8
+MultiBar7Button8HotKey	R	MultiBar7Button8
+MultiBar7Button8Icon	R	MultiBar7Button8
+MultiBar7Button8Name	R	MultiBar7Button8
+MultiBar7Button8NormalTexture	R	MultiBar7Button8
 MultiBar7Button9	F	CheckButton	MultiBar7	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBar7Button9Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBar7Button9Border	R	MultiBar7Button9
 MultiBar7Button9Cooldown	F	Cooldown	MultiBar7Button9	1		0	0		
+MultiBar7Button9Count	R	MultiBar7Button9
+MultiBar7Button9Flash	R	MultiBar7Button9
+MultiBar7Button9FlyoutBorderShadow	R	MultiBar7Button9
+MultiBar7Button9HotKey	R	MultiBar7Button9
+MultiBar7Button9Icon	R	MultiBar7Button9
+MultiBar7Button9Name	R	MultiBar7Button9
+MultiBar7Button9NormalTexture	R	MultiBar7Button9
 MultiBar7_IsVisible	f
 MultiBarBottomLeft	F	Frame	UIParent	0	MEDIUM	454	35	EditModeActionBarMixin,ActionBarMixin,ResizeLayoutMixin,EditModeActionBarSystemMixin,EditModeSystemMixin	
 MultiBarBottomLeftButton1	F	CheckButton	MultiBarBottomLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomLeftButton1Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
 MultiBarBottomLeftButton10	F	CheckButton	MultiBarBottomLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomLeftButton10Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomLeftButton10Border	R	MultiBarBottomLeftButton10
 MultiBarBottomLeftButton10Cooldown	F	Cooldown	MultiBarBottomLeftButton10	1		0	0		
+MultiBarBottomLeftButton10Count	R	MultiBarBottomLeftButton10
+MultiBarBottomLeftButton10Flash	R	MultiBarBottomLeftButton10
+MultiBarBottomLeftButton10FlyoutBorderShadow	R	MultiBarBottomLeftButton10
+MultiBarBottomLeftButton10HotKey	R	MultiBarBottomLeftButton10
+MultiBarBottomLeftButton10Icon	R	MultiBarBottomLeftButton10
+MultiBarBottomLeftButton10Name	R	MultiBarBottomLeftButton10
+MultiBarBottomLeftButton10NormalTexture	R	MultiBarBottomLeftButton10
 MultiBarBottomLeftButton11	F	CheckButton	MultiBarBottomLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomLeftButton11Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomLeftButton11Border	R	MultiBarBottomLeftButton11
 MultiBarBottomLeftButton11Cooldown	F	Cooldown	MultiBarBottomLeftButton11	1		0	0		
+MultiBarBottomLeftButton11Count	R	MultiBarBottomLeftButton11
+MultiBarBottomLeftButton11Flash	R	MultiBarBottomLeftButton11
+MultiBarBottomLeftButton11FlyoutBorderShadow	R	MultiBarBottomLeftButton11
+MultiBarBottomLeftButton11HotKey	R	MultiBarBottomLeftButton11
+MultiBarBottomLeftButton11Icon	R	MultiBarBottomLeftButton11
+MultiBarBottomLeftButton11Name	R	MultiBarBottomLeftButton11
+MultiBarBottomLeftButton11NormalTexture	R	MultiBarBottomLeftButton11
 MultiBarBottomLeftButton12	F	CheckButton	MultiBarBottomLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomLeftButton12Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomLeftButton12Border	R	MultiBarBottomLeftButton12
 MultiBarBottomLeftButton12Cooldown	F	Cooldown	MultiBarBottomLeftButton12	1		0	0		
+MultiBarBottomLeftButton12Count	R	MultiBarBottomLeftButton12
+MultiBarBottomLeftButton12Flash	R	MultiBarBottomLeftButton12
+MultiBarBottomLeftButton12FlyoutBorderShadow	R	MultiBarBottomLeftButton12
+MultiBarBottomLeftButton12HotKey	R	MultiBarBottomLeftButton12
+MultiBarBottomLeftButton12Icon	R	MultiBarBottomLeftButton12
+MultiBarBottomLeftButton12Name	R	MultiBarBottomLeftButton12
+MultiBarBottomLeftButton12NormalTexture	R	MultiBarBottomLeftButton12
+MultiBarBottomLeftButton1Border	R	MultiBarBottomLeftButton1
 MultiBarBottomLeftButton1Cooldown	F	Cooldown	MultiBarBottomLeftButton1	1		0	0		
+MultiBarBottomLeftButton1Count	R	MultiBarBottomLeftButton1
+MultiBarBottomLeftButton1Flash	R	MultiBarBottomLeftButton1
+MultiBarBottomLeftButton1FlyoutBorderShadow	R	MultiBarBottomLeftButton1
+MultiBarBottomLeftButton1HotKey	R	MultiBarBottomLeftButton1
+MultiBarBottomLeftButton1Icon	R	MultiBarBottomLeftButton1
+MultiBarBottomLeftButton1Name	R	MultiBarBottomLeftButton1
+MultiBarBottomLeftButton1NormalTexture	R	MultiBarBottomLeftButton1
 MultiBarBottomLeftButton2	F	CheckButton	MultiBarBottomLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomLeftButton2Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomLeftButton2Border	R	MultiBarBottomLeftButton2
 MultiBarBottomLeftButton2Cooldown	F	Cooldown	MultiBarBottomLeftButton2	1		0	0		
+MultiBarBottomLeftButton2Count	R	MultiBarBottomLeftButton2
+MultiBarBottomLeftButton2Flash	R	MultiBarBottomLeftButton2
+MultiBarBottomLeftButton2FlyoutBorderShadow	R	MultiBarBottomLeftButton2
+MultiBarBottomLeftButton2HotKey	R	MultiBarBottomLeftButton2
+MultiBarBottomLeftButton2Icon	R	MultiBarBottomLeftButton2
+MultiBarBottomLeftButton2Name	R	MultiBarBottomLeftButton2
+MultiBarBottomLeftButton2NormalTexture	R	MultiBarBottomLeftButton2
 MultiBarBottomLeftButton3	F	CheckButton	MultiBarBottomLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomLeftButton3Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomLeftButton3Border	R	MultiBarBottomLeftButton3
 MultiBarBottomLeftButton3Cooldown	F	Cooldown	MultiBarBottomLeftButton3	1		0	0		
+MultiBarBottomLeftButton3Count	R	MultiBarBottomLeftButton3
+MultiBarBottomLeftButton3Flash	R	MultiBarBottomLeftButton3
+MultiBarBottomLeftButton3FlyoutBorderShadow	R	MultiBarBottomLeftButton3
+MultiBarBottomLeftButton3HotKey	R	MultiBarBottomLeftButton3
+MultiBarBottomLeftButton3Icon	R	MultiBarBottomLeftButton3
+MultiBarBottomLeftButton3Name	R	MultiBarBottomLeftButton3
+MultiBarBottomLeftButton3NormalTexture	R	MultiBarBottomLeftButton3
 MultiBarBottomLeftButton4	F	CheckButton	MultiBarBottomLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomLeftButton4Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomLeftButton4Border	R	MultiBarBottomLeftButton4
 MultiBarBottomLeftButton4Cooldown	F	Cooldown	MultiBarBottomLeftButton4	1		0	0		
+MultiBarBottomLeftButton4Count	R	MultiBarBottomLeftButton4
+MultiBarBottomLeftButton4Flash	R	MultiBarBottomLeftButton4
+MultiBarBottomLeftButton4FlyoutBorderShadow	R	MultiBarBottomLeftButton4
+MultiBarBottomLeftButton4HotKey	R	MultiBarBottomLeftButton4
+MultiBarBottomLeftButton4Icon	R	MultiBarBottomLeftButton4
+MultiBarBottomLeftButton4Name	R	MultiBarBottomLeftButton4
+MultiBarBottomLeftButton4NormalTexture	R	MultiBarBottomLeftButton4
 MultiBarBottomLeftButton5	F	CheckButton	MultiBarBottomLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomLeftButton5Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomLeftButton5Border	R	MultiBarBottomLeftButton5
 MultiBarBottomLeftButton5Cooldown	F	Cooldown	MultiBarBottomLeftButton5	1		0	0		
+MultiBarBottomLeftButton5Count	R	MultiBarBottomLeftButton5
+MultiBarBottomLeftButton5Flash	R	MultiBarBottomLeftButton5
+MultiBarBottomLeftButton5FlyoutBorderShadow	R	MultiBarBottomLeftButton5
+MultiBarBottomLeftButton5HotKey	R	MultiBarBottomLeftButton5
+MultiBarBottomLeftButton5Icon	R	MultiBarBottomLeftButton5
+MultiBarBottomLeftButton5Name	R	MultiBarBottomLeftButton5
+MultiBarBottomLeftButton5NormalTexture	R	MultiBarBottomLeftButton5
 MultiBarBottomLeftButton6	F	CheckButton	MultiBarBottomLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomLeftButton6Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomLeftButton6Border	R	MultiBarBottomLeftButton6
 MultiBarBottomLeftButton6Cooldown	F	Cooldown	MultiBarBottomLeftButton6	1		0	0		
+MultiBarBottomLeftButton6Count	R	MultiBarBottomLeftButton6
+MultiBarBottomLeftButton6Flash	R	MultiBarBottomLeftButton6
+MultiBarBottomLeftButton6FlyoutBorderShadow	R	MultiBarBottomLeftButton6
+MultiBarBottomLeftButton6HotKey	R	MultiBarBottomLeftButton6
+MultiBarBottomLeftButton6Icon	R	MultiBarBottomLeftButton6
+MultiBarBottomLeftButton6Name	R	MultiBarBottomLeftButton6
+MultiBarBottomLeftButton6NormalTexture	R	MultiBarBottomLeftButton6
 MultiBarBottomLeftButton7	F	CheckButton	MultiBarBottomLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomLeftButton7Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomLeftButton7Border	R	MultiBarBottomLeftButton7
 MultiBarBottomLeftButton7Cooldown	F	Cooldown	MultiBarBottomLeftButton7	1		0	0		
+MultiBarBottomLeftButton7Count	R	MultiBarBottomLeftButton7
+MultiBarBottomLeftButton7Flash	R	MultiBarBottomLeftButton7
+MultiBarBottomLeftButton7FlyoutBorderShadow	R	MultiBarBottomLeftButton7
+MultiBarBottomLeftButton7HotKey	R	MultiBarBottomLeftButton7
+MultiBarBottomLeftButton7Icon	R	MultiBarBottomLeftButton7
+MultiBarBottomLeftButton7Name	R	MultiBarBottomLeftButton7
+MultiBarBottomLeftButton7NormalTexture	R	MultiBarBottomLeftButton7
 MultiBarBottomLeftButton8	F	CheckButton	MultiBarBottomLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomLeftButton8Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomLeftButton8Border	R	MultiBarBottomLeftButton8
 MultiBarBottomLeftButton8Cooldown	F	Cooldown	MultiBarBottomLeftButton8	1		0	0		
+MultiBarBottomLeftButton8Count	R	MultiBarBottomLeftButton8
+MultiBarBottomLeftButton8Flash	R	MultiBarBottomLeftButton8
+MultiBarBottomLeftButton8FlyoutBorderShadow	R	MultiBarBottomLeftButton8
+MultiBarBottomLeftButton8HotKey	R	MultiBarBottomLeftButton8
+MultiBarBottomLeftButton8Icon	R	MultiBarBottomLeftButton8
+MultiBarBottomLeftButton8Name	R	MultiBarBottomLeftButton8
+MultiBarBottomLeftButton8NormalTexture	R	MultiBarBottomLeftButton8
 MultiBarBottomLeftButton9	F	CheckButton	MultiBarBottomLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomLeftButton9Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomLeftButton9Border	R	MultiBarBottomLeftButton9
 MultiBarBottomLeftButton9Cooldown	F	Cooldown	MultiBarBottomLeftButton9	1		0	0		
+MultiBarBottomLeftButton9Count	R	MultiBarBottomLeftButton9
+MultiBarBottomLeftButton9Flash	R	MultiBarBottomLeftButton9
+MultiBarBottomLeftButton9FlyoutBorderShadow	R	MultiBarBottomLeftButton9
+MultiBarBottomLeftButton9HotKey	R	MultiBarBottomLeftButton9
+MultiBarBottomLeftButton9Icon	R	MultiBarBottomLeftButton9
+MultiBarBottomLeftButton9Name	R	MultiBarBottomLeftButton9
+MultiBarBottomLeftButton9NormalTexture	R	MultiBarBottomLeftButton9
 MultiBarBottomRight	F	Frame	UIParent	0	MEDIUM	454	35	EditModeActionBarMixin,ActionBarMixin,ResizeLayoutMixin,EditModeActionBarSystemMixin,EditModeSystemMixin	
 MultiBarBottomRightButton1	F	CheckButton	MultiBarBottomRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomRightButton1Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
 MultiBarBottomRightButton10	F	CheckButton	MultiBarBottomRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomRightButton10Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomRightButton10Border	R	MultiBarBottomRightButton10
 MultiBarBottomRightButton10Cooldown	F	Cooldown	MultiBarBottomRightButton10	1		0	0		
+MultiBarBottomRightButton10Count	R	MultiBarBottomRightButton10
+MultiBarBottomRightButton10Flash	R	MultiBarBottomRightButton10
+MultiBarBottomRightButton10FlyoutBorderShadow	R	MultiBarBottomRightButton10
+MultiBarBottomRightButton10HotKey	R	MultiBarBottomRightButton10
+MultiBarBottomRightButton10Icon	R	MultiBarBottomRightButton10
+MultiBarBottomRightButton10Name	R	MultiBarBottomRightButton10
+MultiBarBottomRightButton10NormalTexture	R	MultiBarBottomRightButton10
 MultiBarBottomRightButton11	F	CheckButton	MultiBarBottomRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomRightButton11Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomRightButton11Border	R	MultiBarBottomRightButton11
 MultiBarBottomRightButton11Cooldown	F	Cooldown	MultiBarBottomRightButton11	1		0	0		
+MultiBarBottomRightButton11Count	R	MultiBarBottomRightButton11
+MultiBarBottomRightButton11Flash	R	MultiBarBottomRightButton11
+MultiBarBottomRightButton11FlyoutBorderShadow	R	MultiBarBottomRightButton11
+MultiBarBottomRightButton11HotKey	R	MultiBarBottomRightButton11
+MultiBarBottomRightButton11Icon	R	MultiBarBottomRightButton11
+MultiBarBottomRightButton11Name	R	MultiBarBottomRightButton11
+MultiBarBottomRightButton11NormalTexture	R	MultiBarBottomRightButton11
 MultiBarBottomRightButton12	F	CheckButton	MultiBarBottomRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomRightButton12Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomRightButton12Border	R	MultiBarBottomRightButton12
 MultiBarBottomRightButton12Cooldown	F	Cooldown	MultiBarBottomRightButton12	1		0	0		
+MultiBarBottomRightButton12Count	R	MultiBarBottomRightButton12
+MultiBarBottomRightButton12Flash	R	MultiBarBottomRightButton12
+MultiBarBottomRightButton12FlyoutBorderShadow	R	MultiBarBottomRightButton12
+MultiBarBottomRightButton12HotKey	R	MultiBarBottomRightButton12
+MultiBarBottomRightButton12Icon	R	MultiBarBottomRightButton12
+MultiBarBottomRightButton12Name	R	MultiBarBottomRightButton12
+MultiBarBottomRightButton12NormalTexture	R	MultiBarBottomRightButton12
+MultiBarBottomRightButton1Border	R	MultiBarBottomRightButton1
 MultiBarBottomRightButton1Cooldown	F	Cooldown	MultiBarBottomRightButton1	1		0	0		
+MultiBarBottomRightButton1Count	R	MultiBarBottomRightButton1
+MultiBarBottomRightButton1Flash	R	MultiBarBottomRightButton1
+MultiBarBottomRightButton1FlyoutBorderShadow	R	MultiBarBottomRightButton1
+MultiBarBottomRightButton1HotKey	R	MultiBarBottomRightButton1
+MultiBarBottomRightButton1Icon	R	MultiBarBottomRightButton1
+MultiBarBottomRightButton1Name	R	MultiBarBottomRightButton1
+MultiBarBottomRightButton1NormalTexture	R	MultiBarBottomRightButton1
 MultiBarBottomRightButton2	F	CheckButton	MultiBarBottomRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomRightButton2Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomRightButton2Border	R	MultiBarBottomRightButton2
 MultiBarBottomRightButton2Cooldown	F	Cooldown	MultiBarBottomRightButton2	1		0	0		
+MultiBarBottomRightButton2Count	R	MultiBarBottomRightButton2
+MultiBarBottomRightButton2Flash	R	MultiBarBottomRightButton2
+MultiBarBottomRightButton2FlyoutBorderShadow	R	MultiBarBottomRightButton2
+MultiBarBottomRightButton2HotKey	R	MultiBarBottomRightButton2
+MultiBarBottomRightButton2Icon	R	MultiBarBottomRightButton2
+MultiBarBottomRightButton2Name	R	MultiBarBottomRightButton2
+MultiBarBottomRightButton2NormalTexture	R	MultiBarBottomRightButton2
 MultiBarBottomRightButton3	F	CheckButton	MultiBarBottomRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomRightButton3Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomRightButton3Border	R	MultiBarBottomRightButton3
 MultiBarBottomRightButton3Cooldown	F	Cooldown	MultiBarBottomRightButton3	1		0	0		
+MultiBarBottomRightButton3Count	R	MultiBarBottomRightButton3
+MultiBarBottomRightButton3Flash	R	MultiBarBottomRightButton3
+MultiBarBottomRightButton3FlyoutBorderShadow	R	MultiBarBottomRightButton3
+MultiBarBottomRightButton3HotKey	R	MultiBarBottomRightButton3
+MultiBarBottomRightButton3Icon	R	MultiBarBottomRightButton3
+MultiBarBottomRightButton3Name	R	MultiBarBottomRightButton3
+MultiBarBottomRightButton3NormalTexture	R	MultiBarBottomRightButton3
 MultiBarBottomRightButton4	F	CheckButton	MultiBarBottomRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomRightButton4Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomRightButton4Border	R	MultiBarBottomRightButton4
 MultiBarBottomRightButton4Cooldown	F	Cooldown	MultiBarBottomRightButton4	1		0	0		
+MultiBarBottomRightButton4Count	R	MultiBarBottomRightButton4
+MultiBarBottomRightButton4Flash	R	MultiBarBottomRightButton4
+MultiBarBottomRightButton4FlyoutBorderShadow	R	MultiBarBottomRightButton4
+MultiBarBottomRightButton4HotKey	R	MultiBarBottomRightButton4
+MultiBarBottomRightButton4Icon	R	MultiBarBottomRightButton4
+MultiBarBottomRightButton4Name	R	MultiBarBottomRightButton4
+MultiBarBottomRightButton4NormalTexture	R	MultiBarBottomRightButton4
 MultiBarBottomRightButton5	F	CheckButton	MultiBarBottomRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomRightButton5Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomRightButton5Border	R	MultiBarBottomRightButton5
 MultiBarBottomRightButton5Cooldown	F	Cooldown	MultiBarBottomRightButton5	1		0	0		
+MultiBarBottomRightButton5Count	R	MultiBarBottomRightButton5
+MultiBarBottomRightButton5Flash	R	MultiBarBottomRightButton5
+MultiBarBottomRightButton5FlyoutBorderShadow	R	MultiBarBottomRightButton5
+MultiBarBottomRightButton5HotKey	R	MultiBarBottomRightButton5
+MultiBarBottomRightButton5Icon	R	MultiBarBottomRightButton5
+MultiBarBottomRightButton5Name	R	MultiBarBottomRightButton5
+MultiBarBottomRightButton5NormalTexture	R	MultiBarBottomRightButton5
 MultiBarBottomRightButton6	F	CheckButton	MultiBarBottomRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomRightButton6Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomRightButton6Border	R	MultiBarBottomRightButton6
 MultiBarBottomRightButton6Cooldown	F	Cooldown	MultiBarBottomRightButton6	1		0	0		
+MultiBarBottomRightButton6Count	R	MultiBarBottomRightButton6
+MultiBarBottomRightButton6Flash	R	MultiBarBottomRightButton6
+MultiBarBottomRightButton6FlyoutBorderShadow	R	MultiBarBottomRightButton6
+MultiBarBottomRightButton6HotKey	R	MultiBarBottomRightButton6
+MultiBarBottomRightButton6Icon	R	MultiBarBottomRightButton6
+MultiBarBottomRightButton6Name	R	MultiBarBottomRightButton6
+MultiBarBottomRightButton6NormalTexture	R	MultiBarBottomRightButton6
 MultiBarBottomRightButton7	F	CheckButton	MultiBarBottomRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomRightButton7Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomRightButton7Border	R	MultiBarBottomRightButton7
 MultiBarBottomRightButton7Cooldown	F	Cooldown	MultiBarBottomRightButton7	1		0	0		
+MultiBarBottomRightButton7Count	R	MultiBarBottomRightButton7
+MultiBarBottomRightButton7Flash	R	MultiBarBottomRightButton7
+MultiBarBottomRightButton7FlyoutBorderShadow	R	MultiBarBottomRightButton7
+MultiBarBottomRightButton7HotKey	R	MultiBarBottomRightButton7
+MultiBarBottomRightButton7Icon	R	MultiBarBottomRightButton7
+MultiBarBottomRightButton7Name	R	MultiBarBottomRightButton7
+MultiBarBottomRightButton7NormalTexture	R	MultiBarBottomRightButton7
 MultiBarBottomRightButton8	F	CheckButton	MultiBarBottomRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomRightButton8Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomRightButton8Border	R	MultiBarBottomRightButton8
 MultiBarBottomRightButton8Cooldown	F	Cooldown	MultiBarBottomRightButton8	1		0	0		
+MultiBarBottomRightButton8Count	R	MultiBarBottomRightButton8
+MultiBarBottomRightButton8Flash	R	MultiBarBottomRightButton8
+MultiBarBottomRightButton8FlyoutBorderShadow	R	MultiBarBottomRightButton8
+MultiBarBottomRightButton8HotKey	R	MultiBarBottomRightButton8
+MultiBarBottomRightButton8Icon	R	MultiBarBottomRightButton8
+MultiBarBottomRightButton8Name	R	MultiBarBottomRightButton8
+MultiBarBottomRightButton8NormalTexture	R	MultiBarBottomRightButton8
 MultiBarBottomRightButton9	F	CheckButton	MultiBarBottomRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarBottomRightButton9Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarBottomRightButton9Border	R	MultiBarBottomRightButton9
 MultiBarBottomRightButton9Cooldown	F	Cooldown	MultiBarBottomRightButton9	1		0	0		
+MultiBarBottomRightButton9Count	R	MultiBarBottomRightButton9
+MultiBarBottomRightButton9Flash	R	MultiBarBottomRightButton9
+MultiBarBottomRightButton9FlyoutBorderShadow	R	MultiBarBottomRightButton9
+MultiBarBottomRightButton9HotKey	R	MultiBarBottomRightButton9
+MultiBarBottomRightButton9Icon	R	MultiBarBottomRightButton9
+MultiBarBottomRightButton9Name	R	MultiBarBottomRightButton9
+MultiBarBottomRightButton9NormalTexture	R	MultiBarBottomRightButton9
 MultiBarLeft	F	Frame	UIParent	0	MEDIUM	35	454	EditModeActionBarMixin,ActionBarMixin,ResizeLayoutMixin,EditModeActionBarSystemMixin,EditModeSystemMixin	
 MultiBarLeftButton1	F	CheckButton	MultiBarLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarLeftButton1Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
 MultiBarLeftButton10	F	CheckButton	MultiBarLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarLeftButton10Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarLeftButton10Border	R	MultiBarLeftButton10
 MultiBarLeftButton10Cooldown	F	Cooldown	MultiBarLeftButton10	1		0	0		
+MultiBarLeftButton10Count	R	MultiBarLeftButton10
+MultiBarLeftButton10Flash	R	MultiBarLeftButton10
+MultiBarLeftButton10FlyoutBorderShadow	R	MultiBarLeftButton10
+MultiBarLeftButton10HotKey	R	MultiBarLeftButton10
+MultiBarLeftButton10Icon	R	MultiBarLeftButton10
+MultiBarLeftButton10Name	R	MultiBarLeftButton10
+MultiBarLeftButton10NormalTexture	R	MultiBarLeftButton10
 MultiBarLeftButton11	F	CheckButton	MultiBarLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarLeftButton11Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarLeftButton11Border	R	MultiBarLeftButton11
 MultiBarLeftButton11Cooldown	F	Cooldown	MultiBarLeftButton11	1		0	0		
+MultiBarLeftButton11Count	R	MultiBarLeftButton11
+MultiBarLeftButton11Flash	R	MultiBarLeftButton11
+MultiBarLeftButton11FlyoutBorderShadow	R	MultiBarLeftButton11
+MultiBarLeftButton11HotKey	R	MultiBarLeftButton11
+MultiBarLeftButton11Icon	R	MultiBarLeftButton11
+MultiBarLeftButton11Name	R	MultiBarLeftButton11
+MultiBarLeftButton11NormalTexture	R	MultiBarLeftButton11
 MultiBarLeftButton12	F	CheckButton	MultiBarLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarLeftButton12Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarLeftButton12Border	R	MultiBarLeftButton12
 MultiBarLeftButton12Cooldown	F	Cooldown	MultiBarLeftButton12	1		0	0		
+MultiBarLeftButton12Count	R	MultiBarLeftButton12
+MultiBarLeftButton12Flash	R	MultiBarLeftButton12
+MultiBarLeftButton12FlyoutBorderShadow	R	MultiBarLeftButton12
+MultiBarLeftButton12HotKey	R	MultiBarLeftButton12
+MultiBarLeftButton12Icon	R	MultiBarLeftButton12
+MultiBarLeftButton12Name	R	MultiBarLeftButton12
+MultiBarLeftButton12NormalTexture	R	MultiBarLeftButton12
+MultiBarLeftButton1Border	R	MultiBarLeftButton1
 MultiBarLeftButton1Cooldown	F	Cooldown	MultiBarLeftButton1	1		0	0		
+MultiBarLeftButton1Count	R	MultiBarLeftButton1
+MultiBarLeftButton1Flash	R	MultiBarLeftButton1
+MultiBarLeftButton1FlyoutBorderShadow	R	MultiBarLeftButton1
+MultiBarLeftButton1HotKey	R	MultiBarLeftButton1
+MultiBarLeftButton1Icon	R	MultiBarLeftButton1
+MultiBarLeftButton1Name	R	MultiBarLeftButton1
+MultiBarLeftButton1NormalTexture	R	MultiBarLeftButton1
 MultiBarLeftButton2	F	CheckButton	MultiBarLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarLeftButton2Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarLeftButton2Border	R	MultiBarLeftButton2
 MultiBarLeftButton2Cooldown	F	Cooldown	MultiBarLeftButton2	1		0	0		
+MultiBarLeftButton2Count	R	MultiBarLeftButton2
+MultiBarLeftButton2Flash	R	MultiBarLeftButton2
+MultiBarLeftButton2FlyoutBorderShadow	R	MultiBarLeftButton2
+MultiBarLeftButton2HotKey	R	MultiBarLeftButton2
+MultiBarLeftButton2Icon	R	MultiBarLeftButton2
+MultiBarLeftButton2Name	R	MultiBarLeftButton2
+MultiBarLeftButton2NormalTexture	R	MultiBarLeftButton2
 MultiBarLeftButton3	F	CheckButton	MultiBarLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarLeftButton3Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarLeftButton3Border	R	MultiBarLeftButton3
 MultiBarLeftButton3Cooldown	F	Cooldown	MultiBarLeftButton3	1		0	0		
+MultiBarLeftButton3Count	R	MultiBarLeftButton3
+MultiBarLeftButton3Flash	R	MultiBarLeftButton3
+MultiBarLeftButton3FlyoutBorderShadow	R	MultiBarLeftButton3
+MultiBarLeftButton3HotKey	R	MultiBarLeftButton3
+MultiBarLeftButton3Icon	R	MultiBarLeftButton3
+MultiBarLeftButton3Name	R	MultiBarLeftButton3
+MultiBarLeftButton3NormalTexture	R	MultiBarLeftButton3
 MultiBarLeftButton4	F	CheckButton	MultiBarLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarLeftButton4Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarLeftButton4Border	R	MultiBarLeftButton4
 MultiBarLeftButton4Cooldown	F	Cooldown	MultiBarLeftButton4	1		0	0		
+MultiBarLeftButton4Count	R	MultiBarLeftButton4
+MultiBarLeftButton4Flash	R	MultiBarLeftButton4
+MultiBarLeftButton4FlyoutBorderShadow	R	MultiBarLeftButton4
+MultiBarLeftButton4HotKey	R	MultiBarLeftButton4
+MultiBarLeftButton4Icon	R	MultiBarLeftButton4
+MultiBarLeftButton4Name	R	MultiBarLeftButton4
+MultiBarLeftButton4NormalTexture	R	MultiBarLeftButton4
 MultiBarLeftButton5	F	CheckButton	MultiBarLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarLeftButton5Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarLeftButton5Border	R	MultiBarLeftButton5
 MultiBarLeftButton5Cooldown	F	Cooldown	MultiBarLeftButton5	1		0	0		
+MultiBarLeftButton5Count	R	MultiBarLeftButton5
+MultiBarLeftButton5Flash	R	MultiBarLeftButton5
+MultiBarLeftButton5FlyoutBorderShadow	R	MultiBarLeftButton5
+MultiBarLeftButton5HotKey	R	MultiBarLeftButton5
+MultiBarLeftButton5Icon	R	MultiBarLeftButton5
+MultiBarLeftButton5Name	R	MultiBarLeftButton5
+MultiBarLeftButton5NormalTexture	R	MultiBarLeftButton5
 MultiBarLeftButton6	F	CheckButton	MultiBarLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarLeftButton6Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarLeftButton6Border	R	MultiBarLeftButton6
 MultiBarLeftButton6Cooldown	F	Cooldown	MultiBarLeftButton6	1		0	0		
+MultiBarLeftButton6Count	R	MultiBarLeftButton6
+MultiBarLeftButton6Flash	R	MultiBarLeftButton6
+MultiBarLeftButton6FlyoutBorderShadow	R	MultiBarLeftButton6
+MultiBarLeftButton6HotKey	R	MultiBarLeftButton6
+MultiBarLeftButton6Icon	R	MultiBarLeftButton6
+MultiBarLeftButton6Name	R	MultiBarLeftButton6
+MultiBarLeftButton6NormalTexture	R	MultiBarLeftButton6
 MultiBarLeftButton7	F	CheckButton	MultiBarLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarLeftButton7Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarLeftButton7Border	R	MultiBarLeftButton7
 MultiBarLeftButton7Cooldown	F	Cooldown	MultiBarLeftButton7	1		0	0		
+MultiBarLeftButton7Count	R	MultiBarLeftButton7
+MultiBarLeftButton7Flash	R	MultiBarLeftButton7
+MultiBarLeftButton7FlyoutBorderShadow	R	MultiBarLeftButton7
+MultiBarLeftButton7HotKey	R	MultiBarLeftButton7
+MultiBarLeftButton7Icon	R	MultiBarLeftButton7
+MultiBarLeftButton7Name	R	MultiBarLeftButton7
+MultiBarLeftButton7NormalTexture	R	MultiBarLeftButton7
 MultiBarLeftButton8	F	CheckButton	MultiBarLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarLeftButton8Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarLeftButton8Border	R	MultiBarLeftButton8
 MultiBarLeftButton8Cooldown	F	Cooldown	MultiBarLeftButton8	1		0	0		
+MultiBarLeftButton8Count	R	MultiBarLeftButton8
+MultiBarLeftButton8Flash	R	MultiBarLeftButton8
+MultiBarLeftButton8FlyoutBorderShadow	R	MultiBarLeftButton8
+MultiBarLeftButton8HotKey	R	MultiBarLeftButton8
+MultiBarLeftButton8Icon	R	MultiBarLeftButton8
+MultiBarLeftButton8Name	R	MultiBarLeftButton8
+MultiBarLeftButton8NormalTexture	R	MultiBarLeftButton8
 MultiBarLeftButton9	F	CheckButton	MultiBarLeft	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarLeftButton9Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarLeftButton9Border	R	MultiBarLeftButton9
 MultiBarLeftButton9Cooldown	F	Cooldown	MultiBarLeftButton9	1		0	0		
+MultiBarLeftButton9Count	R	MultiBarLeftButton9
+MultiBarLeftButton9Flash	R	MultiBarLeftButton9
+MultiBarLeftButton9FlyoutBorderShadow	R	MultiBarLeftButton9
+MultiBarLeftButton9HotKey	R	MultiBarLeftButton9
+MultiBarLeftButton9Icon	R	MultiBarLeftButton9
+MultiBarLeftButton9Name	R	MultiBarLeftButton9
+MultiBarLeftButton9NormalTexture	R	MultiBarLeftButton9
 MultiBarRight	F	Frame	UIParent	0	MEDIUM	35	454	EditModeActionBarMixin,ActionBarMixin,ResizeLayoutMixin,EditModeActionBarSystemMixin,EditModeSystemMixin	
 MultiBarRightButton1	F	CheckButton	MultiBarRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarRightButton1Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
 MultiBarRightButton10	F	CheckButton	MultiBarRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarRightButton10Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarRightButton10Border	R	MultiBarRightButton10
 MultiBarRightButton10Cooldown	F	Cooldown	MultiBarRightButton10	1		0	0		
+MultiBarRightButton10Count	R	MultiBarRightButton10
+MultiBarRightButton10Flash	R	MultiBarRightButton10
+MultiBarRightButton10FlyoutBorderShadow	R	MultiBarRightButton10
+MultiBarRightButton10HotKey	R	MultiBarRightButton10
+MultiBarRightButton10Icon	R	MultiBarRightButton10
+MultiBarRightButton10Name	R	MultiBarRightButton10
+MultiBarRightButton10NormalTexture	R	MultiBarRightButton10
 MultiBarRightButton11	F	CheckButton	MultiBarRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarRightButton11Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarRightButton11Border	R	MultiBarRightButton11
 MultiBarRightButton11Cooldown	F	Cooldown	MultiBarRightButton11	1		0	0		
+MultiBarRightButton11Count	R	MultiBarRightButton11
+MultiBarRightButton11Flash	R	MultiBarRightButton11
+MultiBarRightButton11FlyoutBorderShadow	R	MultiBarRightButton11
+MultiBarRightButton11HotKey	R	MultiBarRightButton11
+MultiBarRightButton11Icon	R	MultiBarRightButton11
+MultiBarRightButton11Name	R	MultiBarRightButton11
+MultiBarRightButton11NormalTexture	R	MultiBarRightButton11
 MultiBarRightButton12	F	CheckButton	MultiBarRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarRightButton12Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarRightButton12Border	R	MultiBarRightButton12
 MultiBarRightButton12Cooldown	F	Cooldown	MultiBarRightButton12	1		0	0		
+MultiBarRightButton12Count	R	MultiBarRightButton12
+MultiBarRightButton12Flash	R	MultiBarRightButton12
+MultiBarRightButton12FlyoutBorderShadow	R	MultiBarRightButton12
+MultiBarRightButton12HotKey	R	MultiBarRightButton12
+MultiBarRightButton12Icon	R	MultiBarRightButton12
+MultiBarRightButton12Name	R	MultiBarRightButton12
+MultiBarRightButton12NormalTexture	R	MultiBarRightButton12
+MultiBarRightButton1Border	R	MultiBarRightButton1
 MultiBarRightButton1Cooldown	F	Cooldown	MultiBarRightButton1	1		0	0		
+MultiBarRightButton1Count	R	MultiBarRightButton1
+MultiBarRightButton1Flash	R	MultiBarRightButton1
+MultiBarRightButton1FlyoutBorderShadow	R	MultiBarRightButton1
+MultiBarRightButton1HotKey	R	MultiBarRightButton1
+MultiBarRightButton1Icon	R	MultiBarRightButton1
+MultiBarRightButton1Name	R	MultiBarRightButton1
+MultiBarRightButton1NormalTexture	R	MultiBarRightButton1
 MultiBarRightButton2	F	CheckButton	MultiBarRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarRightButton2Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarRightButton2Border	R	MultiBarRightButton2
 MultiBarRightButton2Cooldown	F	Cooldown	MultiBarRightButton2	1		0	0		
+MultiBarRightButton2Count	R	MultiBarRightButton2
+MultiBarRightButton2Flash	R	MultiBarRightButton2
+MultiBarRightButton2FlyoutBorderShadow	R	MultiBarRightButton2
+MultiBarRightButton2HotKey	R	MultiBarRightButton2
+MultiBarRightButton2Icon	R	MultiBarRightButton2
+MultiBarRightButton2Name	R	MultiBarRightButton2
+MultiBarRightButton2NormalTexture	R	MultiBarRightButton2
 MultiBarRightButton3	F	CheckButton	MultiBarRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarRightButton3Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarRightButton3Border	R	MultiBarRightButton3
 MultiBarRightButton3Cooldown	F	Cooldown	MultiBarRightButton3	1		0	0		
+MultiBarRightButton3Count	R	MultiBarRightButton3
+MultiBarRightButton3Flash	R	MultiBarRightButton3
+MultiBarRightButton3FlyoutBorderShadow	R	MultiBarRightButton3
+MultiBarRightButton3HotKey	R	MultiBarRightButton3
+MultiBarRightButton3Icon	R	MultiBarRightButton3
+MultiBarRightButton3Name	R	MultiBarRightButton3
+MultiBarRightButton3NormalTexture	R	MultiBarRightButton3
 MultiBarRightButton4	F	CheckButton	MultiBarRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarRightButton4Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarRightButton4Border	R	MultiBarRightButton4
 MultiBarRightButton4Cooldown	F	Cooldown	MultiBarRightButton4	1		0	0		
+MultiBarRightButton4Count	R	MultiBarRightButton4
+MultiBarRightButton4Flash	R	MultiBarRightButton4
+MultiBarRightButton4FlyoutBorderShadow	R	MultiBarRightButton4
+MultiBarRightButton4HotKey	R	MultiBarRightButton4
+MultiBarRightButton4Icon	R	MultiBarRightButton4
+MultiBarRightButton4Name	R	MultiBarRightButton4
+MultiBarRightButton4NormalTexture	R	MultiBarRightButton4
 MultiBarRightButton5	F	CheckButton	MultiBarRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarRightButton5Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarRightButton5Border	R	MultiBarRightButton5
 MultiBarRightButton5Cooldown	F	Cooldown	MultiBarRightButton5	1		0	0		
+MultiBarRightButton5Count	R	MultiBarRightButton5
+MultiBarRightButton5Flash	R	MultiBarRightButton5
+MultiBarRightButton5FlyoutBorderShadow	R	MultiBarRightButton5
+MultiBarRightButton5HotKey	R	MultiBarRightButton5
+MultiBarRightButton5Icon	R	MultiBarRightButton5
+MultiBarRightButton5Name	R	MultiBarRightButton5
+MultiBarRightButton5NormalTexture	R	MultiBarRightButton5
 MultiBarRightButton6	F	CheckButton	MultiBarRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarRightButton6Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarRightButton6Border	R	MultiBarRightButton6
 MultiBarRightButton6Cooldown	F	Cooldown	MultiBarRightButton6	1		0	0		
+MultiBarRightButton6Count	R	MultiBarRightButton6
+MultiBarRightButton6Flash	R	MultiBarRightButton6
+MultiBarRightButton6FlyoutBorderShadow	R	MultiBarRightButton6
+MultiBarRightButton6HotKey	R	MultiBarRightButton6
+MultiBarRightButton6Icon	R	MultiBarRightButton6
+MultiBarRightButton6Name	R	MultiBarRightButton6
+MultiBarRightButton6NormalTexture	R	MultiBarRightButton6
 MultiBarRightButton7	F	CheckButton	MultiBarRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarRightButton7Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarRightButton7Border	R	MultiBarRightButton7
 MultiBarRightButton7Cooldown	F	Cooldown	MultiBarRightButton7	1		0	0		
+MultiBarRightButton7Count	R	MultiBarRightButton7
+MultiBarRightButton7Flash	R	MultiBarRightButton7
+MultiBarRightButton7FlyoutBorderShadow	R	MultiBarRightButton7
+MultiBarRightButton7HotKey	R	MultiBarRightButton7
+MultiBarRightButton7Icon	R	MultiBarRightButton7
+MultiBarRightButton7Name	R	MultiBarRightButton7
+MultiBarRightButton7NormalTexture	R	MultiBarRightButton7
 MultiBarRightButton8	F	CheckButton	MultiBarRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarRightButton8Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarRightButton8Border	R	MultiBarRightButton8
 MultiBarRightButton8Cooldown	F	Cooldown	MultiBarRightButton8	1		0	0		
+MultiBarRightButton8Count	R	MultiBarRightButton8
+MultiBarRightButton8Flash	R	MultiBarRightButton8
+MultiBarRightButton8FlyoutBorderShadow	R	MultiBarRightButton8
+MultiBarRightButton8HotKey	R	MultiBarRightButton8
+MultiBarRightButton8Icon	R	MultiBarRightButton8
+MultiBarRightButton8Name	R	MultiBarRightButton8
+MultiBarRightButton8NormalTexture	R	MultiBarRightButton8
 MultiBarRightButton9	F	CheckButton	MultiBarRight	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiBarRightButton9Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiBarRightButton9Border	R	MultiBarRightButton9
 MultiBarRightButton9Cooldown	F	Cooldown	MultiBarRightButton9	1		0	0		
+MultiBarRightButton9Count	R	MultiBarRightButton9
+MultiBarRightButton9Flash	R	MultiBarRightButton9
+MultiBarRightButton9FlyoutBorderShadow	R	MultiBarRightButton9
+MultiBarRightButton9HotKey	R	MultiBarRightButton9
+MultiBarRightButton9Icon	R	MultiBarRightButton9
+MultiBarRightButton9Name	R	MultiBarRightButton9
+MultiBarRightButton9NormalTexture	R	MultiBarRightButton9
 MultiCastActionBarFrame	F	Frame		0		230	38	UIParentManagedFrameMixin	
 MultiCastActionBarFrame_OnEvent	f
 MultiCastActionBarFrame_OnLoad	f
@@ -5882,28 +8406,124 @@ MultiCastActionBarFrame_OnUpdate	f
 MultiCastActionBarFrame_Update	f
 MultiCastActionButton1	F	CheckButton	MultiCastActionPage1	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiCastActionButton1Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
 MultiCastActionButton10	F	CheckButton	MultiCastActionPage3	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiCastActionButton10Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiCastActionButton10Border	R	MultiCastActionButton10
 MultiCastActionButton10Cooldown	F	Cooldown	MultiCastActionButton10	1		0	0		
+MultiCastActionButton10Count	R	MultiCastActionButton10
+MultiCastActionButton10Flash	R	MultiCastActionButton10
+MultiCastActionButton10FlyoutBorderShadow	R	MultiCastActionButton10
+MultiCastActionButton10HotKey	R	MultiCastActionButton10
+MultiCastActionButton10Icon	R	MultiCastActionButton10
+MultiCastActionButton10Name	R	MultiCastActionButton10
+MultiCastActionButton10NormalTexture	R	MultiCastActionButton10
 MultiCastActionButton11	F	CheckButton	MultiCastActionPage3	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiCastActionButton11Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiCastActionButton11Border	R	MultiCastActionButton11
 MultiCastActionButton11Cooldown	F	Cooldown	MultiCastActionButton11	1		0	0		
+MultiCastActionButton11Count	R	MultiCastActionButton11
+MultiCastActionButton11Flash	R	MultiCastActionButton11
+MultiCastActionButton11FlyoutBorderShadow	R	MultiCastActionButton11
+MultiCastActionButton11HotKey	R	MultiCastActionButton11
+MultiCastActionButton11Icon	R	MultiCastActionButton11
+MultiCastActionButton11Name	R	MultiCastActionButton11
+MultiCastActionButton11NormalTexture	R	MultiCastActionButton11
 MultiCastActionButton12	F	CheckButton	MultiCastActionPage3	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiCastActionButton12Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiCastActionButton12Border	R	MultiCastActionButton12
 MultiCastActionButton12Cooldown	F	Cooldown	MultiCastActionButton12	1		0	0		
+MultiCastActionButton12Count	R	MultiCastActionButton12
+MultiCastActionButton12Flash	R	MultiCastActionButton12
+MultiCastActionButton12FlyoutBorderShadow	R	MultiCastActionButton12
+MultiCastActionButton12HotKey	R	MultiCastActionButton12
+MultiCastActionButton12Icon	R	MultiCastActionButton12
+MultiCastActionButton12Name	R	MultiCastActionButton12
+MultiCastActionButton12NormalTexture	R	MultiCastActionButton12
+MultiCastActionButton1Border	R	MultiCastActionButton1
 MultiCastActionButton1Cooldown	F	Cooldown	MultiCastActionButton1	1		0	0		
+MultiCastActionButton1Count	R	MultiCastActionButton1
+MultiCastActionButton1Flash	R	MultiCastActionButton1
+MultiCastActionButton1FlyoutBorderShadow	R	MultiCastActionButton1
+MultiCastActionButton1HotKey	R	MultiCastActionButton1
+MultiCastActionButton1Icon	R	MultiCastActionButton1
+MultiCastActionButton1Name	R	MultiCastActionButton1
+MultiCastActionButton1NormalTexture	R	MultiCastActionButton1
 MultiCastActionButton2	F	CheckButton	MultiCastActionPage1	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiCastActionButton2Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiCastActionButton2Border	R	MultiCastActionButton2
 MultiCastActionButton2Cooldown	F	Cooldown	MultiCastActionButton2	1		0	0		
+MultiCastActionButton2Count	R	MultiCastActionButton2
+MultiCastActionButton2Flash	R	MultiCastActionButton2
+MultiCastActionButton2FlyoutBorderShadow	R	MultiCastActionButton2
+MultiCastActionButton2HotKey	R	MultiCastActionButton2
+MultiCastActionButton2Icon	R	MultiCastActionButton2
+MultiCastActionButton2Name	R	MultiCastActionButton2
+MultiCastActionButton2NormalTexture	R	MultiCastActionButton2
 MultiCastActionButton3	F	CheckButton	MultiCastActionPage1	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiCastActionButton3Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiCastActionButton3Border	R	MultiCastActionButton3
 MultiCastActionButton3Cooldown	F	Cooldown	MultiCastActionButton3	1		0	0		
+MultiCastActionButton3Count	R	MultiCastActionButton3
+MultiCastActionButton3Flash	R	MultiCastActionButton3
+MultiCastActionButton3FlyoutBorderShadow	R	MultiCastActionButton3
+MultiCastActionButton3HotKey	R	MultiCastActionButton3
+MultiCastActionButton3Icon	R	MultiCastActionButton3
+MultiCastActionButton3Name	R	MultiCastActionButton3
+MultiCastActionButton3NormalTexture	R	MultiCastActionButton3
 MultiCastActionButton4	F	CheckButton	MultiCastActionPage1	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiCastActionButton4Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiCastActionButton4Border	R	MultiCastActionButton4
 MultiCastActionButton4Cooldown	F	Cooldown	MultiCastActionButton4	1		0	0		
+MultiCastActionButton4Count	R	MultiCastActionButton4
+MultiCastActionButton4Flash	R	MultiCastActionButton4
+MultiCastActionButton4FlyoutBorderShadow	R	MultiCastActionButton4
+MultiCastActionButton4HotKey	R	MultiCastActionButton4
+MultiCastActionButton4Icon	R	MultiCastActionButton4
+MultiCastActionButton4Name	R	MultiCastActionButton4
+MultiCastActionButton4NormalTexture	R	MultiCastActionButton4
 MultiCastActionButton5	F	CheckButton	MultiCastActionPage2	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiCastActionButton5Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiCastActionButton5Border	R	MultiCastActionButton5
 MultiCastActionButton5Cooldown	F	Cooldown	MultiCastActionButton5	1		0	0		
+MultiCastActionButton5Count	R	MultiCastActionButton5
+MultiCastActionButton5Flash	R	MultiCastActionButton5
+MultiCastActionButton5FlyoutBorderShadow	R	MultiCastActionButton5
+MultiCastActionButton5HotKey	R	MultiCastActionButton5
+MultiCastActionButton5Icon	R	MultiCastActionButton5
+MultiCastActionButton5Name	R	MultiCastActionButton5
+MultiCastActionButton5NormalTexture	R	MultiCastActionButton5
 MultiCastActionButton6	F	CheckButton	MultiCastActionPage2	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiCastActionButton6Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiCastActionButton6Border	R	MultiCastActionButton6
 MultiCastActionButton6Cooldown	F	Cooldown	MultiCastActionButton6	1		0	0		
+MultiCastActionButton6Count	R	MultiCastActionButton6
+MultiCastActionButton6Flash	R	MultiCastActionButton6
+MultiCastActionButton6FlyoutBorderShadow	R	MultiCastActionButton6
+MultiCastActionButton6HotKey	R	MultiCastActionButton6
+MultiCastActionButton6Icon	R	MultiCastActionButton6
+MultiCastActionButton6Name	R	MultiCastActionButton6
+MultiCastActionButton6NormalTexture	R	MultiCastActionButton6
 MultiCastActionButton7	F	CheckButton	MultiCastActionPage2	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiCastActionButton7Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiCastActionButton7Border	R	MultiCastActionButton7
 MultiCastActionButton7Cooldown	F	Cooldown	MultiCastActionButton7	1		0	0		
+MultiCastActionButton7Count	R	MultiCastActionButton7
+MultiCastActionButton7Flash	R	MultiCastActionButton7
+MultiCastActionButton7FlyoutBorderShadow	R	MultiCastActionButton7
+MultiCastActionButton7HotKey	R	MultiCastActionButton7
+MultiCastActionButton7Icon	R	MultiCastActionButton7
+MultiCastActionButton7Name	R	MultiCastActionButton7
+MultiCastActionButton7NormalTexture	R	MultiCastActionButton7
 MultiCastActionButton8	F	CheckButton	MultiCastActionPage2	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiCastActionButton8Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiCastActionButton8Border	R	MultiCastActionButton8
 MultiCastActionButton8Cooldown	F	Cooldown	MultiCastActionButton8	1		0	0		
+MultiCastActionButton8Count	R	MultiCastActionButton8
+MultiCastActionButton8Flash	R	MultiCastActionButton8
+MultiCastActionButton8FlyoutBorderShadow	R	MultiCastActionButton8
+MultiCastActionButton8HotKey	R	MultiCastActionButton8
+MultiCastActionButton8Icon	R	MultiCastActionButton8
+MultiCastActionButton8Name	R	MultiCastActionButton8
+MultiCastActionButton8NormalTexture	R	MultiCastActionButton8
 MultiCastActionButton9	F	CheckButton	MultiCastActionPage3	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiCastActionButton9Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiCastActionButton9Border	R	MultiCastActionButton9
 MultiCastActionButton9Cooldown	F	Cooldown	MultiCastActionButton9	1		0	0		
+MultiCastActionButton9Count	R	MultiCastActionButton9
+MultiCastActionButton9Flash	R	MultiCastActionButton9
+MultiCastActionButton9FlyoutBorderShadow	R	MultiCastActionButton9
+MultiCastActionButton9HotKey	R	MultiCastActionButton9
+MultiCastActionButton9Icon	R	MultiCastActionButton9
+MultiCastActionButton9Name	R	MultiCastActionButton9
+MultiCastActionButton9NormalTexture	R	MultiCastActionButton9
 MultiCastActionButtonDown	f
 MultiCastActionButtonUp	f
 MultiCastActionButton_OnEnter	f
@@ -5924,11 +8544,13 @@ MultiCastFlyoutButton_SetTooltip	f
 MultiCastFlyoutFrame	F	Frame	MultiCastActionBarFrame	0		32	30		
 MultiCastFlyoutFrameCloseButton	F	Button	MultiCastFlyoutFrame	1		28	18		
 MultiCastFlyoutFrameCloseButton_OnClick	f
+MultiCastFlyoutFrameMiddle	R	MultiCastFlyoutFrame
 MultiCastFlyoutFrameOpenButton	F	Button	MultiCastActionBarFrame	0		28	18		
 MultiCastFlyoutFrameOpenButton_Hide	f
 MultiCastFlyoutFrameOpenButton_OnClick	f
 MultiCastFlyoutFrameOpenButton_OnLeave	f
 MultiCastFlyoutFrameOpenButton_Show	f
+MultiCastFlyoutFrameTop	R	MultiCastFlyoutFrame
 MultiCastFlyoutFrame_Hide	f
 MultiCastFlyoutFrame_LoadPageSpells	f
 MultiCastFlyoutFrame_LoadSlotSpells	f
@@ -5939,7 +8561,16 @@ MultiCastFlyoutFrame_OnShow	f
 MultiCastFlyoutFrame_OnUpdate	f
 MultiCastFlyoutFrame_ToggleFlyout	f
 MultiCastRecallSpellButton	F	CheckButton	MultiCastActionBarFrame	1		30	30	BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiCastRecallSpellButtonCooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiCastRecallSpellButtonBorder	R	MultiCastRecallSpellButton
 MultiCastRecallSpellButtonCooldown	F	Cooldown	MultiCastRecallSpellButton	1		0	0		
+MultiCastRecallSpellButtonCount	R	MultiCastRecallSpellButton
+MultiCastRecallSpellButtonFlash	R	MultiCastRecallSpellButton
+MultiCastRecallSpellButtonFlyoutBorderShadow	R	MultiCastRecallSpellButton
+MultiCastRecallSpellButtonHighlight	R	MultiCastRecallSpellButton
+MultiCastRecallSpellButtonHotKey	R	MultiCastRecallSpellButton
+MultiCastRecallSpellButtonIcon	R	MultiCastRecallSpellButton
+MultiCastRecallSpellButtonName	R	MultiCastRecallSpellButton
+MultiCastRecallSpellButtonNormalTexture	R	MultiCastRecallSpellButton
 MultiCastRecallSpellButtonUp	f
 MultiCastRecallSpellButton_OnClick	f
 MultiCastRecallSpellButton_OnLoad	f
@@ -5960,8 +8591,17 @@ MultiCastSpellButton_SetTooltip	f
 MultiCastSpellButton_UpdateCooldown	f
 MultiCastSpellButton_UpdateState	f
 MultiCastSummonSpellButton	F	CheckButton	MultiCastActionBarFrame	1		30	30	BaseActionButtonMixin	flyoutButton=@MultiCastSummonSpellButtonFlyoutButton,TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@MultiCastSummonSpellButtonCooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+MultiCastSummonSpellButtonBorder	R	MultiCastSummonSpellButton
 MultiCastSummonSpellButtonCooldown	F	Cooldown	MultiCastSummonSpellButton	1		0	0		
+MultiCastSummonSpellButtonCount	R	MultiCastSummonSpellButton
+MultiCastSummonSpellButtonFlash	R	MultiCastSummonSpellButton
+MultiCastSummonSpellButtonFlyoutBorderShadow	R	MultiCastSummonSpellButton
 MultiCastSummonSpellButtonFlyoutButton	F	Button	MultiCastSummonSpellButton	0		28	18		
+MultiCastSummonSpellButtonHighlight	R	MultiCastSummonSpellButton
+MultiCastSummonSpellButtonHotKey	R	MultiCastSummonSpellButton
+MultiCastSummonSpellButtonIcon	R	MultiCastSummonSpellButton
+MultiCastSummonSpellButtonName	R	MultiCastSummonSpellButton
+MultiCastSummonSpellButtonNormalTexture	R	MultiCastSummonSpellButton
 MultiCastSummonSpellButtonUp	f
 MultiCastSummonSpellButton_OnClick	f
 MultiCastSummonSpellButton_OnEnter	f
@@ -6041,6 +8681,41 @@ NamePlateDriverMixin	t	OnLoad,OnEvent,OnNamePlateCreated,OnForbiddenNamePlateCre
 NamePlateLevelDiffMixin	t	OnSizeChanged
 NamePlateTooltip	F	GameTooltip	UIParent	0	TOOLTIP	0	0	GameTooltipDataMixin	StatusBar=@NamePlateTooltipStatusBar,NineSlice=Frame
 NamePlateTooltipStatusBar	F	StatusBar	NamePlateTooltip	0		0	8	GameTooltipUnitHealthBarMixin	
+NamePlateTooltipStatusBarTexture	R	NamePlateTooltipStatusBar
+NamePlateTooltipTextLeft1	R	NamePlateTooltip
+NamePlateTooltipTextLeft2	R	NamePlateTooltip
+NamePlateTooltipTextRight1	R	NamePlateTooltip
+NamePlateTooltipTextRight2	R	NamePlateTooltip
+NamePlateTooltipTexture1	R	NamePlateTooltip
+NamePlateTooltipTexture10	R	NamePlateTooltip
+NamePlateTooltipTexture11	R	NamePlateTooltip
+NamePlateTooltipTexture12	R	NamePlateTooltip
+NamePlateTooltipTexture13	R	NamePlateTooltip
+NamePlateTooltipTexture14	R	NamePlateTooltip
+NamePlateTooltipTexture15	R	NamePlateTooltip
+NamePlateTooltipTexture16	R	NamePlateTooltip
+NamePlateTooltipTexture17	R	NamePlateTooltip
+NamePlateTooltipTexture18	R	NamePlateTooltip
+NamePlateTooltipTexture19	R	NamePlateTooltip
+NamePlateTooltipTexture2	R	NamePlateTooltip
+NamePlateTooltipTexture20	R	NamePlateTooltip
+NamePlateTooltipTexture21	R	NamePlateTooltip
+NamePlateTooltipTexture22	R	NamePlateTooltip
+NamePlateTooltipTexture23	R	NamePlateTooltip
+NamePlateTooltipTexture24	R	NamePlateTooltip
+NamePlateTooltipTexture25	R	NamePlateTooltip
+NamePlateTooltipTexture26	R	NamePlateTooltip
+NamePlateTooltipTexture27	R	NamePlateTooltip
+NamePlateTooltipTexture28	R	NamePlateTooltip
+NamePlateTooltipTexture29	R	NamePlateTooltip
+NamePlateTooltipTexture3	R	NamePlateTooltip
+NamePlateTooltipTexture30	R	NamePlateTooltip
+NamePlateTooltipTexture4	R	NamePlateTooltip
+NamePlateTooltipTexture5	R	NamePlateTooltip
+NamePlateTooltipTexture6	R	NamePlateTooltip
+NamePlateTooltipTexture7	R	NamePlateTooltip
+NamePlateTooltipTexture8	R	NamePlateTooltip
+NamePlateTooltipTexture9	R	NamePlateTooltip
 NameplateBuffButtonTemplateMixin	t	OnEnter,OnLeave
 NameplateBuffContainerMixin	t	OnLoad,OnEvent,SetTargetYOffset,GetTargetYOffset,SetBaseYOffset,GetBaseYOffset,UpdateAnchor,ShouldShowBuff,SetActive,ParseAllAuras,HasActiveBuff,UpdateBuffs
 NarrateMyMessagesCheckButton_OnClick	f
@@ -6078,7 +8753,8 @@ NewToyAlertFrameMixin	c	ItemAlertFrameMixin|SetUp,OnClick
 NewToyAlertFrame_SetUp	f
 NineSliceCheckButtonMixin	t	OnLoad,OnEnter,OnLeave,OnMouseDown,OnMouseUp,SetCheckedOverride,SetButtonStateOverride
 NineSliceLayouts	l	{}	{SimplePanelTemplate = {mirrorLayout = true, TopLeftCorner = {atlas = "UI-Frame-SimpleMetal-CornerTopLeft", x = -5, y = 0}, TopRightCorner = {atlas = "UI-Frame-SimpleMetal-CornerTopLeft", x = 2, y = 0}, BottomLeftCorner = {atlas = "UI-Frame-SimpleMetal-CornerTopLeft", x = -5, y = -3}, BottomRightCorner = {atlas = "UI-Frame-SimpleMetal-CornerTopLeft", x = 2, y = -3}, TopEdge = {atlas = "_UI-Frame-SimpleMetal-EdgeTop"}, BottomEdge = {atlas = "_UI-Frame-SimpleMetal-EdgeTop"}, LeftEdge = {atlas = "!UI-Frame-SimpleMetal-EdgeLeft"}, RightEdge = {atlas = "!UI-Frame-SimpleMetal-EdgeLeft"}}, PortraitFrameTemplate = {disableSharpening = true, TopLeftCorner = {layer = "OVERLAY", atlas = "UI-Frame-PortraitMetal-CornerTopLeft", x = -13, y = 16}, TopRightCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerTopRight", x = 4, y = 16}, BottomLeftCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerBottomLeft", x = -13, y = -3}, BottomRightCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerBottomRight", x = 4, y = -3}, TopEdge = {layer = "OVERLAY", atlas = "_UI-Frame-Metal-EdgeTop", x = 0, y = 0, x1 = 0, y1 = 0}, BottomEdge = {layer = "OVERLAY", atlas = "_UI-Frame-Metal-EdgeBottom", x = 0, y = 0, x1 = 0, y1 = 0}, LeftEdge = {layer = "OVERLAY", atlas = "!UI-Frame-Metal-EdgeLeft", x = 0, y = 0, x1 = 0, y1 = 0}, RightEdge = {layer = "OVERLAY", atlas = "!UI-Frame-Metal-EdgeRight", x = 0, y = 0, x1 = 0, y1 = 0}}, PortraitFrameTemplateMinimizable = {disableSharpening = true, TopLeftCorner = {layer = "OVERLAY", atlas = "UI-Frame-PortraitMetal-CornerTopLeft", x = -13, y = 16}, TopRightCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerTopRightDouble", x = 4, y = 16}, BottomLeftCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerBottomLeft", x = -13, y = -3}, BottomRightCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerBottomRight", x = 4, y = -3}, TopEdge = {layer = "OVERLAY", atlas = "_UI-Frame-Metal-EdgeTop", x = 0, y = 0, x1 = 0, y1 = 0}, BottomEdge = {layer = "OVERLAY", atlas = "_UI-Frame-Metal-EdgeBottom", x = 0, y = 0, x1 = 0, y1 = 0}, LeftEdge = {layer = "OVERLAY", atlas = "!UI-Frame-Metal-EdgeLeft", x = 0, y = 0, x1 = 0, y1 = 0}, RightEdge = {layer = "OVERLAY", atlas = "!UI-Frame-Metal-EdgeRight", x = 0, y = 0, x1 = 0, y1 = 0}}, ButtonFrameTemplateNoPortrait = {disableSharpening = true, TopLeftCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerTopLeft", x = -8, y = 16}, TopRightCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerTopRight", x = 4, y = 16}, BottomLeftCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerBottomLeft", x = -8, y = -3}, BottomRightCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerBottomRight", x = 4, y = -3}, TopEdge = {layer = "OVERLAY", atlas = "_UI-Frame-Metal-EdgeTop"}, BottomEdge = {layer = "OVERLAY", atlas = "_UI-Frame-Metal-EdgeBottom"}, LeftEdge = {layer = "OVERLAY", atlas = "!UI-Frame-Metal-EdgeLeft"}, RightEdge = {layer = "OVERLAY", atlas = "!UI-Frame-Metal-EdgeRight"}}, ButtonFrameTemplateNoPortraitMinimizable = {TopLeftCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerTopLeft", x = -12, y = 16}, TopRightCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerTopRightDouble", x = 4, y = 16}, BottomLeftCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerBottomLeft", x = -12, y = -3}, BottomRightCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerBottomRight", x = 4, y = -3}, TopEdge = {layer = "OVERLAY", atlas = "_UI-Frame-Metal-EdgeTop"}, BottomEdge = {layer = "OVERLAY", atlas = "_UI-Frame-Metal-EdgeBottom"}, LeftEdge = {layer = "OVERLAY", atlas = "!UI-Frame-Metal-EdgeLeft"}, RightEdge = {layer = "OVERLAY", atlas = "!UI-Frame-Metal-EdgeRight"}}, InsetFrameTemplate = {TopLeftCorner = {layer = "BORDER", subLevel = -5, atlas = "UI-Frame-InnerTopLeft"}, TopRightCorner = {layer = "BORDER", subLevel = -5, atlas = "UI-Frame-InnerTopRight"}, BottomLeftCorner = {layer = "BORDER", subLevel = -5, atlas = "UI-Frame-InnerBotLeftCorner", x = 0, y = -1}, BottomRightCorner = {layer = "BORDER", subLevel = -5, atlas = "UI-Frame-InnerBotRight", x = 0, y = -1}, TopEdge = {layer = "BORDER", subLevel = -5, atlas = "_UI-Frame-InnerTopTile"}, BottomEdge = {layer = "BORDER", subLevel = -5, atlas = "_UI-Frame-InnerBotTile"}, LeftEdge = {layer = "BORDER", subLevel = -5, atlas = "!UI-Frame-InnerLeftTile"}, RightEdge = {layer = "BORDER", subLevel = -5, atlas = "!UI-Frame-InnerRightTile"}}, BFAMissionHorde = {mirrorLayout = true, TopLeftCorner = {atlas = "HordeFrame-Corner-TopLeft", x = -6, y = 6}, TopRightCorner = {atlas = "HordeFrame-Corner-TopLeft", x = 6, y = 6}, BottomLeftCorner = {atlas = "HordeFrame-Corner-TopLeft", x = -6, y = -6}, BottomRightCorner = {atlas = "HordeFrame-Corner-TopLeft", x = 6, y = -6}, TopEdge = {atlas = "_HordeFrameTile-Top"}, BottomEdge = {atlas = "_HordeFrameTile-Top"}, LeftEdge = {atlas = "!HordeFrameTile-Left"}, RightEdge = {atlas = "!HordeFrameTile-Left"}}, BFAMissionAlliance = {mirrorLayout = true, TopLeftCorner = {atlas = "AllianceFrameCorner-TopLeft", x = -6, y = 6}, TopRightCorner = {atlas = "AllianceFrameCorner-TopLeft", x = 6, y = 6}, BottomLeftCorner = {atlas = "AllianceFrameCorner-TopLeft", x = -6, y = -6}, BottomRightCorner = {atlas = "AllianceFrameCorner-TopLeft", x = 6, y = -6}, TopEdge = {atlas = "_AllianceFrameTile-Top"}, BottomEdge = {atlas = "_AllianceFrameTile-Top"}, LeftEdge = {atlas = "!AllianceFrameTile-Left"}, RightEdge = {atlas = "!AllianceFrameTile-Left"}}, CovenantMissionFrame = {mirrorLayout = true, TopLeftCorner = {atlas = "Oribos-NineSlice-CornerTopLeft", x = -6, y = 6}, TopRightCorner = {atlas = "Oribos-NineSlice-CornerTopLeft", x = 6, y = 6}, BottomLeftCorner = {atlas = "Oribos-NineSlice-CornerTopLeft", x = -6, y = -6}, BottomRightCorner = {atlas = "Oribos-NineSlice-CornerTopLeft", x = 6, y = -6}, TopEdge = {atlas = "_Oribos-NineSlice-EdgeTop"}, BottomEdge = {atlas = "_Oribos-NineSlice-EdgeTop"}, LeftEdge = {atlas = "!Oribos-NineSlice-EdgeLeft"}, RightEdge = {atlas = "!Oribos-NineSlice-EdgeLeft"}}, DragonflightMissionFrame = {mirrorLayout = false, TopLeftCorner = {atlas = "Dragonflight-NineSlice-CornerTopLeft", x = -6, y = 6}, TopRightCorner = {atlas = "Dragonflight-NineSlice-CornerTopRight", x = 6, y = 6}, BottomLeftCorner = {atlas = "Dragonflight-NineSlice-CornerBottomLeft", x = -6, y = -6}, BottomRightCorner = {atlas = "Dragonflight-NineSlice-CornerBottomRight", x = 6, y = -6}, TopEdge = {atlas = "_dragonflight-nineslice-edgetop"}, BottomEdge = {atlas = "_dragonflight-nineslice-edgebottom"}, LeftEdge = {atlas = "!Dragonflight-NineSlice-EdgeLeft"}, RightEdge = {atlas = "!Dragonflight-NineSlice-EdgeRight"}}, GenericMetal = {TopLeftCorner = {atlas = "UI-Frame-GenericMetal-Corner", x = -6, y = 6, mirrorLayout = true}, TopRightCorner = {atlas = "UI-Frame-GenericMetal-Corner", x = 6, y = 6, mirrorLayout = true}, BottomLeftCorner = {atlas = "UI-Frame-GenericMetal-Corner", x = -6, y = -6, mirrorLayout = true}, BottomRightCorner = {atlas = "UI-Frame-GenericMetal-Corner", x = 6, y = -6, mirrorLayout = true}, TopEdge = {atlas = "_UI-Frame-GenericMetal-EdgeTop"}, BottomEdge = {atlas = "_UI-Frame-GenericMetal-EdgeBottom"}, LeftEdge = {atlas = "!UI-Frame-GenericMetal-EdgeLeft"}, RightEdge = {atlas = "!UI-Frame-GenericMetal-EdgeRight"}}, Dialog = {TopLeftCorner = {atlas = "UI-Frame-DiamondMetal-CornerTopLeft"}, TopRightCorner = {atlas = "UI-Frame-DiamondMetal-CornerTopRight"}, BottomLeftCorner = {atlas = "UI-Frame-DiamondMetal-CornerBottomLeft"}, BottomRightCorner = {atlas = "UI-Frame-DiamondMetal-CornerBottomRight"}, TopEdge = {atlas = "_UI-Frame-DiamondMetal-EdgeTop"}, BottomEdge = {atlas = "_UI-Frame-DiamondMetal-EdgeBottom"}, LeftEdge = {atlas = "!UI-Frame-DiamondMetal-EdgeLeft"}, RightEdge = {atlas = "!UI-Frame-DiamondMetal-EdgeRight"}}, WoodenNeutralFrameTemplate = {mirrorLayout = true, TopLeftCorner = {atlas = "Neutral-NineSlice-Corner", x = -6, y = 6}, TopRightCorner = {atlas = "Neutral-NineSlice-Corner", x = 6, y = 6}, BottomLeftCorner = {atlas = "Neutral-NineSlice-Corner", x = -6, y = -6}, BottomRightCorner = {atlas = "Neutral-NineSlice-Corner", x = 6, y = -6}, TopEdge = {atlas = "_Neutral-NineSlice-EdgeTop"}, BottomEdge = {atlas = "_Neutral-NineSlice-EdgeBottom", mirrorLayout = false}, LeftEdge = {atlas = "!Neutral-NineSlice-EdgeLeft"}, RightEdge = {atlas = "!Neutral-NineSlice-EdgeRight", mirrorLayout = false}}, Runeforge = {TopLeftCorner = {atlas = "UI-Frame-DiamondMetal-CornerTopLeft"}, TopRightCorner = {atlas = "UI-Frame-DiamondMetal-CornerTopRight"}, BottomLeftCorner = {atlas = "UI-Frame-DiamondMetal-CornerBottomLeft"}, BottomRightCorner = {atlas = "UI-Frame-DiamondMetal-CornerBottomRight"}, TopEdge = {atlas = "_UI-Frame-DiamondMetal-EdgeTop"}, BottomEdge = {atlas = "_UI-Frame-DiamondMetal-EdgeBottom"}, LeftEdge = {atlas = "!UI-Frame-DiamondMetal-EdgeLeft"}, RightEdge = {atlas = "!UI-Frame-DiamondMetal-EdgeRight"}}, AdventuresMissionComplete = {TopLeftCorner = {atlas = "AdventuresFrame-Corner-Small-TopLeft", mirrorLayout = true}, TopRightCorner = {atlas = "AdventuresFrame-Corner-Small-TopLeft", mirrorLayout = true}, BottomLeftCorner = {atlas = "AdventuresFrame-Corner-Small-TopLeft", mirrorLayout = true}, BottomRightCorner = {atlas = "AdventuresFrame-Corner-Small-TopLeft", mirrorLayout = true}, TopEdge = {layer = "BACKGROUND", atlas = "_AdventuresFrame-Small-Top", x = -10, y = 3, x1 = 10, y1 = 3}, BottomEdge = {layer = "BACKGROUND", atlas = "_AdventuresFrame-Small-Top", x = -10, y = -3, x1 = 10, y1 = -3, mirrorLayout = true}, LeftEdge = {layer = "BACKGROUND", atlas = "!AdventuresFrame-Right", x = -3, y = 10, x1 = -3, y1 = -10}, RightEdge = {layer = "BACKGROUND", atlas = "!AdventuresFrame-Left", x = 3, y = 10, x1 = 3, y1 = -10}}, CharacterCreateDropdown = {TopLeftCorner = {atlas = "CharacterCreateDropdown-NineSlice-CornerTopLeft", x = -30, y = 20}, TopRightCorner = {atlas = "CharacterCreateDropdown-NineSlice-CornerTopRight", x = 30, y = 20}, BottomLeftCorner = {atlas = "CharacterCreateDropdown-NineSlice-CornerBottomLeft", x = -30, y = -20}, BottomRightCorner = {atlas = "CharacterCreateDropdown-NineSlice-CornerBottomRight", x = 30, y = -20}, TopEdge = {atlas = "_CharacterCreateDropdown-NineSlice-EdgeTop"}, BottomEdge = {atlas = "_CharacterCreateDropdown-NineSlice-EdgeBottom"}, LeftEdge = {atlas = "!CharacterCreateDropdown-NineSlice-EdgeLeft"}, RightEdge = {atlas = "!CharacterCreateDropdown-NineSlice-EdgeRight"}, Center = {atlas = "CharacterCreateDropdown-NineSlice-Center"}}, ChatBubble = {TopLeftCorner = {atlas = "ChatBubble-NineSlice-CornerTopLeft"}, TopRightCorner = {atlas = "ChatBubble-NineSlice-CornerTopRight"}, BottomLeftCorner = {atlas = "ChatBubble-NineSlice-CornerBottomLeft"}, BottomRightCorner = {atlas = "ChatBubble-NineSlice-CornerBottomRight"}, TopEdge = {atlas = "_ChatBubble-NineSlice-EdgeTop"}, BottomEdge = {atlas = "_ChatBubble-NineSlice-EdgeBottom"}, LeftEdge = {atlas = "!ChatBubble-NineSlice-EdgeLeft"}, RightEdge = {atlas = "!ChatBubble-NineSlice-EdgeRight"}, Center = {atlas = "ChatBubble-NineSlice-Center"}}, SelectionFrameTemplate = {TopLeftCorner = {atlas = "macropopup-topleft"}, TopRightCorner = {atlas = "macropopup-topright"}, BottomLeftCorner = {atlas = "macropopup-bottomleft"}, BottomRightCorner = {atlas = "macropopup-bottomright"}, TopEdge = {atlas = "_macropopup-top"}, BottomEdge = {atlas = "_macropopup-bottom"}, LeftEdge = {atlas = "!macropopup-left"}, RightEdge = {atlas = "!macropopup-right"}}, GMChatRequest = {["TopRightCorner"] = {atlas = "GMChat-NineSlice-CornerTopRight"}, ["TopLeftCorner"] = {atlas = "GMChat-NineSlice-CornerTopLeft"}, ["BottomLeftCorner"] = {atlas = "GMChat-NineSlice-CornerBottomLeft"}, ["BottomRightCorner"] = {atlas = "GMChat-NineSlice-CornerBottomRight"}, ["TopEdge"] = {atlas = "_GMChat-NineSlice-EdgeTop"}, ["BottomEdge"] = {atlas = "_GMChat-NineSlice-EdgeBottom"}, ["LeftEdge"] = {atlas = "!GMChat-NineSlice-EdgeLeft"}, ["RightEdge"] = {atlas = "!GMChat-NineSlice-EdgeRight"}, ["Center"] = {layer = "BACKGROUND", atlas = "Tooltip-NineSlice-Center", x = -4, y = 4, x1 = 4, y1 = -4}}, TooltipDefaultLayout = {["TopRightCorner"] = {atlas = "Tooltip-NineSlice-CornerTopRight"}, ["TopLeftCorner"] = {atlas = "Tooltip-NineSlice-CornerTopLeft"}, ["BottomLeftCorner"] = {atlas = "Tooltip-NineSlice-CornerBottomLeft"}, ["BottomRightCorner"] = {atlas = "Tooltip-NineSlice-CornerBottomRight"}, ["TopEdge"] = {atlas = "_Tooltip-NineSlice-EdgeTop"}, ["BottomEdge"] = {atlas = "_Tooltip-NineSlice-EdgeBottom"}, ["LeftEdge"] = {atlas = "!Tooltip-NineSlice-EdgeLeft"}, ["RightEdge"] = {atlas = "!Tooltip-NineSlice-EdgeRight"}, ["Center"] = {layer = "BACKGROUND", atlas = "Tooltip-NineSlice-Center", x = -4, y = 4, x1 = 4, y1 = -4}}, TooltipDefaultDarkLayout = {["TopRightCorner"] = {atlas = "Tooltip-NineSlice-CornerTopRight"}, ["TopLeftCorner"] = {atlas = "Tooltip-NineSlice-CornerTopLeft"}, ["BottomLeftCorner"] = {atlas = "Tooltip-NineSlice-CornerBottomLeft"}, ["BottomRightCorner"] = {atlas = "Tooltip-NineSlice-CornerBottomRight"}, ["TopEdge"] = {atlas = "_Tooltip-NineSlice-EdgeTop"}, ["BottomEdge"] = {atlas = "_Tooltip-NineSlice-EdgeBottom"}, ["LeftEdge"] = {atlas = "!Tooltip-NineSlice-EdgeLeft"}, ["RightEdge"] = {atlas = "!Tooltip-NineSlice-EdgeRight"}, ["Center"] = {layer = "BACKGROUND", atlas = "Tooltip-Azerite-NineSlice-Center", x = -4, y = 4, x1 = 4, y1 = -4}}, TooltipAzeriteLayout = {["TopRightCorner"] = {atlas = "Tooltip-Azerite-NineSlice-CornerTopRight"}, ["TopLeftCorner"] = {atlas = "Tooltip-Azerite-NineSlice-CornerTopLeft"}, ["BottomLeftCorner"] = {atlas = "Tooltip-Azerite-NineSlice-CornerBottomLeft"}, ["BottomRightCorner"] = {atlas = "Tooltip-Azerite-NineSlice-CornerBottomRight"}, ["TopEdge"] = {atlas = "_Tooltip-Azerite-NineSlice-EdgeTop"}, ["BottomEdge"] = {atlas = "_Tooltip-Azerite-NineSlice-EdgeBottom"}, ["LeftEdge"] = {atlas = "!Tooltip-Azerite-NineSlice-EdgeLeft"}, ["RightEdge"] = {atlas = "!Tooltip-Azerite-NineSlice-EdgeRight"}, ["Center"] = {layer = "BACKGROUND", atlas = "Tooltip-Azerite-NineSlice-Center", x = -18, y = 18, x1 = 18, y1 = -18}}, TooltipCorruptedLayout = {["TopRightCorner"] = {atlas = "Tooltip-Corrupted-NineSlice-CornerTopRight"}, ["TopLeftCorner"] = {atlas = "Tooltip-Corrupted-NineSlice-CornerTopLeft"}, ["BottomLeftCorner"] = {atlas = "Tooltip-Corrupted-NineSlice-CornerBottomLeft"}, ["BottomRightCorner"] = {atlas = "Tooltip-Corrupted-NineSlice-CornerBottomRight"}, ["TopEdge"] = {atlas = "_Tooltip-Corrupted-NineSlice-EdgeTop"}, ["BottomEdge"] = {atlas = "_Tooltip-Corrupted-NineSlice-EdgeBottom"}, ["LeftEdge"] = {atlas = "!Tooltip-Corrupted-NineSlice-EdgeLeft"}, ["RightEdge"] = {atlas = "!Tooltip-Corrupted-NineSlice-EdgeRight"}, ["Center"] = {layer = "BACKGROUND", atlas = "Tooltip-Corrupted-NineSlice-Center", x = -18, y = 18, x1 = 18, y1 = -18}}, TooltipMawLayout = {["TopRightCorner"] = {atlas = "Tooltip-Maw-NineSlice-CornerTopRight"}, ["TopLeftCorner"] = {atlas = "Tooltip-Maw-NineSlice-CornerTopLeft"}, ["BottomLeftCorner"] = {atlas = "Tooltip-Maw-NineSlice-CornerBottomLeft"}, ["BottomRightCorner"] = {atlas = "Tooltip-Maw-NineSlice-CornerBottomRight"}, ["TopEdge"] = {atlas = "_Tooltip-Maw-NineSlice-EdgeTop"}, ["BottomEdge"] = {atlas = "_Tooltip-Maw-NineSlice-EdgeBottom"}, ["LeftEdge"] = {atlas = "!Tooltip-Maw-NineSlice-EdgeLeft"}, ["RightEdge"] = {atlas = "!Tooltip-Maw-NineSlice-EdgeRight"}, ["Center"] = {layer = "BACKGROUND", atlas = "Tooltip-Maw-NineSlice-Center", x = -24, y = 24, x1 = 24, y1 = -24}}, TooltipGluesLayout = {["TopRightCorner"] = {atlas = "Tooltip-Glues-NineSlice-CornerTopRight"}, ["TopLeftCorner"] = {atlas = "Tooltip-Glues-NineSlice-CornerTopLeft"}, ["BottomLeftCorner"] = {atlas = "Tooltip-Glues-NineSlice-CornerBottomLeft"}, ["BottomRightCorner"] = {atlas = "Tooltip-Glues-NineSlice-CornerBottomRight"}, ["TopEdge"] = {atlas = "_Tooltip-Glues-NineSlice-EdgeTop"}, ["BottomEdge"] = {atlas = "_Tooltip-Glues-NineSlice-EdgeBottom"}, ["LeftEdge"] = {atlas = "!Tooltip-Glues-NineSlice-EdgeLeft"}, ["RightEdge"] = {atlas = "!Tooltip-Glues-NineSlice-EdgeRight"}, ["Center"] = {layer = "BACKGROUND", atlas = "Tooltip-Glues-NineSlice-Center", x = -8, y = 10, x1 = 8, y1 = -7}}, DarkmoonBasicSmallContainerLayout = {["TopRightCorner"] = {atlas = "DarkmoonBasicSmallContainer-NineSlice-CornerTopRight"}, ["TopLeftCorner"] = {atlas = "DarkmoonBasicSmallContainer-NineSlice-CornerTopLeft"}, ["BottomLeftCorner"] = {atlas = "DarkmoonBasicSmallContainer-NineSlice-CornerBottomLeft"}, ["BottomRightCorner"] = {atlas = "DarkmoonBasicSmallContainer-NineSlice-CornerBottomRight"}, ["TopEdge"] = {atlas = "_DarkmoonBasicSmallContainer-NineSlice-EdgeTop"}, ["BottomEdge"] = {atlas = "_DarkmoonBasicSmallContainer-NineSlice-EdgeBottom"}, ["LeftEdge"] = {atlas = "!DarkmoonBasicSmallContainer-NineSlice-EdgeLeft"}, ["RightEdge"] = {atlas = "!DarkmoonBasicSmallContainer-NineSlice-EdgeRight"}, ["Center"] = {layer = "BACKGROUND", atlas = "DarkmoonBasicSmallContainer-NineSlice-Center", x = -56, y = 59, x1 = 56, y1 = -59}}, TooltipMixedLayout = {["TopRightCorner"] = {atlas = "Tooltip-Glues-NineSlice-CornerTopRight"}, ["TopLeftCorner"] = {atlas = "Tooltip-Glues-NineSlice-CornerTopLeft"}, ["BottomLeftCorner"] = {atlas = "Tooltip-Glues-NineSlice-CornerBottomLeft"}, ["BottomRightCorner"] = {atlas = "Tooltip-Glues-NineSlice-CornerBottomRight"}, ["TopEdge"] = {atlas = "_Tooltip-Glues-NineSlice-EdgeTop"}, ["BottomEdge"] = {atlas = "_Tooltip-Glues-NineSlice-EdgeBottom"}, ["LeftEdge"] = {atlas = "!Tooltip-Glues-NineSlice-EdgeLeft"}, ["RightEdge"] = {atlas = "!Tooltip-Glues-NineSlice-EdgeRight"}, ["Center"] = {layer = "BACKGROUND", atlas = "Tooltip-NineSlice-Center", x = -8, y = 10, x1 = 8, y1 = -7}}, HeldBagLayout = {disableSharpening = true, TopLeftCorner = {layer = "OVERLAY", atlas = "ui-frame-portraitmetal-cornertopleftsmall", x = -13, y = 16}, TopRightCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerTopRight", x = 4, y = 16}, BottomLeftCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerBottomLeft", x = -13, y = -3}, BottomRightCorner = {layer = "OVERLAY", atlas = "UI-Frame-Metal-CornerBottomRight", x = 4, y = -3}, TopEdge = {layer = "OVERLAY", atlas = "_UI-Frame-Metal-EdgeTop", x = 0, y = 0, x1 = 0, y1 = 0}, BottomEdge = {layer = "OVERLAY", atlas = "_UI-Frame-Metal-EdgeBottom", x = 0, y = 0, x1 = 0, y1 = 0}, LeftEdge = {layer = "OVERLAY", atlas = "!UI-Frame-Metal-EdgeLeft", x = 0, y = 0, x1 = 0, y1 = 0}, RightEdge = {layer = "OVERLAY", atlas = "!UI-Frame-Metal-EdgeRight", x = 0, y = 0, x1 = 0, y1 = 0}}, IdenticalCornersLayoutNoCenter = {["TopRightCorner"] = {atlas = "%s-NineSlice-Corner", mirrorLayout = true}, ["TopLeftCorner"] = {atlas = "%s-NineSlice-Corner", mirrorLayout = true}, ["BottomLeftCorner"] = {atlas = "%s-NineSlice-Corner", mirrorLayout = true}, ["BottomRightCorner"] = {atlas = "%s-NineSlice-Corner", mirrorLayout = true}, ["TopEdge"] = {atlas = "_%s-NineSlice-EdgeTop"}, ["BottomEdge"] = {atlas = "_%s-NineSlice-EdgeBottom"}, ["LeftEdge"] = {atlas = "!%s-NineSlice-EdgeLeft"}, ["RightEdge"] = {atlas = "!%s-NineSlice-EdgeRight"}}, IdenticalCornersLayout = {["TopRightCorner"] = {atlas = "%s-NineSlice-Corner", mirrorLayout = true}, ["TopLeftCorner"] = {atlas = "%s-NineSlice-Corner", mirrorLayout = true}, ["BottomLeftCorner"] = {atlas = "%s-NineSlice-Corner", mirrorLayout = true}, ["BottomRightCorner"] = {atlas = "%s-NineSlice-Corner", mirrorLayout = true}, ["TopEdge"] = {atlas = "_%s-NineSlice-EdgeTop"}, ["BottomEdge"] = {atlas = "_%s-NineSlice-EdgeBottom"}, ["LeftEdge"] = {atlas = "!%s-NineSlice-EdgeLeft"}, ["RightEdge"] = {atlas = "!%s-NineSlice-EdgeRight"}, ["Center"] = {atlas = "%s-NineSlice-Center"}}, UniqueCornersLayout = {["TopRightCorner"] = {atlas = "%s-NineSlice-CornerTopRight"}, ["TopLeftCorner"] = {atlas = "%s-NineSlice-CornerTopLeft"}, ["BottomLeftCorner"] = {atlas = "%s-NineSlice-CornerBottomLeft"}, ["BottomRightCorner"] = {atlas = "%s-NineSlice-CornerBottomRight"}, ["TopEdge"] = {atlas = "_%s-NineSlice-EdgeTop"}, ["BottomEdge"] = {atlas = "_%s-NineSlice-EdgeBottom"}, ["LeftEdge"] = {atlas = "!%s-NineSlice-EdgeLeft"}, ["RightEdge"] = {atlas = "!%s-NineSlice-EdgeRight"}, ["Center"] = {atlas = "%s-NineSlice-Center"}}, PerksProgramProductsPanelTemplate = {TopLeftCorner = {atlas = "Perks-List-NineSlice-CornerTopLeft", x = -31, y = 31}, TopRightCorner = {atlas = "Perks-List-NineSlice-CornerTopLeft", mirrorLayout = true, x = 31, y = 31}, BottomLeftCorner = {atlas = "Perks-List-NineSlice-CornerTopLeft", mirrorLayout = true, x = -31, y = -31}, BottomRightCorner = {atlas = "Perks-List-NineSlice-CornerTopLeft", mirrorLayout = true, x = 31, y = -31}, TopEdge = {atlas = "_Perks-List-NineSlice-EdgeTop"}, BottomEdge = {atlas = "_Perks-List-NineSlice-EdgeTop", mirrorLayout = true}, LeftEdge = {atlas = "!Perks-List-NineSlice-EdgeLeft"}, RightEdge = {atlas = "!Perks-List-NineSlice-EdgeLeft", mirrorLayout = true}, Center = {atlas = "Perks-List-NineSlice-Center"}}, PerksProgramHoldPanelTemplate = {TopLeftCorner = {atlas = "Perks-Hold-NineSlice-CornerTopLeft"}, TopRightCorner = {atlas = "Perks-Hold-NineSlice-CornerTopLeft", mirrorLayout = true}, BottomLeftCorner = {atlas = "Perks-Hold-NineSlice-CornerBottomLeft"}, BottomRightCorner = {atlas = "Perks-Hold-NineSlice-CornerBottomRight"}, TopEdge = {atlas = "_Perks-Hold-NineSlice-EdgeTop"}, BottomEdge = {atlas = "_Perks-Hold-NineSlice-EdgeTop", mirrorLayout = true}, LeftEdge = {atlas = "!Perks-Hold-NineSlice-EdgeLeft"}, RightEdge = {atlas = "!Perks-Hold-NineSlice-EdgeLeft", mirrorLayout = true}, Center = {atlas = "Perks-Hold-NineSlice-Center"}}, BankTabSettingsMenuLayout = {TopLeftCorner = {atlas = "macropopup-topleft2"}, TopRightCorner = {atlas = "macropopup-topright2"}, BottomLeftCorner = {atlas = "macropopup-bottomleft"}, BottomRightCorner = {atlas = "macropopup-bottomright"}, TopEdge = {atlas = "_macropopup-top2"}, BottomEdge = {atlas = "_macropopup-bottom"}, LeftEdge = {atlas = "!macropopup-left2"}, RightEdge = {atlas = "!macropopup-right2"}}, ThreeSliceVerticalLayout = {threeSliceVertical = true, ["TopEdge"] = {atlas = "%s-ThreeSlice-EdgeTop"}, ["BottomEdge"] = {atlas = "%s-ThreeSlice-EdgeBottom"}, ["Center"] = {atlas = "!%s-ThreeSlice-Center"}}, ThreeSliceHorizontalLayout = {threeSliceHorizontal = true, ["LeftEdge"] = {atlas = "%s-ThreeSlice-EdgeLeft"}, ["RightEdge"] = {atlas = "%s-ThreeSlice-EdgeRight"}, ["Center"] = {atlas = "_%s-ThreeSlice-Center"}}}
-NineSliceUtil	t	ApplyUniqueCornersLayout,ApplyIdenticalCornersLayout,ApplyLayout,DisableSharpening,ApplyLayoutByName,GetLayout,AddLayout
+NineSlicePanelMixin	t	GetFrameLayoutType,GetFrameLayoutTextureKit,OnLoad,SetCenterColor,GetCenterColor,SetBorderColor,GetBorderColor,SetVertexColor,SetBorderBlendMode
+NineSliceUtil	t	ApplyUniqueCornersLayout,ApplyIdenticalCornersLayout,ApplyLayout,SetLayoutShown,DisableSharpening,ApplyLayoutByName,GetLayout,AddLayout
 NoCameraControlModelSceneMixin	c	ModelSceneMixin|OnMouseDown,OnMouseUp,OnMouseWheel
 NoZoomModelSceneMixin	c	ModelSceneMixin|OnMouseWheel
 NormalizeLegacyDifficultyID	f
@@ -6197,11 +8873,13 @@ OnPooledAlertFrameQueueReset	f
 OpacityFrame	F	Frame	UIParent	0		80	180		Border=Frame
 OpacityFrameCloseButton	F	Button	OpacityFrame	0		0	0		
 OpacityFrameSlider	F	Slider	OpacityFrame	1		16	128	BackdropTemplateMixin	
+OpacityFrameSliderText	R	OpacityFrameSlider
 OpenAchievementFrameToAchievement	f
 OpenAllBags	f
 OpenAllBagsMatchingContext	f
 OpenAllMail	F	Button	InboxFrame	1		120	24	OpenAllMailMixin,UIButtonFitToTextBehaviorMixin	
 OpenAllMailMixin	t	Reset,StartOpening,StopOpening,AdvanceToNextItem,AdvanceAndProcessNextItem,ProcessNextItem,OnLoad,OnEvent,OnUpdate,OnClick,OnHide,AddBlacklistedItem,IsItemBlacklisted
+OpenAllMailText	R	OpenAllMail
 OpenAzeriteEmpoweredItemUIFromItemLocation	f
 OpenAzeriteEmpoweredItemUIFromLink	f
 OpenAzeriteEssenceUIFromItemLocation	f
@@ -6211,6 +8889,7 @@ OpenCoinPickupFrame	f
 OpenCommunitiesSettingsDialog	f
 OpenDeathRecapUI	f
 OpenFriendsFrame	f
+OpenMailArithmeticLine	R	OpenMailInvoiceFrame
 OpenMailAttachmentButton1	F	Button	OpenMailFrame	1		0	0		
 OpenMailAttachmentButton10	F	Button	OpenMailFrame	1		0	0		
 OpenMailAttachmentButton11	F	Button	OpenMailFrame	1		0	0		
@@ -6227,45 +8906,82 @@ OpenMailAttachmentButton6	F	Button	OpenMailFrame	1		0	0
 OpenMailAttachmentButton7	F	Button	OpenMailFrame	1		0	0		
 OpenMailAttachmentButton8	F	Button	OpenMailFrame	1		0	0		
 OpenMailAttachmentButton9	F	Button	OpenMailFrame	1		0	0		
+OpenMailAttachmentText	R	OpenMailFrame
 OpenMailAttachment_OnClick	f
 OpenMailAttachment_OnEnter	f
 OpenMailBodyText	F	SimpleHTML	OpenMailScrollChildFrame	1		276	1		
 OpenMailCancelButton	F	Button	OpenMailFrame	1		80	22	UIButtonFitToTextBehaviorMixin	
+OpenMailCancelButtonText	R	OpenMailCancelButton
 OpenMailDeleteButton	F	Button	OpenMailFrame	1		82	22	UIButtonFitToTextBehaviorMixin	
+OpenMailDeleteButtonText	R	OpenMailDeleteButton
 OpenMailDepositMoneyFrame	F	Frame	OpenMailInvoiceFrame	1		0	0		trialErrorButton=@OpenMailDepositMoneyFrameTrialErrorButton,CopperButton=@OpenMailDepositMoneyFrameCopperButton,SilverButton=@OpenMailDepositMoneyFrameSilverButton,GoldButton=@OpenMailDepositMoneyFrameGoldButton
 OpenMailDepositMoneyFrameCopperButton	F	Button	OpenMailDepositMoneyFrame	1		32	13		
+OpenMailDepositMoneyFrameCopperButtonText	R	OpenMailDepositMoneyFrameCopperButton
 OpenMailDepositMoneyFrameGoldButton	F	Button	OpenMailDepositMoneyFrame	1		32	13		
+OpenMailDepositMoneyFrameGoldButtonText	R	OpenMailDepositMoneyFrameGoldButton
 OpenMailDepositMoneyFrameSilverButton	F	Button	OpenMailDepositMoneyFrame	1		32	13		
+OpenMailDepositMoneyFrameSilverButtonText	R	OpenMailDepositMoneyFrameSilverButton
 OpenMailDepositMoneyFrameTrialErrorButton	F	Frame	OpenMailDepositMoneyFrame	0		13	13		
+OpenMailDepositMoneyFrameTrialErrorButtonTexture	R	OpenMailDepositMoneyFrameTrialErrorButton
 OpenMailFrame	F	Frame	UIParent	0		338	424	PortraitFrameMixin	Inset=@OpenMailFrameInset,CloseButton=@OpenMailFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+OpenMailFrameBg	R	OpenMailFrame
 OpenMailFrameCloseButton	F	Button	OpenMailFrame	1		0	0		
+OpenMailFrameIcon	R	OpenMailFrame
 OpenMailFrameInset	F	Frame	OpenMailFrame	1		0	0		NineSlice=Frame
+OpenMailFramePortrait	R	OpenMailFrame
+OpenMailFrameTitleText	R	OpenMailFrame
 OpenMailFrame_IsValidMailID	f
 OpenMailFrame_OnHide	f
 OpenMailFrame_UpdateButtonPositions	f
+OpenMailHorizontalBarLeft	R	OpenMailFrame
 OpenMailHouseCutMoneyFrame	F	Frame	OpenMailInvoiceFrame	1		0	0		trialErrorButton=@OpenMailHouseCutMoneyFrameTrialErrorButton,CopperButton=@OpenMailHouseCutMoneyFrameCopperButton,SilverButton=@OpenMailHouseCutMoneyFrameSilverButton,GoldButton=@OpenMailHouseCutMoneyFrameGoldButton
 OpenMailHouseCutMoneyFrameCopperButton	F	Button	OpenMailHouseCutMoneyFrame	1		32	13		
+OpenMailHouseCutMoneyFrameCopperButtonText	R	OpenMailHouseCutMoneyFrameCopperButton
 OpenMailHouseCutMoneyFrameGoldButton	F	Button	OpenMailHouseCutMoneyFrame	1		32	13		
+OpenMailHouseCutMoneyFrameGoldButtonText	R	OpenMailHouseCutMoneyFrameGoldButton
 OpenMailHouseCutMoneyFrameSilverButton	F	Button	OpenMailHouseCutMoneyFrame	1		32	13		
+OpenMailHouseCutMoneyFrameSilverButtonText	R	OpenMailHouseCutMoneyFrameSilverButton
 OpenMailHouseCutMoneyFrameTrialErrorButton	F	Frame	OpenMailHouseCutMoneyFrame	0		13	13		
+OpenMailHouseCutMoneyFrameTrialErrorButtonTexture	R	OpenMailHouseCutMoneyFrameTrialErrorButton
+OpenMailInvoiceAmountReceived	R	OpenMailInvoiceFrame
+OpenMailInvoiceDeposit	R	OpenMailInvoiceFrame
 OpenMailInvoiceFrame	F	Frame	OpenMailScrollChildFrame	1		0	0		
+OpenMailInvoiceHouseCut	R	OpenMailInvoiceFrame
+OpenMailInvoiceItemLabel	R	OpenMailInvoiceFrame
+OpenMailInvoiceMoneyDelay	R	OpenMailInvoiceFrame
+OpenMailInvoiceNotYetSent	R	OpenMailInvoiceFrame
+OpenMailInvoicePurchaser	R	OpenMailInvoiceFrame
+OpenMailInvoiceSalePrice	R	OpenMailInvoiceFrame
 OpenMailLetterButton	F	Button	OpenMailFrame	1		0	0		
 OpenMailMoneyButton	F	Button	OpenMailFrame	1		0	0		
 OpenMailReplyButton	F	Button	OpenMailFrame	1		82	22	UIButtonFitToTextBehaviorMixin	
+OpenMailReplyButtonText	R	OpenMailReplyButton
 OpenMailReportSpamButton	F	Button	OpenMailFrame	1		110	22	UIButtonFitToTextBehaviorMixin	
+OpenMailReportSpamButtonText	R	OpenMailReportSpamButton
 OpenMailSalePriceMoneyFrame	F	Frame	OpenMailInvoiceFrame	1		0	0		trialErrorButton=@OpenMailSalePriceMoneyFrameTrialErrorButton,CopperButton=@OpenMailSalePriceMoneyFrameCopperButton,SilverButton=@OpenMailSalePriceMoneyFrameSilverButton,GoldButton=@OpenMailSalePriceMoneyFrameGoldButton
 OpenMailSalePriceMoneyFrameCopperButton	F	Button	OpenMailSalePriceMoneyFrame	1		32	13		
+OpenMailSalePriceMoneyFrameCopperButtonText	R	OpenMailSalePriceMoneyFrameCopperButton
 OpenMailSalePriceMoneyFrameGoldButton	F	Button	OpenMailSalePriceMoneyFrame	1		32	13		
+OpenMailSalePriceMoneyFrameGoldButtonText	R	OpenMailSalePriceMoneyFrameGoldButton
 OpenMailSalePriceMoneyFrameSilverButton	F	Button	OpenMailSalePriceMoneyFrame	1		32	13		
+OpenMailSalePriceMoneyFrameSilverButtonText	R	OpenMailSalePriceMoneyFrameSilverButton
 OpenMailSalePriceMoneyFrameTrialErrorButton	F	Frame	OpenMailSalePriceMoneyFrame	0		13	13		
+OpenMailSalePriceMoneyFrameTrialErrorButtonTexture	R	OpenMailSalePriceMoneyFrameTrialErrorButton
 OpenMailScrollChildFrame	F	Frame	OpenMailScrollFrame	1		296	255		
 OpenMailScrollFrame	F	ScrollFrame	OpenMailFrame	1		296	257		
 OpenMailSender	F	Frame	OpenMailFrame	1		0	0		
+OpenMailSenderLabel	R	OpenMailFrame
+OpenMailSubject	R	OpenMailFrame
+OpenMailSubjectLabel	R	OpenMailFrame
 OpenMailTransactionAmountMoneyFrame	F	Frame	OpenMailInvoiceFrame	1		0	0		trialErrorButton=@OpenMailTransactionAmountMoneyFrameTrialErrorButton,CopperButton=@OpenMailTransactionAmountMoneyFrameCopperButton,SilverButton=@OpenMailTransactionAmountMoneyFrameSilverButton,GoldButton=@OpenMailTransactionAmountMoneyFrameGoldButton
 OpenMailTransactionAmountMoneyFrameCopperButton	F	Button	OpenMailTransactionAmountMoneyFrame	1		32	13		
+OpenMailTransactionAmountMoneyFrameCopperButtonText	R	OpenMailTransactionAmountMoneyFrameCopperButton
 OpenMailTransactionAmountMoneyFrameGoldButton	F	Button	OpenMailTransactionAmountMoneyFrame	1		32	13		
+OpenMailTransactionAmountMoneyFrameGoldButtonText	R	OpenMailTransactionAmountMoneyFrameGoldButton
 OpenMailTransactionAmountMoneyFrameSilverButton	F	Button	OpenMailTransactionAmountMoneyFrame	1		32	13		
+OpenMailTransactionAmountMoneyFrameSilverButtonText	R	OpenMailTransactionAmountMoneyFrameSilverButton
 OpenMailTransactionAmountMoneyFrameTrialErrorButton	F	Frame	OpenMailTransactionAmountMoneyFrame	0		13	13		
+OpenMailTransactionAmountMoneyFrameTrialErrorButtonTexture	R	OpenMailTransactionAmountMoneyFrameTrialErrorButton
 OpenMail_Delete	f
 OpenMail_GetItemCounts	f
 OpenMail_Reply	f
@@ -6273,6 +8989,8 @@ OpenMail_ReportSpam	f
 OpenMail_Update	f
 OpenProfessionUIToSkillLine	f
 OpenQuestLog	f
+OpenStationeryBackgroundLeft	R	OpenMailScrollFrame
+OpenStationeryBackgroundRight	R	OpenMailScrollFrame
 OpenWorldMap	f
 OptionsFontHighlight	o
 OptionsFontHighlightSmall	o
@@ -6295,28 +9013,104 @@ OribosScrollBarButtonScriptsMixin	c	ButtonStateBehaviorMixin|OnLoad,OnButtonStat
 OverlayPlayerCastingBarFrame	F	StatusBar	UIParent	0	HIGH	208	11	OverlayPlayerCastingBarMixin,CastingBarMixin	
 OverlayPlayerCastingBarMixin	t	OnLoad,StartReplacingPlayerBarAt,EndReplacingPlayerBar,GetEffectiveType,OnShow,OnHide
 OverrideActionBar	F	Frame	UIParent	0	MEDIUM	1000	100	OverrideActionBarMixin	pitchFrame=@OverrideActionBarPitchFrame,leaveFrame=@OverrideActionBarLeaveFrame,xpBar=@OverrideActionBarExpBar,healthBar=@OverrideActionBarHealthBar,powerBar=@OverrideActionBarPowerBar,SpellButton1=@OverrideActionBarButton1,SpellButton2=@OverrideActionBarButton2,SpellButton3=@OverrideActionBarButton3,SpellButton4=@OverrideActionBarButton4,SpellButton5=@OverrideActionBarButton5,SpellButton6=@OverrideActionBarButton6
+OverrideActionBarBG	R	OverrideActionBar
+OverrideActionBarBorder	R	OverrideActionBar
 OverrideActionBarButton1	F	CheckButton	OverrideActionBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@OverrideActionBarButton1Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+OverrideActionBarButton1Border	R	OverrideActionBarButton1
 OverrideActionBarButton1Cooldown	F	Cooldown	OverrideActionBarButton1	1		0	0		
+OverrideActionBarButton1Count	R	OverrideActionBarButton1
+OverrideActionBarButton1Flash	R	OverrideActionBarButton1
+OverrideActionBarButton1FlyoutBorderShadow	R	OverrideActionBarButton1
+OverrideActionBarButton1HotKey	R	OverrideActionBarButton1
+OverrideActionBarButton1Icon	R	OverrideActionBarButton1
+OverrideActionBarButton1Name	R	OverrideActionBarButton1
+OverrideActionBarButton1NormalTexture	R	OverrideActionBarButton1
 OverrideActionBarButton2	F	CheckButton	OverrideActionBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@OverrideActionBarButton2Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+OverrideActionBarButton2Border	R	OverrideActionBarButton2
 OverrideActionBarButton2Cooldown	F	Cooldown	OverrideActionBarButton2	1		0	0		
+OverrideActionBarButton2Count	R	OverrideActionBarButton2
+OverrideActionBarButton2Flash	R	OverrideActionBarButton2
+OverrideActionBarButton2FlyoutBorderShadow	R	OverrideActionBarButton2
+OverrideActionBarButton2HotKey	R	OverrideActionBarButton2
+OverrideActionBarButton2Icon	R	OverrideActionBarButton2
+OverrideActionBarButton2Name	R	OverrideActionBarButton2
+OverrideActionBarButton2NormalTexture	R	OverrideActionBarButton2
 OverrideActionBarButton3	F	CheckButton	OverrideActionBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@OverrideActionBarButton3Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+OverrideActionBarButton3Border	R	OverrideActionBarButton3
 OverrideActionBarButton3Cooldown	F	Cooldown	OverrideActionBarButton3	1		0	0		
+OverrideActionBarButton3Count	R	OverrideActionBarButton3
+OverrideActionBarButton3Flash	R	OverrideActionBarButton3
+OverrideActionBarButton3FlyoutBorderShadow	R	OverrideActionBarButton3
+OverrideActionBarButton3HotKey	R	OverrideActionBarButton3
+OverrideActionBarButton3Icon	R	OverrideActionBarButton3
+OverrideActionBarButton3Name	R	OverrideActionBarButton3
+OverrideActionBarButton3NormalTexture	R	OverrideActionBarButton3
 OverrideActionBarButton4	F	CheckButton	OverrideActionBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@OverrideActionBarButton4Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+OverrideActionBarButton4Border	R	OverrideActionBarButton4
 OverrideActionBarButton4Cooldown	F	Cooldown	OverrideActionBarButton4	1		0	0		
+OverrideActionBarButton4Count	R	OverrideActionBarButton4
+OverrideActionBarButton4Flash	R	OverrideActionBarButton4
+OverrideActionBarButton4FlyoutBorderShadow	R	OverrideActionBarButton4
+OverrideActionBarButton4HotKey	R	OverrideActionBarButton4
+OverrideActionBarButton4Icon	R	OverrideActionBarButton4
+OverrideActionBarButton4Name	R	OverrideActionBarButton4
+OverrideActionBarButton4NormalTexture	R	OverrideActionBarButton4
 OverrideActionBarButton5	F	CheckButton	OverrideActionBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@OverrideActionBarButton5Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+OverrideActionBarButton5Border	R	OverrideActionBarButton5
 OverrideActionBarButton5Cooldown	F	Cooldown	OverrideActionBarButton5	1		0	0		
+OverrideActionBarButton5Count	R	OverrideActionBarButton5
+OverrideActionBarButton5Flash	R	OverrideActionBarButton5
+OverrideActionBarButton5FlyoutBorderShadow	R	OverrideActionBarButton5
+OverrideActionBarButton5HotKey	R	OverrideActionBarButton5
+OverrideActionBarButton5Icon	R	OverrideActionBarButton5
+OverrideActionBarButton5Name	R	OverrideActionBarButton5
+OverrideActionBarButton5NormalTexture	R	OverrideActionBarButton5
 OverrideActionBarButton6	F	CheckButton	OverrideActionBar	1		0	0	BaseActionButtonMixin,ActionBarActionButtonDerivedMixin,SecureActionButtonMixin,QuickKeybindButtonTemplateMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@OverrideActionBarButton6Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+OverrideActionBarButton6Border	R	OverrideActionBarButton6
 OverrideActionBarButton6Cooldown	F	Cooldown	OverrideActionBarButton6	1		0	0		
+OverrideActionBarButton6Count	R	OverrideActionBarButton6
+OverrideActionBarButton6Flash	R	OverrideActionBarButton6
+OverrideActionBarButton6FlyoutBorderShadow	R	OverrideActionBarButton6
+OverrideActionBarButton6HotKey	R	OverrideActionBarButton6
+OverrideActionBarButton6Icon	R	OverrideActionBarButton6
+OverrideActionBarButton6Name	R	OverrideActionBarButton6
+OverrideActionBarButton6NormalTexture	R	OverrideActionBarButton6
+OverrideActionBarButtonBGL	R	OverrideActionBar
+OverrideActionBarButtonBGMid	R	OverrideActionBar
+OverrideActionBarButtonBGR	R	OverrideActionBar
+OverrideActionBarDivider2	R	OverrideActionBar
+OverrideActionBarEndCapL	R	OverrideActionBar
+OverrideActionBarEndCapR	R	OverrideActionBar
 OverrideActionBarExpBar	F	StatusBar	OverrideActionBar	1		100	16	TextStatusBarMixin	
 OverrideActionBarExpBarOverlayFrame	F	Frame	OverrideActionBarExpBar	1	DIALOG	0	0		
+OverrideActionBarExpBarOverlayFrameText	R	OverrideActionBarExpBarOverlayFrame
+OverrideActionBarExpBarXpL	R	OverrideActionBarExpBar
+OverrideActionBarExpBarXpMid	R	OverrideActionBarExpBar
+OverrideActionBarExpBarXpR	R	OverrideActionBarExpBar
 OverrideActionBarHealthBar	F	StatusBar	OverrideActionBar	1		38	92	TextStatusBarMixin	
+OverrideActionBarHealthBarBackground	R	OverrideActionBarHealthBar
+OverrideActionBarHealthBarOverlay	R	OverrideActionBarHealthBar
+OverrideActionBarHealthBarText	R	OverrideActionBarHealthBar
 OverrideActionBarLeaveFrame	F	Frame	OverrideActionBar	1		100	100		LeaveButton=@OverrideActionBarLeaveFrameLeaveButton
+OverrideActionBarLeaveFrameDivider3	R	OverrideActionBarLeaveFrame
+OverrideActionBarLeaveFrameExitBG	R	OverrideActionBarLeaveFrame
 OverrideActionBarLeaveFrameLeaveButton	F	Button	OverrideActionBarLeaveFrame	1		42	42		
+OverrideActionBarMicroBGL	R	OverrideActionBar
+OverrideActionBarMicroBGMid	R	OverrideActionBar
+OverrideActionBarMicroBGR	R	OverrideActionBar
 OverrideActionBarMixin	t	OnLoad,OnEvent,OnShow,OnHide,UpdateMicroButtons,UpdateSkin,SetSkin,CalcSize,GetMicroButtonAnchor,Leave,SetPitchValue,Setup,UpdateXpBar,IsShownOverride
 OverrideActionBarPitchFrame	F	Frame	OverrideActionBar	1		100	100		PitchUpButton=@OverrideActionBarPitchFramePitchUpButton,PitchDownButton=@OverrideActionBarPitchFramePitchDownButton
+OverrideActionBarPitchFrameDivider1	R	OverrideActionBarPitchFrame
+OverrideActionBarPitchFramePitchBG	R	OverrideActionBarPitchFrame
+OverrideActionBarPitchFramePitchButtonBG	R	OverrideActionBarPitchFrame
 OverrideActionBarPitchFramePitchDownButton	F	Button	OverrideActionBarPitchFrame	1		34	34		
+OverrideActionBarPitchFramePitchMarker	R	OverrideActionBarPitchFrame
+OverrideActionBarPitchFramePitchOverlay	R	OverrideActionBarPitchFrame
 OverrideActionBarPitchFramePitchUpButton	F	Button	OverrideActionBarPitchFrame	1		34	34		
 OverrideActionBarPowerBar	F	StatusBar	OverrideActionBar	1		38	92	TextStatusBarMixin	
+OverrideActionBarPowerBarBackground	R	OverrideActionBarPowerBar
+OverrideActionBarPowerBarOverlay	R	OverrideActionBarPowerBar
+OverrideActionBarPowerBarText	R	OverrideActionBarPowerBar
 OverrideActionBar_StatusBars_ShowTooltip	f
 OverrideMicroMenuPosition	f
 PACKAGEITEMS_TO_DISPLAY	e		4
@@ -6380,20 +9174,34 @@ PLAYER_REPORT_TYPE_SPAM	l	{}	"spam"
 PLAYER_TITLE_HEIGHT	l	{}	22
 POIButtonDisplayLayerMixin	t	SetOffset,UpdatePoint,UpdateInProgress,SetTextureSize,SetAtlas,SetIconShown,IsIconShow,GetPinScale
 POIButtonHighlightManager	t	SetHighlight,ClearHighlight,HasHighlight,GetQuestID
-POIButtonMixin	t	IsPOIButton,OnShow,OnHide,OnMouseDown,OnMouseUp,OnClick,OnEnter,OnLeave,UpdateButtonStyle,EvaluateManagedHighlight,GetQuestClassification,CalculateButtonAlpha,UpdateInProgress,SetQuestID,GetQuestID,SetTrackable,GetTrackable,SetAreaPOIInfo,GetAreaPOIInfo,SetAreaPOIID,GetAreaPOIID,SetPinScale,GetPinScale,SetPingWorldMap,GetPingWorldMap,SetStyle,GetStyle,GetButtonType,IsForWorldQuest,SetSelected,ClearSelected,IsSelected,ChangeSelected,SetQuestTagInfo,ClearQuestTagInfo,GetQuestTagInfo,SetUnderlayBannerEnabled,IsUnderlayBannerEnabled,OnSuperTrackingChanged,UpdateSelected,Reset,SetMapPinScale,SetDefaultMapPinScale
+POIButtonMixin	t	IsPOIButton,OnShow,OnHide,OnMouseDown,OnMouseUp,OnClick,OnEnter,OnLeave,UpdateButtonStyle,EvaluateManagedHighlight,GetQuestClassification,CalculateButtonAlpha,UpdateInProgress,SetQuestID,GetQuestID,SetTrackable,GetTrackable,SetAreaPOIInfo,GetAreaPOIInfo,SetAreaPOIID,GetAreaPOIID,SetPinScale,GetPinScale,SetPingWorldMap,GetPingWorldMap,SetStyle,GetStyle,GetButtonType,IsForWorldQuest,SetSelected,ClearSelected,IsSelected,ChangeSelected,SetQuestTagInfo,ClearQuestTagInfo,GetQuestTagInfo,SetUnderlayBannerEnabled,IsUnderlayBannerEnabled,UpdateUnderlay,UpdateSubTypeIcon,OnSuperTrackingChanged,UpdateSelected,Reset,SetMapPinScale,SetDefaultMapPinScale
 POIButtonOwnerMixin	t	Init,ResetUsage,FindButtonByQuestID,FindButtonByTrackable,SelectButton,SelectSuperTrackedButton,SelectButtonByQuestID,SelectButtonByTrackable,ClearSelection,HideAllButtons,CallOnCreateFunction,GetButtonForStyleInternal,PostInitButtonInternal,GetButtonForQuestInternal,GetButtonForQuest,GetButtonForTrackable,GetButtonForAreaPOI
 POIButtonUtil	t	GetStyle,GetTypeFromStyle,ShowLegendGlow,HideLegendGlow
 POSSESS_CANCEL_SLOT	l	{}	2
 PRIEST_SHADOWFORM	l	{}	28
 PULSEBUTTONS	t	
 PVEFrame	F	Frame	UIParent	0		563	428	PVEFrameMixin,PortraitFrameMixin	Inset=@PVEFrameLeftInset,tab1=@PVEFrameTab1,tab2=@PVEFrameTab2,tab3=@PVEFrameTab3,tab4=@PVEFrameTab4,shadows=Frame,CloseButton=@PVEFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+PVEFrameBLCorner	R	PVEFrame
+PVEFrameBRCorner	R	PVEFrame
+PVEFrameBg	R	PVEFrame
+PVEFrameBlueBg	R	PVEFrame
+PVEFrameBottomFiligree	R	PVEFrame
+PVEFrameBottomLine	R	PVEFrame
 PVEFrameCloseButton	F	Button	PVEFrame	1		0	0		
+PVEFrameLLVert	R	PVEFrame
 PVEFrameLeftInset	F	Frame	PVEFrame	1		217	496		NineSlice=Frame
 PVEFrameMixin	e	OnLoad,TimerunningEnabled,ScenariosEnabled,OnShow,OnHide,OnEvent	{ }
+PVEFramePortrait	R	PVEFrame
+PVEFrameRLVert	R	PVEFrame
+PVEFrameTLCorner	R	PVEFrame
+PVEFrameTRCorner	R	PVEFrame
 PVEFrameTab1	F	Button	PVEFrame	1		0	0	PanelTabButtonMixin	
 PVEFrameTab2	F	Button	PVEFrame	1		0	0	PanelTabButtonMixin	
 PVEFrameTab3	F	Button	PVEFrame	1		0	0	PanelTabButtonMixin	
 PVEFrameTab4	F	Button	PVEFrame	1		0	0	PanelTabButtonMixin	
+PVEFrameTitleText	R	PVEFrame
+PVEFrameTopFiligree	R	PVEFrame
+PVEFrameTopLine	R	PVEFrame
 PVEFrame_HideLeftInset	f
 PVEFrame_ShowFrame	f
 PVEFrame_ShowLeftInset	f
@@ -6401,6 +9209,7 @@ PVEFrame_TabOnClick	f
 PVEFrame_ToggleFrame	f
 PVE_FRAME_BASE_WIDTH	e		563
 PVPAFK_QUERY_DELAY_SECONDS	l	{}	5
+PVPArenaTextString	R	SubZoneTextFrame
 PVPCellClassMixin	c	TableBuilderCellMixin|Populate,OnEnter,OnLeave
 PVPCellHonorLevelMixin	c	TableBuilderCellMixin|Populate,OnEnter,OnLeave
 PVPCellNameMixin	c	TableBuilderCellMixin|Init,Populate,OnEnter,OnLeave,OnClick
@@ -6409,8 +9218,15 @@ PVPCellStringMixin	c	TableBuilderCellMixin|Init,Populate,OnEnter,OnLeave
 PVPConquestRewardMixin	e	Setup,Clear,SetTexture,SetTooltipAnchor,TryShowTooltip,HideTooltip,OnEnter,OnLeave,OnClick	{ }
 PVPFramePopup	F	Frame	UIParent	0	DIALOG	306	193		Border=Frame,minimizeButton=@PVPFramePopupMinimizeButton
 PVPFramePopupAcceptButton	F	Button	PVPFramePopup	1		115	22	UIButtonFitToTextBehaviorMixin	
+PVPFramePopupAcceptButtonText	R	PVPFramePopupAcceptButton
+PVPFramePopupBackground	R	PVPFramePopup
 PVPFramePopupDeclineButton	F	Button	PVPFramePopup	1		115	22	UIButtonFitToTextBehaviorMixin	
+PVPFramePopupDeclineButtonText	R	PVPFramePopupDeclineButton
 PVPFramePopupMinimizeButton	F	Button	PVPFramePopup	1		32	32		
+PVPFramePopupRing	R	PVPFramePopup
+PVPFramePopupRingIcon	R	PVPFramePopup
+PVPFramePopupTimer	R	PVPFramePopup
+PVPFramePopupTitle	R	PVPFramePopup
 PVPFramePopup_OnEvent	f
 PVPFramePopup_OnLoad	f
 PVPFramePopup_OnResponse	f
@@ -6444,11 +9260,13 @@ PVPHonorXPBar_SetNextAvailable	f
 PVPHonorXPBar_Unlock	f
 PVPHonorXPBar_Update	f
 PVPInfoTextFont	o
+PVPInfoTextString	R	ZoneTextFrame
 PVPLootMixin	c	LootItemExtendedMixin|Init,OnEnter,OnLeave
 PVPMatchResults	F	Frame	UIParent	0	HIGH	1024	620	PVPMatchResultsMixin	overlay=Frame,Score=Frame,CloseButton=Button,content=Frame,buttonContainer=Frame
 PVPMatchResultsCurrencyRewardMixin	t	OnLoad,OnEnter,OnLeave
 PVPMatchResultsMixin	t	OnLoad,Init,Shutdown,OnEvent,BeginShow,DisplayRewards,HaveConquestData,OnUpdate,OnShow,OnHide,AddItemReward,InitHonorFrame,InitConquestFrame,InitRatingFrame,SetupArtwork,OnLeaveButtonClicked,OnRequeueButtonClicked,OnTabGroupClicked
 PVPMatchResultsRatingMixin	t	Init,OnEnter,OnLeave
+PVPMatchResultsText	R	PVPMatchResults
 PVPMatchScoreboard	F	Frame	UIParent	0	DIALOG	1024	420	PVPMatchScoreboardMixin	CloseButton=Button,Content=Frame
 PVPMatchScoreboardMixin	t	OnLoad,Init,UpdateTabs,ShutdownPrivate,OnEvent,OnUpdate,SetupArtwork,UpdateTable,OnShow,OnHide,OnTabGroupClicked,BeginShow
 PVPMatchStyle	t	GetTeamColor,GetLocalPlayerFactionTheme,GetFactionPanelTheme,GetFactionPanelThemeByIndex,GetNeutralPanelTheme
@@ -6456,13 +9274,23 @@ PVPMatchUtil	e	InSoloShuffleBrawl,ModeUsesPvpRatingTiers,IsActiveMatchComplete,G
 PVPNewRatingMixin	c	TableBuilderCellMixin|Init,Populate
 PVPRatedTierMixin	t	Setup
 PVPReadyDialog	F	Frame	UIParent	0	DIALOG	306	210		Border=Frame,enterButton=@PVPReadyDialogEnterBattleButton,leaveButton=@PVPReadyDialogLeaveQueueButton,roleIcon=@PVPReadyDialogRoleIcon,instanceInfo=@PVPReadyDialogInstanceInfoFrame
+PVPReadyDialogBackground	R	PVPReadyDialog
+PVPReadyDialogBottomArt	R	PVPReadyDialog
 PVPReadyDialogCloseButton	F	Button	PVPReadyDialog	1		20	20		
 PVPReadyDialogEnterBattleButton	F	Button	PVPReadyDialog	1		115	22	PVPReadyDialogEnterButtonMixin,UIButtonFitToTextBehaviorMixin	
+PVPReadyDialogEnterBattleButtonText	R	PVPReadyDialogEnterBattleButton
 PVPReadyDialogEnterButtonMixin	t	OnClick
 PVPReadyDialogInstanceInfoFrame	F	Frame	PVPReadyDialog	1		170	50		
+PVPReadyDialogInstanceInfoFrameName	R	PVPReadyDialogInstanceInfoFrame
+PVPReadyDialogInstanceInfoFrameStatusText	R	PVPReadyDialogInstanceInfoFrame
+PVPReadyDialogLabel	R	PVPReadyDialog
 PVPReadyDialogLeaveButtonMixin	t	OnClick
 PVPReadyDialogLeaveQueueButton	F	Button	PVPReadyDialog	1		115	22	PVPReadyDialogLeaveButtonMixin,UIButtonFitToTextBehaviorMixin	
+PVPReadyDialogLeaveQueueButtonText	R	PVPReadyDialogLeaveQueueButton
 PVPReadyDialogRoleIcon	F	Frame	PVPReadyDialog	1		67	67		
+PVPReadyDialogRoleIconTexture	R	PVPReadyDialogRoleIcon
+PVPReadyDialogRoleLabel	R	PVPReadyDialog
+PVPReadyDialogYourRoleDescription	R	PVPReadyDialog
 PVPReadyDialog_Display	f
 PVPReadyDialog_OnEvent	f
 PVPReadyDialog_OnHide	f
@@ -6473,10 +9301,13 @@ PVPReadyPopup	F	Frame	UIParent	0	DIALOG	306	223	PVPReadyPopupMixin	RolelessButto
 PVPReadyPopupMixin	e	OnLoad,OnEvent,Reset,GetCenterOffsetBasedOffNumRoles,SetupRoleButtons,SetupRolelessButton,Setup,OnUpdate,SetupRole	{ }
 PVPRoleCheckPopup	F	Frame	UIParent	0	DIALOG	306	180		Border=Frame,TankIcon=@PVPRoleCheckPopupRoleButtonTank,HealerIcon=@PVPRoleCheckPopupRoleButtonHealer,DPSIcon=@PVPRoleCheckPopupRoleButtonDPS,Description=@PVPRoleCheckPopupDescription
 PVPRoleCheckPopupAcceptButton	F	Button	PVPRoleCheckPopup	1		115	22	UIButtonFitToTextBehaviorMixin	
+PVPRoleCheckPopupAcceptButtonText	R	PVPRoleCheckPopupAcceptButton
 PVPRoleCheckPopupAccept_OnClick	f
 PVPRoleCheckPopupDeclineButton	F	Button	PVPRoleCheckPopup	1		115	22	UIButtonFitToTextBehaviorMixin	
+PVPRoleCheckPopupDeclineButtonText	R	PVPRoleCheckPopupDeclineButton
 PVPRoleCheckPopupDecline_OnClick	f
 PVPRoleCheckPopupDescription	F	Frame	PVPRoleCheckPopup	1		1	16		
+PVPRoleCheckPopupDescriptionText	R	PVPRoleCheckPopupDescription
 PVPRoleCheckPopupRoleButtonDPS	F	Button	PVPRoleCheckPopup	1		70	70		checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
 PVPRoleCheckPopupRoleButtonHealer	F	Button	PVPRoleCheckPopup	1		70	70		checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
 PVPRoleCheckPopupRoleButtonTank	F	Button	PVPRoleCheckPopup	1		70	70		checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
@@ -6557,10 +9388,12 @@ PaperDollEquipmentManagerPane_Update	f
 PaperDollFormatStat	f
 PaperDollFrame	F	Frame	CharacterFrame	1		0	0		TitleManagerPane=Frame,EquipmentManagerPane=Frame
 PaperDollFrameEquipSet	F	Button	PaperDollFrame	1		87	22	UIButtonFitToTextBehaviorMixin	
+PaperDollFrameEquipSetText	R	PaperDollFrameEquipSet
 PaperDollFrameItemFlyoutButton_OnClick	f
 PaperDollFrameItemFlyout_GetItems	f
 PaperDollFrameItemFlyout_PostGetItems	f
 PaperDollFrameSaveSet	F	Button	PaperDollFrame	1		87	22	UIButtonFitToTextBehaviorMixin	
+PaperDollFrameSaveSetText	R	PaperDollFrameSaveSet
 PaperDollFrame_ClearIgnoredSlots	f
 PaperDollFrame_GetArmorReduction	f
 PaperDollFrame_GetArmorReductionAgainstTarget	f
@@ -6607,6 +9440,15 @@ PaperDollFrame_SidebarTab_OnEnter	f
 PaperDollFrame_UpdateCorruptedItemGlows	f
 PaperDollFrame_UpdateSidebarTabs	f
 PaperDollFrame_UpdateStats	f
+PaperDollInnerBorderBottom	R	CharacterModelScene
+PaperDollInnerBorderBottom2	R	CharacterModelScene
+PaperDollInnerBorderBottomLeft	R	CharacterModelScene
+PaperDollInnerBorderBottomRight	R	CharacterModelScene
+PaperDollInnerBorderLeft	R	CharacterModelScene
+PaperDollInnerBorderRight	R	CharacterModelScene
+PaperDollInnerBorderTop	R	CharacterModelScene
+PaperDollInnerBorderTopLeft	R	CharacterModelScene
+PaperDollInnerBorderTopRight	R	CharacterModelScene
 PaperDollItemSlotButtonMixin	t	GetItemContextMatchResult
 PaperDollItemSlotButton_GetSlotName	f
 PaperDollItemSlotButton_OnClick	f
@@ -6655,25 +9497,106 @@ PetActionBar	F	Frame	UIParent	0		509	43	PetActionBarMixin,EditModeActionBarMixin
 PetActionBarMixin	t	ClearPetActionHighlightMarks,UpdatePetActionHighlightMarks,OnHide,OnLoad,OnEvent,OnUpdate,Update,UpdateCooldowns,PetActionButtonDown,PetActionButtonUp,LockPetActionBar,UnlockPetActionBar
 PetActionButton1	F	CheckButton	PetActionBar	1		0	0	PetActionButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@PetActionButton1Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
 PetActionButton10	F	CheckButton	PetActionBar	1		0	0	PetActionButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@PetActionButton10Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+PetActionButton10Border	R	PetActionButton10
 PetActionButton10Cooldown	F	Cooldown	PetActionButton10	1		0	0		
+PetActionButton10Count	R	PetActionButton10
+PetActionButton10Flash	R	PetActionButton10
+PetActionButton10FlyoutBorderShadow	R	PetActionButton10
+PetActionButton10HotKey	R	PetActionButton10
+PetActionButton10Icon	R	PetActionButton10
+PetActionButton10Name	R	PetActionButton10
+PetActionButton10NormalTexture	R	PetActionButton10
+PetActionButton1Border	R	PetActionButton1
 PetActionButton1Cooldown	F	Cooldown	PetActionButton1	1		0	0		
+PetActionButton1Count	R	PetActionButton1
+PetActionButton1Flash	R	PetActionButton1
+PetActionButton1FlyoutBorderShadow	R	PetActionButton1
+PetActionButton1HotKey	R	PetActionButton1
+PetActionButton1Icon	R	PetActionButton1
+PetActionButton1Name	R	PetActionButton1
+PetActionButton1NormalTexture	R	PetActionButton1
 PetActionButton2	F	CheckButton	PetActionBar	1		0	0	PetActionButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@PetActionButton2Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+PetActionButton2Border	R	PetActionButton2
 PetActionButton2Cooldown	F	Cooldown	PetActionButton2	1		0	0		
+PetActionButton2Count	R	PetActionButton2
+PetActionButton2Flash	R	PetActionButton2
+PetActionButton2FlyoutBorderShadow	R	PetActionButton2
+PetActionButton2HotKey	R	PetActionButton2
+PetActionButton2Icon	R	PetActionButton2
+PetActionButton2Name	R	PetActionButton2
+PetActionButton2NormalTexture	R	PetActionButton2
 PetActionButton3	F	CheckButton	PetActionBar	1		0	0	PetActionButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@PetActionButton3Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+PetActionButton3Border	R	PetActionButton3
 PetActionButton3Cooldown	F	Cooldown	PetActionButton3	1		0	0		
+PetActionButton3Count	R	PetActionButton3
+PetActionButton3Flash	R	PetActionButton3
+PetActionButton3FlyoutBorderShadow	R	PetActionButton3
+PetActionButton3HotKey	R	PetActionButton3
+PetActionButton3Icon	R	PetActionButton3
+PetActionButton3Name	R	PetActionButton3
+PetActionButton3NormalTexture	R	PetActionButton3
 PetActionButton4	F	CheckButton	PetActionBar	1		0	0	PetActionButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@PetActionButton4Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+PetActionButton4Border	R	PetActionButton4
 PetActionButton4Cooldown	F	Cooldown	PetActionButton4	1		0	0		
+PetActionButton4Count	R	PetActionButton4
+PetActionButton4Flash	R	PetActionButton4
+PetActionButton4FlyoutBorderShadow	R	PetActionButton4
+PetActionButton4HotKey	R	PetActionButton4
+PetActionButton4Icon	R	PetActionButton4
+PetActionButton4Name	R	PetActionButton4
+PetActionButton4NormalTexture	R	PetActionButton4
 PetActionButton5	F	CheckButton	PetActionBar	1		0	0	PetActionButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@PetActionButton5Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+PetActionButton5Border	R	PetActionButton5
 PetActionButton5Cooldown	F	Cooldown	PetActionButton5	1		0	0		
+PetActionButton5Count	R	PetActionButton5
+PetActionButton5Flash	R	PetActionButton5
+PetActionButton5FlyoutBorderShadow	R	PetActionButton5
+PetActionButton5HotKey	R	PetActionButton5
+PetActionButton5Icon	R	PetActionButton5
+PetActionButton5Name	R	PetActionButton5
+PetActionButton5NormalTexture	R	PetActionButton5
 PetActionButton6	F	CheckButton	PetActionBar	1		0	0	PetActionButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@PetActionButton6Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+PetActionButton6Border	R	PetActionButton6
 PetActionButton6Cooldown	F	Cooldown	PetActionButton6	1		0	0		
+PetActionButton6Count	R	PetActionButton6
+PetActionButton6Flash	R	PetActionButton6
+PetActionButton6FlyoutBorderShadow	R	PetActionButton6
+PetActionButton6HotKey	R	PetActionButton6
+PetActionButton6Icon	R	PetActionButton6
+PetActionButton6Name	R	PetActionButton6
+PetActionButton6NormalTexture	R	PetActionButton6
 PetActionButton7	F	CheckButton	PetActionBar	1		0	0	PetActionButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@PetActionButton7Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+PetActionButton7Border	R	PetActionButton7
 PetActionButton7Cooldown	F	Cooldown	PetActionButton7	1		0	0		
+PetActionButton7Count	R	PetActionButton7
+PetActionButton7Flash	R	PetActionButton7
+PetActionButton7FlyoutBorderShadow	R	PetActionButton7
+PetActionButton7HotKey	R	PetActionButton7
+PetActionButton7Icon	R	PetActionButton7
+PetActionButton7Name	R	PetActionButton7
+PetActionButton7NormalTexture	R	PetActionButton7
 PetActionButton8	F	CheckButton	PetActionBar	1		0	0	PetActionButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@PetActionButton8Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+PetActionButton8Border	R	PetActionButton8
 PetActionButton8Cooldown	F	Cooldown	PetActionButton8	1		0	0		
+PetActionButton8Count	R	PetActionButton8
+PetActionButton8Flash	R	PetActionButton8
+PetActionButton8FlyoutBorderShadow	R	PetActionButton8
+PetActionButton8HotKey	R	PetActionButton8
+PetActionButton8Icon	R	PetActionButton8
+PetActionButton8Name	R	PetActionButton8
+PetActionButton8NormalTexture	R	PetActionButton8
 PetActionButton9	F	CheckButton	PetActionBar	1		0	0	PetActionButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@PetActionButton9Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+PetActionButton9Border	R	PetActionButton9
 PetActionButton9Cooldown	F	Cooldown	PetActionButton9	1		0	0		
+PetActionButton9Count	R	PetActionButton9
+PetActionButton9Flash	R	PetActionButton9
+PetActionButton9FlyoutBorderShadow	R	PetActionButton9
+PetActionButton9HotKey	R	PetActionButton9
+PetActionButton9Icon	R	PetActionButton9
+PetActionButton9Name	R	PetActionButton9
+PetActionButton9NormalTexture	R	PetActionButton9
 PetActionButtonMixin	t	OnLoad,OnEvent,PreClick,OnClick,OnDragStart,OnReceiveDrag,OnEnter,OnLeave,OnUpdate,SetHotkeys,StartFlash,StopFlash,IsFlashing,HasAction
+PetAttackModeTexture	R	PetFrame
 PetBattleAbilityButton_OnClick	f
 PetBattleAbilityButton_OnEnter	f
 PetBattleAbilityButton_OnLeave	f
@@ -6700,9 +9623,14 @@ PetBattleCatchButton_OnEnter	f
 PetBattleCatchButton_OnShow	f
 PetBattleForfeitButton_OnClick	f
 PetBattleFrame	F	Frame	UIParent	0		0	0		WeatherFrame=Frame,EnemyPadBuffFrame=Frame,EnemyPadDebuffFrame=Frame,AllyPadBuffFrame=Frame,AllyPadDebuffFrame=Frame,EnemyBuffFrame=Frame,EnemyDebuffFrame=Frame,AllyBuffFrame=Frame,AllyDebuffFrame=Frame,ActiveAlly=Button,ActiveEnemy=Button,Ally2=Button,Ally3=Button,Enemy2=Button,Enemy3=Button,BottomFrame=Frame
+PetBattleFrameCooldownFlash	R	PetBattleFrame
+PetBattleFrameText	R	PetBattleFrame
 PetBattleFrameTurnTimer_OnUpdate	f
 PetBattleFrameTurnTimer_UpdateValues	f
 PetBattleFrameXPBar	F	StatusBar	PetBattleFrame	1		504	11	TextStatusBarMixin	
+PetBattleFrameXPBarLeft	R	PetBattleFrameXPBar
+PetBattleFrameXPBarMiddle	R	PetBattleFrameXPBar
+PetBattleFrameXPBarRight	R	PetBattleFrameXPBar
 PetBattleFrame_ButtonDown	f
 PetBattleFrame_ButtonUp	f
 PetBattleFrame_Display	f
@@ -6731,6 +9659,7 @@ PetBattlePetSelectionFrame_Show	f
 PetBattlePrimaryAbilityTooltip	F	Frame		1		0	0	TooltipBackdropTemplateMixin	NineSlice=Frame
 PetBattlePrimaryUnitTooltip	F	Frame		1		0	0	TooltipBackdropTemplateMixin	PetType=Frame,Debuffs=Frame,NineSlice=Frame
 PetBattleQueueReadyFrame	F	Frame	UIParent	0	DIALOG	320	200		Border=Frame,AcceptButton=Button,DeclineButton=Button
+PetBattleQueueReadyFrameText	R	PetBattleQueueReadyFrame
 PetBattleUnitFrame_OnClick	f
 PetBattleUnitFrame_OnEvent	f
 PetBattleUnitFrame_OnLoad	f
@@ -6749,38 +9678,80 @@ PetBattleWeatherFrame_Update	f
 PetCastingBarFrame	F	StatusBar	UIParent	0		209	11	PetCastingBarMixin,CastingBarMixin	
 PetCastingBarMixin	c	CastingBarMixin|PetCastingBar_OnLoad,PetCastingBar_OnEvent
 PetFrame	F	Button	PlayerFrame	1	LOW	120	49	PetFrameMixin,UIParentManagedFrameMixin,EditModePetFrameSystemMixin,EditModeUnitFrameSystemMixin,EditModeSystemMixin,PingableType_UnitFrameMixin	AuraFrameContainer=Frame
+PetFrameFlash	R	PetFrame
 PetFrameHealAbsorbBar	F	Frame	PetFrameHealthBar	1		0	0	StatusBarOverlaySegmentMixin	
 PetFrameHealthBar	F	StatusBar	PetFrame	1		70	10	PetHealthBarMixin,TextStatusBarMixin	
+PetFrameHealthBarMask	R	PetFrameHealthBar
+PetFrameHealthBarText	R	PetFrameHealthBar
+PetFrameHealthBarTextLeft	R	PetFrameHealthBar
+PetFrameHealthBarTextRight	R	PetFrameHealthBar
 PetFrameManaBar	F	StatusBar	PetFrame	1		74	7	PetManaBarMixin,TextStatusBarMixin	
+PetFrameManaBarMask	R	PetFrameManaBar
+PetFrameManaBarText	R	PetFrameManaBar
+PetFrameManaBarTextLeft	R	PetFrameManaBar
+PetFrameManaBarTextRight	R	PetFrameManaBar
 PetFrameMixin	c	PartyMemberAuraMixin|UpdateAuras,OnLoad,Update,OnEvent,OnShow,OnHide,OnUpdate,OnEnter,OnLeave,UpdateShownState
 PetFrameMyHealPredictionBar	F	Frame	PetFrameHealthBar	1		0	0	StatusBarOverlaySegmentMixin	
 PetFrameOtherHealPredictionBar	F	Frame	PetFrameHealthBar	1		0	0	StatusBarOverlaySegmentMixin	
+PetFrameOverAbsorbGlow	R	PetFrameHealthBar
+PetFrameOverHealAbsorbGlow	R	PetFrameHealthBar
+PetFrameTexture	R	PetFrame
 PetFrameTotalAbsorbBar	F	Frame	PetFrameHealthBar	1		0	0	StatusBarOverlaySegmentMixin	
 PetHealthBarMixin	t	OnLoad,OnSizeChanged
+PetHitIndicator	R	PetFrame
 PetManaBarMixin	t	OnLoad
+PetName	R	PetFrame
+PetPortrait	R	PetFrame
 PetTamerDataProviderMixin	c	CVarMapCanvasDataProviderMixin|OnShow,OnHide,OnEvent,RemoveAllData,RefreshAllData
 PetTamerPinMixin	e	GetTextureSizeInfo,GetSuperTrackMarkerOffset,OnAcquired	BaseMapPoiPinMixin:CreateSubPin("PIN_FRAME_LEVEL_PET_TAMER")
 PetitionFrame	F	Frame	UIParent	0		338	424	PortraitFrameMixin	ScrollBar=EventFrame,Inset=@PetitionFrameInset,CloseButton=@PetitionFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+PetitionFrameBg	R	PetitionFrame
 PetitionFrameCancelButton	F	Button	PetitionFrame	1		75	22	UIButtonFitToTextBehaviorMixin	
+PetitionFrameCancelButtonText	R	PetitionFrameCancelButton
+PetitionFrameCharterName	R	PetitionFrame
+PetitionFrameCharterTitle	R	PetitionFrame
 PetitionFrameCloseButton	F	Button	PetitionFrame	1		0	0		
 PetitionFrameInset	F	Frame	PetitionFrame	1		0	0		NineSlice=Frame
+PetitionFrameInstructions	R	PetitionFrame
+PetitionFrameMasterName	R	PetitionFrame
+PetitionFrameMasterTitle	R	PetitionFrame
+PetitionFrameMemberName1	R	PetitionFrame
+PetitionFrameMemberName2	R	PetitionFrame
+PetitionFrameMemberName3	R	PetitionFrame
+PetitionFrameMemberName4	R	PetitionFrame
+PetitionFrameMemberName5	R	PetitionFrame
+PetitionFrameMemberName6	R	PetitionFrame
+PetitionFrameMemberName7	R	PetitionFrame
+PetitionFrameMemberName8	R	PetitionFrame
+PetitionFrameMemberName9	R	PetitionFrame
+PetitionFrameMemberTitle	R	PetitionFrame
+PetitionFrameNpcNameText	R	PetitionNpcNameFrame
+PetitionFramePortrait	R	PetitionFrame
 PetitionFrameRenameButton	F	Button	PetitionFrame	1		10	22	UIButtonFitToTextBehaviorMixin	
+PetitionFrameRenameButtonText	R	PetitionFrameRenameButton
 PetitionFrameRequestButton	F	Button	PetitionFrame	1		140	22	UIButtonFitToTextBehaviorMixin	
+PetitionFrameRequestButtonText	R	PetitionFrameRequestButton
 PetitionFrameSignButton	F	Button	PetitionFrame	1		110	22	UIButtonFitToTextBehaviorMixin	
+PetitionFrameSignButtonText	R	PetitionFrameSignButton
 PetitionFrameSignButton_OnClick	f
+PetitionFrameTitleText	R	PetitionFrame
 PetitionFrame_Update	f
 PetitionNpcNameFrame	F	Frame	PetitionFrame	1		300	14		
+PickupItem	e		C_Item.PickupItem
 PingFrameMixin	t	OnLoad,OnEvent,Initialize,RadialWheelCreated,EvaluateResult
 PingListenerFrameMixin	e	OnLoad,PingCooldownStarted,OnPendingPingOffScreen,OnMouseDown,OnMouseUp,OnDragStart,OnDragStop,OnEnter,OnLeave,TogglePingListener,SetupCooldownTimer,GetPingMode,SetCursorPositions,BeginPendingPing,EndPendingPing,CancelPendingPing,ClearPendingPingInfo	{ PingRadialKeyDownDuration = 0.15; }
 PingManager	t	Initialize,SetupDefaultPingOptions,OnPingPinFrameAdded,OnPingPinFrameRemoved,OnPingPinFrameScreenClampStateUpdated,DeterminePingTarget,DeterminePingTargetAndSend,SendContextualWorldPing,SendMacroPing,SendPing,CancelPendingPing,ShowPingSpot
 PingPinFlipBookAnimMixin	t	OnPlay,OnFinished
 PingPinFrameMixin	t	OnUpdate,SetPinStyle,UpdatePinTargetStyle,UpdatePinClampedStyle,UpdateClampedArrow,AnimateIntro
 PingSystemInitializer	f
-PingSystemMixin	e	Init,OnCategoryChanged	{ TutorialCutoffVersion = { Major = 10; Minor = 2; Revision = 5; }; }
+PingSystemMixin	e	TutorialCutoffVersionCheck,Init,OnCategoryChanged	{ TutorialCutoffVersion = { Major = 10; Minor = 2; Revision = 5; }; }
 PingSystemTutorial	F	Frame		0	DIALOG	958	792	PingSystemTutorialMixin,PortraitFrameMixin	DragBar=Frame,Tutorial1=Frame,Tutorial2=Frame,Tutorial3=Frame,Tutorial4=Frame,Inset=@PingSystemTutorialInset,CloseButton=@PingSystemTutorialCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+PingSystemTutorialBg	R	PingSystemTutorial
 PingSystemTutorialCloseButton	F	Button	PingSystemTutorial	1		0	0		
 PingSystemTutorialInset	F	Frame	PingSystemTutorial	1		0	0		NineSlice=Frame
 PingSystemTutorialMixin	t	OnLoad,OnHide,OnShow
+PingSystemTutorialPortrait	R	PingSystemTutorial
+PingSystemTutorialTitleText	R	PingSystemTutorial
 PingUtil	t	GetContextualPingTypeForUnit
 PingableTypeMixin	e	GetContextualPingType,GetTargetPingGUID	{ IsPingable = true; }
 PingableType_UnitFrameMixin	c	PingableTypeMixin|GetContextualPingType,GetTargetPingGUID
@@ -6789,6 +9760,7 @@ PlayActivitySoundWhenNotFocusedCheckButton_OnClick	f
 PlayActivitySoundWhenNotFocusedCheckButton_OnLoad	f
 PlaySoundSeparatingChatLinesCheckButton_OnClick	f
 PlaySoundSeparatingChatLinesCheckButton_OnLoad	f
+PlayVocalErrorSoundID	e		C_Sound.PlayVocalErrorSound
 PlayerBuffTimerManager	F	Frame	UIParent	0	LOW	8	8		
 PlayerBuffTimerManager_GetTimer	f
 PlayerBuffTimerManager_OnEvent	f
@@ -6804,6 +9776,10 @@ PlayerFrameAlternatePowerBarBaseMixin	c	AlternatePowerBarBaseMixin|Initialize,On
 PlayerFrameBottomManagedFramesContainer	F	Frame		1		0	0	PlayerFrameBottomManagedFramesContainerMixin,UIParentManagedFrameContainerMixin,LayoutMixin,VerticalLayoutMixin	BottomManagedLayoutContainer=Frame
 PlayerFrameBottomManagedFramesContainerMixin	t	Layout
 PlayerFrameEvokerEbonMightBarMixin	t	Initialize,UpdatePower,SetOverflowVisualsActive,OnBarDisabled
+PlayerFrameGroupIndicatorLeft	R	PlayerFrame
+PlayerFrameGroupIndicatorMiddle	R	PlayerFrame
+PlayerFrameGroupIndicatorRight	R	PlayerFrame
+PlayerFrameGroupIndicatorText	R	PlayerFrame
 PlayerFrame_AdjustAttachments	f
 PlayerFrame_AttachCastBar	f
 PlayerFrame_CanPlayPVPUpdateSound	f
@@ -6838,9 +9814,12 @@ PlayerFrame_UpdateVoiceStatus	f
 PlayerHasPrimaryProfession	f
 PlayerInteractionFrameManager	F	Frame	UIParent	1		0	0	PlayerInteractionFrameManagerMixin	
 PlayerInteractionFrameManagerMixin	e	ShowFrame,HideFrame,OnLoad,OnEvent	{ }
-PlayerLocation	t	
+PlayerLevelText	R	PlayerFrame
+PlayerLocation	t	CreateFromGUID,CreateFromUnit,CreateFromChatLineID,CreateFromCommunityChatData,CreateFromCommunityInvitation,CreateFromBattlefieldScoreIndex,CreateFromVoiceID,CreateFromBattleNetID
 PlayerLocationMixin	t	SetGUID,IsValid,IsGUID,IsBattleNetGUID,GetGUID,SetUnit,IsUnit,GetUnit,SetChatLineID,IsChatLineID,GetChatLineID,SetBattlefieldScoreIndex,IsBattlefieldScoreIndex,GetBattlefieldScoreIndex,SetVoiceID,IsVoiceID,GetVoiceID,SetBattleNetID,IsBattleNetID,GetBattleNetID,SetCommunityData,IsCommunityData,SetCommunityInvitation,IsCommunityInvitation,Clear,ClearAndSetField
 PlayerMovementFrameFader	t	AddFrame,AddDeferredFrame,RemoveFrame
+PlayerName	R	PlayerFrame
+PlayerPVPTimerText	R	PlayerFrame
 PlayerPowerBarAlt	F	Frame	EncounterBar	0		10	10	PlayerPowerBarAltMixin	counterBar=@PlayerPowerBarAltCounterBar,statusFrame=@PlayerPowerBarAltStatusFrame
 PlayerPowerBarAltCounterBar	F	Frame	PlayerPowerBarAlt	1		0	0		digit1=@PlayerPowerBarAltCounterBarDigit1,digit2=@PlayerPowerBarAltCounterBarDigit2,digit3=@PlayerPowerBarAltCounterBarDigit3,digit4=@PlayerPowerBarAltCounterBarDigit4,digit5=@PlayerPowerBarAltCounterBarDigit5,digit6=@PlayerPowerBarAltCounterBarDigit6,digit7=@PlayerPowerBarAltCounterBarDigit7
 PlayerPowerBarAltCounterBarDigit1	F	Frame	PlayerPowerBarAltCounterBar	1		0	0		
@@ -6850,8 +9829,11 @@ PlayerPowerBarAltCounterBarDigit4	F	Frame	PlayerPowerBarAltCounterBar	1		0	0
 PlayerPowerBarAltCounterBarDigit5	F	Frame	PlayerPowerBarAltCounterBar	1		0	0		
 PlayerPowerBarAltCounterBarDigit6	F	Frame	PlayerPowerBarAltCounterBar	1		0	0		
 PlayerPowerBarAltCounterBarDigit7	F	Frame	PlayerPowerBarAltCounterBar	1		0	0		
+PlayerPowerBarAltFill	R	PlayerPowerBarAlt
+PlayerPowerBarAltFlash	R	PlayerPowerBarAlt
 PlayerPowerBarAltMixin	t	OnLoad,SetupPlayerPowerBarPosition,OnShow,OnHide
 PlayerPowerBarAltStatusFrame	F	StatusBar	PlayerPowerBarAlt	1		10	10	TextStatusBarMixin	
+PlayerPowerBarAltStatusFrameText	R	PlayerPowerBarAltStatusFrame
 PlayerSpellsFrame_LoadUI	f
 PlayerSpellsMicroButton	F	Button		1		32	40	PlayerSpellsMicroButtonMixin,MainMenuBarMicroButtonMixin,QuickKeybindButtonTemplateMixin	
 PlayerSpellsMicroButtonMixin	c	DirtiableMixin|OnLoad,CanPlayerUseHeroTalentSpecUI,HasPlayerCompletedTalentTutorial,HasPlayerDisabledTutorials,ShouldShowTalentAlerts,GetAnyTalentAlert,GetAnyPvpTalentAlert,GetAnySpellBookAlert,GetHighestPriorityAlert,EvaluateAlertVisibility,OnEvent,OnClick,UpdateMicroButton
@@ -6864,16 +9846,32 @@ PlunderstormInnerCirclePinMixin	c	PlunderstormCircleBasePinMixin|OnLoad,Refresh,
 PlunderstormOuterCirclePinMixin	c	PlunderstormCircleBasePinMixin|OnLoad,OnAcquired,SetSizeAdjustedByScale,Refresh,OnUpdate
 Pool_HideAndClearAnchors	f
 PortraitFrameFlatBaseMixin	t	SetBackgroundColor
-PortraitFrameMixin	c	TitledPanelMixin|GetPortrait,SetBorder,SetPortraitToAsset,SetPortraitToUnit,SetPortraitToBag,SetPortraitTextureRaw,SetPortraitAtlasRaw,SetPortraitToClassIcon,SetPortraitTexCoord,SetPortraitShown,SetPortraitTextureSizeAndOffset
+PortraitFrameMixin	c	TitledPanelMixin|GetPortrait,SetBorder,SetPortraitToAsset,SetPortraitToUnit,SetPortraitToBag,SetPortraitTextureRaw,SetPortraitAtlasRaw,SetPortraitToClassIcon,SetPortraitTexCoord,SetPortraitShown,SetPortraitTextureSizeAndOffset,SetFrameLevelsFromBaseLevel
 PossessActionBar	F	Frame	UIParent	0		30	30	PossessActionBarMixin,EditModeActionBarMixin,ActionBarMixin,ResizeLayoutMixin,EditModeActionBarSystemMixin,EditModeSystemMixin	
 PossessActionBarMixin	t	PossessActionBar_OnLoad,Update,UpdateState
 PossessButton1	F	CheckButton	PossessActionBar	1		0	0	PossessButtonMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@PossessButton1Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+PossessButton1Border	R	PossessButton1
 PossessButton1Cooldown	F	Cooldown	PossessButton1	1		0	0		
+PossessButton1Count	R	PossessButton1
+PossessButton1Flash	R	PossessButton1
+PossessButton1FlyoutBorderShadow	R	PossessButton1
+PossessButton1HotKey	R	PossessButton1
+PossessButton1Icon	R	PossessButton1
+PossessButton1Name	R	PossessButton1
+PossessButton1NormalTexture	R	PossessButton1
 PossessButton2	F	CheckButton	PossessActionBar	1		0	0	PossessButtonMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@PossessButton2Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+PossessButton2Border	R	PossessButton2
 PossessButton2Cooldown	F	Cooldown	PossessButton2	1		0	0		
+PossessButton2Count	R	PossessButton2
+PossessButton2Flash	R	PossessButton2
+PossessButton2FlyoutBorderShadow	R	PossessButton2
+PossessButton2HotKey	R	PossessButton2
+PossessButton2Icon	R	PossessButton2
+PossessButton2Name	R	PossessButton2
+PossessButton2NormalTexture	R	PossessButton2
 PossessButtonMixin	t	OnLoad,OnClick,OnEnter,OnLeave,HasAction
 PowerBarColor	l	{{0,"MANA"},{1,"RAGE"},{2,"FOCUS"},{3,"ENERGY"},{4,"CHI"},{5,"RUNES"},{6,"RUNIC_POWER"},{7,"SOUL_SHARDS"},{8,"LUNAR_POWER"},{9,"HOLY_POWER"},{11,"MAELSTROM"},{13,"INSANITY"},{17,"FURY"},{18,"PAIN"}}	{["MANA"] = {r = 0.00, g = 0.00, b = 1.00, atlasElementName = "Mana", hasClassResourceVariant = true}, ["RAGE"] = {r = 1.00, g = 0.00, b = 0.00, atlasElementName = "Rage", fullPowerAnim = true}, ["FOCUS"] = {r = 1.00, g = 0.50, b = 0.25, atlasElementName = "Focus", fullPowerAnim = true}, ["ENERGY"] = {r = 1.00, g = 1.00, b = 0.00, atlasElementName = "Energy", hasClassResourceVariant = true, fullPowerAnim = true}, ["COMBO_POINTS"] = {r = 1.00, g = 0.96, b = 0.41}, ["RUNES"] = {r = 0.50, g = 0.50, b = 0.50}, ["RUNIC_POWER"] = {r = 0.00, g = 0.82, b = 1.00, atlasElementName = "RunicPower", fullPowerAnim = true}, ["SOUL_SHARDS"] = {r = 0.50, g = 0.32, b = 0.55}, ["LUNAR_POWER"] = {r = 0.30, g = 0.52, b = 0.90, atlas = "Unit_Druid_AstralPower_Fill", spark = {atlas = "Unit_Druid_AstralPower_EndCap", xOffset = 1, barHeight = 10, showAtMax = true}}, ["HOLY_POWER"] = {r = 0.95, g = 0.90, b = 0.60}, ["MAELSTROM"] = {r = 0.00, g = 0.50, b = 1.00, atlas = "Unit_Shaman_Maelstrom_Fill", fullPowerAnim = true, spark = {atlas = "Unit_Shaman_Maelstrom_EndCap", barHeight = 10, showAtMax = true}}, ["INSANITY"] = {r = 0.40, g = 0.00, b = 0.80, atlas = "Unit_Priest_Insanity_Fill", spark = {atlas = "Unit_Priest_Insanity_EndCap", xOffset = 1, barHeight = 10, showAtMax = false}}, ["CHI"] = {r = 0.71, g = 1.00, b = 0.92}, ["ARCANE_CHARGES"] = {r = 0.10, g = 0.10, b = 0.98}, ["FURY"] = {r = 0.788, g = 0.259, b = 0.992, atlas = "Unit_DemonHunter_Fury_Fill", fullPowerAnim = true, spark = {atlas = "Unit_DemonHunter_Fury_EndCap", xOffset = 1, barHeight = 10, showAtMax = true}}, ["PAIN"] = {r = 1, g = 0.611764705882353, b = 0, atlas = "_DemonHunter-DemonicPainBar", fullPowerAnim = true}, ["AMMOSLOT"] = {r = 0.80, g = 0.60, b = 0.00}, ["FUEL"] = {r = 0.0, g = 0.55, b = 0.5}, ["EBON_MIGHT"] = {r = 0.9, g = 0.55, b = 0.3, atlas = "Unit_Evoker_EbonMight_Fill"}, ["STAGGER"] = {green = {r = 0.52, g = 1.0, b = 0.52, atlas = "Unit_Monk_Stagger_Fill_Green"}, yellow = {r = 1.0, g = 0.98, b = 0.72, atlas = "Unit_Monk_Stagger_Fill_Yellow"}, red = {r = 1.0, g = 0.42, b = 0.42, atlas = "Unit_Monk_Stagger_Fill_Red"}, spark = {atlas = "Unit_Monk_Stagger_EndCap", barHeight = 10, xOffset = 1, showAtMax = true}}}
-PowerDependencyLineMixin	t	IsDeprecated,SetThickness,SetState,SetConnected,SetDisconnected,SetLocked,PlayLineFadeAnim,SetEndPoints,SetConnectedColor,SetDisconnectedColor,OnRevealFinished,IsRevealing,GetRevealDelay,SetScrollAnimationProgressOffset,CalculateTiling,SetVertexOffset,SetAlpha,OnReleased
+PowerDependencyLineMixin	t	IsDeprecated,SetThickness,SetState,SetConnected,SetDisconnected,SetLocked,PlayLineFadeAnim,SetEndPoints,SetConnectedColor,SetDisconnectedColor,BeginReveal,OnRevealFinished,IsRevealing,GetRevealDelay,SetScrollAnimationProgressOffset,CalculateTiling,SetVertexOffset,SetAlpha,OnReleased
 PreMatchArenaUnitFrameMixin	t	Update
 PredictedSettingBaseMixin	t	SetUp,Clear,Get
 PredictedSettingMixin	c	PredictedSettingBaseMixin|Set
@@ -6904,13 +9902,13 @@ ProfessionsRecipeTracker	F	Frame		0		260	10	ProfessionsRecipeTrackerMixin,Object
 ProfessionsRecipeTrackerMixin	c	ObjectiveTrackerModuleMixin,settings|OnEvent,OnBlockHeaderClick,LayoutContents,AddRecipes,AddRecipe
 ProfessionsUtil	t	SetCraftingMinimized,IsCraftingMinimized,OpenProfessionFrameToRecipe,CreateRecipeReagentListByPredicate,CreateRecipeReagentsForAllBasicReagents,IsReagentSlotRequired,IsReagentSlotBasicRequired,IsReagentSlotModifyingRequired,GetReagentQuantityInPossession,AccumulateReagentsInPossession,CreateProfessionsRecipeTransactionFromCraftingOrder
 PropagateForbiddenToReferencedFrames	f
-PropertyBindingMixin	t	RegisterStateUpdateEvent,UnregisterStateUpdateEvent,RegisterPropertyChangeHandler,UnregisterPropertyChangeHandler,AddStateTooltipString,GetStateTooltipString,SetTooltipFunction,GetTooltipFunction,SetAccessorFunction,SetAccessorFunctionThroughSelf,SetMutatorFunction,SetMutatorFunctionThroughSelf,CallMutator,CallAccessor,SetVisibilityQueryFunction,CallVisibilityQuery,UpdateVisibleState,SetTooltip,UpdateTooltipForState,OnEnter,OnLeave
+PropertyBindingMixin	t	RegisterStateUpdateEvent,UnregisterStateUpdateEvent,RegisterPropertyChangeHandler,UnregisterPropertyChangeHandler,OnEvent,OnPropertyChanged,AddStateTooltipString,GetStateTooltipString,SetTooltipFunction,GetTooltipFunction,SetAccessorFunction,SetAccessorFunctionThroughSelf,SetMutatorFunction,SetMutatorFunctionThroughSelf,CallMutator,CallAccessor,SetVisibilityQueryFunction,CallVisibilityQuery,UpdateVisibleState,SetTooltip,UpdateTooltipForState,OnEnter,OnLeave
 PropertyButtonMixin	t	OnLoad,AddStateAtlas,AddStateAtlasFallback,GetStateAtlas,SetIconToState,UpdateHighlight,SetHighlight,ClearHighlight,SetIconStateQueryFunction,SetUseIconAsHighlight,IsUsingIconAsHighlight,HasHighlightAtlas,OnClick,OnMouseDown,OnMouseUp,UpdateVisibleState
 PropertyFontStringMixin	t	SetMutator,SetMutatorFunctionThroughSelf,SetText
 PropertySliderMixin	t	OnValueChanged,UpdateVisibleState
 ProxyConvertableMixin	t	Init,ToProxy
-ProxySettingMixin	c	SettingMixin|
-ProxyUtil	t	SetPrivateReference,ReleasePrivateReference,CreateProxy,CreateProxyDirectory
+ProxySettingMixin	c	SettingMixin|Init
+ProxyUtil	t	SetPrivateReference,ReleasePrivateReference,CreateProxy,CreateProxyDirectory,CreateProxyMixin
 PvPTalentsSearchSourceMixin	c	SpellSearchSourceMixin|Init,GetAllSourceDataEntries,GetSourceDataEntry
 PvpRoleButtonWithCountMixin	e	Setup	{ }
 PvpRolelessButtonMixin	e	OnLoad,Setup	{ }
@@ -6967,23 +9965,52 @@ QuestFont_Super_Huge	o
 QuestFont_Super_Huge_Outline	o
 QuestFrame	F	Frame	UIParent	0		338	496	PortraitFrameMixin	FriendshipStatusBar=StatusBar,Inset=@QuestFrameInset,CloseButton=@QuestFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
 QuestFrameAcceptButton	F	Button	QuestFrameDetailPanel	1		77	22	UIButtonFitToTextBehaviorMixin	
+QuestFrameAcceptButtonText	R	QuestFrameAcceptButton
+QuestFrameBg	R	QuestFrame
 QuestFrameCloseButton	F	Button	QuestFrame	1		0	0		
 QuestFrameCompleteButton	F	Button	QuestFrameProgressPanel	1		120	22	UIButtonFitToTextBehaviorMixin	
+QuestFrameCompleteButtonText	R	QuestFrameCompleteButton
 QuestFrameCompleteQuestButton	F	Button	QuestFrameRewardPanel	1		120	22	UIButtonFitToTextBehaviorMixin	
+QuestFrameCompleteQuestButtonText	R	QuestFrameCompleteQuestButton
 QuestFrameDeclineButton	F	Button	QuestFrameDetailPanel	1		78	22	UIButtonFitToTextBehaviorMixin	
+QuestFrameDeclineButtonText	R	QuestFrameDeclineButton
 QuestFrameDetailPanel	F	Frame	QuestFrame	0		338	496		ScrollFrame=@QuestDetailScrollFrame
+QuestFrameDetailPanelBg	R	QuestFrameDetailPanel
+QuestFrameDetailPanelMaterialBotLeft	R	QuestFrameDetailPanel
+QuestFrameDetailPanelMaterialBotRight	R	QuestFrameDetailPanel
+QuestFrameDetailPanelMaterialTopLeft	R	QuestFrameDetailPanel
+QuestFrameDetailPanelMaterialTopRight	R	QuestFrameDetailPanel
 QuestFrameDetailPanel_OnShow	f
 QuestFrameGoodbyeButton	F	Button	QuestFrameProgressPanel	1		78	22	UIButtonFitToTextBehaviorMixin	
+QuestFrameGoodbyeButtonText	R	QuestFrameGoodbyeButton
 QuestFrameGreetingGoodbyeButton	F	Button	QuestFrameGreetingPanel	1		78	22	UIButtonFitToTextBehaviorMixin	
+QuestFrameGreetingGoodbyeButtonText	R	QuestFrameGreetingGoodbyeButton
 QuestFrameGreetingPanel	F	Frame	QuestFrame	0		0	0		
+QuestFrameGreetingPanelBg	R	QuestFrameGreetingPanel
+QuestFrameGreetingPanelMaterialBotLeft	R	QuestFrameGreetingPanel
+QuestFrameGreetingPanelMaterialBotRight	R	QuestFrameGreetingPanel
+QuestFrameGreetingPanelMaterialTopLeft	R	QuestFrameGreetingPanel
+QuestFrameGreetingPanelMaterialTopRight	R	QuestFrameGreetingPanel
 QuestFrameGreetingPanel_OnLoad	f
 QuestFrameGreetingPanel_OnShow	f
 QuestFrameInset	F	Frame	QuestFrame	1		0	0		NineSlice=Frame
+QuestFramePortrait	R	QuestFrame
 QuestFrameProgressItems_Update	f
 QuestFrameProgressPanel	F	Frame	QuestFrame	0		0	0		
+QuestFrameProgressPanelBg	R	QuestFrameProgressPanel
+QuestFrameProgressPanelMaterialBotLeft	R	QuestFrameProgressPanel
+QuestFrameProgressPanelMaterialBotRight	R	QuestFrameProgressPanel
+QuestFrameProgressPanelMaterialTopLeft	R	QuestFrameProgressPanel
+QuestFrameProgressPanelMaterialTopRight	R	QuestFrameProgressPanel
 QuestFrameProgressPanel_OnShow	f
 QuestFrameRewardPanel	F	Frame	QuestFrame	0		0	0		
+QuestFrameRewardPanelBg	R	QuestFrameRewardPanel
+QuestFrameRewardPanelMaterialBotLeft	R	QuestFrameRewardPanel
+QuestFrameRewardPanelMaterialBotRight	R	QuestFrameRewardPanel
+QuestFrameRewardPanelMaterialTopLeft	R	QuestFrameRewardPanel
+QuestFrameRewardPanelMaterialTopRight	R	QuestFrameRewardPanel
 QuestFrameRewardPanel_OnShow	f
+QuestFrameTitleText	R	QuestFrame
 QuestFrame_GetMaterial	f
 QuestFrame_HideQuestPortrait	f
 QuestFrame_OnEvent	f
@@ -6997,36 +10024,73 @@ QuestFrame_SetTitleTextColor	f
 QuestFrame_ShowQuestPortrait	f
 QuestFrame_UpdatePortraitText	f
 QuestGoodbyeButton_OnClick	f
+QuestGreetingFrameHorizontalBreak	R	QuestGreetingScrollChildFrame
 QuestGreetingScrollChildFrame	F	Frame	QuestGreetingScrollFrame	1		300	403		
 QuestGreetingScrollFrame	F	ScrollFrame	QuestFrameGreetingPanel	1		0	0		
 QuestHubPinGlowMixin	t	OnMouseEnter,OnReleased,GetHighlightType,GetHighlightAnimType,AcknowledgeGlow
 QuestHubPinMixin	t	OnAcquired,ConsolidateRelatedQuests,UpdatePriorityQuestDisplay,GetRelatedQuests,ShouldMouseButtonBePassthrough,GetLinkedUIMapID,AddCustomTooltipData,AddRelatedQuestsToTooltip,OnMouseClickAction
+QuestInfoAccountCompletedNotice	R	QuestInfoFrame
+QuestInfoAnchor	R	QuestInfoFrame
+QuestInfoDescriptionHeader	R	QuestInfoFrame
+QuestInfoDescriptionText	R	QuestInfoFrame
 QuestInfoFrame	F	Frame		0		300	100		
+QuestInfoGroupSize	R	QuestInfoFrame
 QuestInfoItemHighlight	F	Frame	QuestInfoRewardsFrame	0		256	64		
 QuestInfoItem_OnClick	f
 QuestInfoMoneyFrame	F	Frame	QuestInfoRewardsFrame	1		0	0		CopperButton=@QuestInfoMoneyFrameCopperButton,SilverButton=@QuestInfoMoneyFrameSilverButton,GoldButton=@QuestInfoMoneyFrameGoldButton
 QuestInfoMoneyFrameCopperButton	F	Button	QuestInfoMoneyFrame	1		47	19		
+QuestInfoMoneyFrameCopperButtonText	R	QuestInfoMoneyFrameCopperButton
 QuestInfoMoneyFrameGoldButton	F	Button	QuestInfoMoneyFrame	1		47	19		
+QuestInfoMoneyFrameGoldButtonText	R	QuestInfoMoneyFrameGoldButton
 QuestInfoMoneyFrameSilverButton	F	Button	QuestInfoMoneyFrame	1		47	19		
+QuestInfoMoneyFrameSilverButtonText	R	QuestInfoMoneyFrameSilverButton
+QuestInfoObjective1	R	QuestInfoObjectivesFrame
 QuestInfoObjectivesFrame	F	Frame		0		285	10		
+QuestInfoObjectivesHeader	R	QuestInfoFrame
+QuestInfoObjectivesText	R	QuestInfoFrame
 QuestInfoPlayerTitleFrame	F	Frame	QuestInfoRewardsFrame	1		500	39		
+QuestInfoQuestType	R	QuestInfoFrame
 QuestInfoReputationRewardButtonMixin	e	SetUpMajorFactionReputationReward,OnEnter,OnLeave	{ }
 QuestInfoRequiredMoneyDisplay	F	Frame	QuestInfoRequiredMoneyFrame	1		0	0		CopperButton=@QuestInfoRequiredMoneyDisplayCopperButton,SilverButton=@QuestInfoRequiredMoneyDisplaySilverButton,GoldButton=@QuestInfoRequiredMoneyDisplayGoldButton
 QuestInfoRequiredMoneyDisplayCopperButton	F	Button	QuestInfoRequiredMoneyDisplay	1		47	19		
+QuestInfoRequiredMoneyDisplayCopperButtonText	R	QuestInfoRequiredMoneyDisplayCopperButton
 QuestInfoRequiredMoneyDisplayGoldButton	F	Button	QuestInfoRequiredMoneyDisplay	1		47	19		
+QuestInfoRequiredMoneyDisplayGoldButtonText	R	QuestInfoRequiredMoneyDisplayGoldButton
 QuestInfoRequiredMoneyDisplaySilverButton	F	Button	QuestInfoRequiredMoneyDisplay	1		47	19		
+QuestInfoRequiredMoneyDisplaySilverButtonText	R	QuestInfoRequiredMoneyDisplaySilverButton
 QuestInfoRequiredMoneyFrame	F	Frame		1		285	28		
+QuestInfoRequiredMoneyText	R	QuestInfoRequiredMoneyFrame
 QuestInfoRewardItemMixin	t	GetBestQuestRewardContextDescription,GetBestQuestRewardContextIcon,OnEnter,OnLeave,OnClick,OnUpdate,UpdateQuestRewardContextFlags,UpdateQuestRewardContextIcon
 QuestInfoRewardSpellCodeMixin	t	OnEnter,OnLeave,OnClick
+QuestInfoRewardText	R	QuestInfoFrame
 QuestInfoRewardsFrame	F	Frame		0		285	10		HonorFrame=Button,MoneyFrame=@QuestInfoMoneyFrame,SkillPointFrame=@QuestInfoSkillPointFrame,XPFrame=@QuestInfoXPFrame,ArtifactXPFrame=Button,WarModeBonusFrame=Button,TitleFrame=@QuestInfoPlayerTitleFrame,ItemHighlight=@QuestInfoItemHighlight
+QuestInfoRewardsFrameCount	R	QuestInfoRewardsFrame
+QuestInfoRewardsFrameIconTexture	R	QuestInfoRewardsFrame
+QuestInfoRewardsFrameName	R	QuestInfoRewardsFrame
+QuestInfoRewardsFrameNameFrame	R	QuestInfoRewardsFrame
 QuestInfoRewardsFrameQuestInfoItem1	F	Button	QuestInfoRewardsFrame	0		0	0	LargeQuestInfoRewardItemMixin	
+QuestInfoRewardsFrameQuestInfoItem1Count	R	QuestInfoRewardsFrameQuestInfoItem1
+QuestInfoRewardsFrameQuestInfoItem1IconTexture	R	QuestInfoRewardsFrameQuestInfoItem1
+QuestInfoRewardsFrameQuestInfoItem1Name	R	QuestInfoRewardsFrameQuestInfoItem1
+QuestInfoRewardsFrameQuestInfoItem1NameFrame	R	QuestInfoRewardsFrameQuestInfoItem1
 QuestInfoSealFrame	F	Frame	QuestInfoFrame	1		257	78		
 QuestInfoSkillPointFrame	F	Button	QuestInfoRewardsFrame	1		0	0		
+QuestInfoSkillPointFrameCount	R	QuestInfoSkillPointFrame
+QuestInfoSkillPointFrameIconTexture	R	QuestInfoSkillPointFrame
+QuestInfoSkillPointFrameName	R	QuestInfoSkillPointFrame
+QuestInfoSkillPointFrameNameFrame	R	QuestInfoSkillPointFrame
 QuestInfoSpacerFrame	F	Frame	QuestInfoFrame	1		5	5		
 QuestInfoSpecialObjectivesFrame	F	Frame		0		285	10		
 QuestInfoSpellObjectiveFrame	F	Button	QuestInfoSpecialObjectivesFrame	0		0	0		
+QuestInfoSpellObjectiveFrameIconTexture	R	QuestInfoSpellObjectiveFrame
+QuestInfoSpellObjectiveFrameName	R	QuestInfoSpellObjectiveFrame
+QuestInfoSpellObjectiveFrameNameFrame	R	QuestInfoSpellObjectiveFrame
+QuestInfoSpellObjectiveFrameSpellBorder	R	QuestInfoSpellObjectiveFrame
+QuestInfoSpellObjectiveLearnLabel	R	QuestInfoSpecialObjectivesFrame
 QuestInfoTimerFrame	F	Frame		0		1	1		
 QuestInfoTimerFrame_OnUpdate	f
+QuestInfoTimerText	R	QuestInfoTimerFrame
+QuestInfoTitleHeader	R	QuestInfoFrame
 QuestInfoXPFrame	F	Frame	QuestInfoRewardsFrame	1		280	20		
 QuestInfo_AdjustSpacerHeight	f
 QuestInfo_AdjustTitleWidth	f
@@ -7062,11 +10126,21 @@ QuestLogObjectiveMixin	t	GetButtonType
 QuestLogOwnerMixin	e	HandleUserActionToggleSelf,HandleUserActionToggleQuestLog,HandleUserActionToggleSidePanel,HandleUserActionMinimizeSelf,HandleUserActionMaximizeSelf,HandleUserActionOpenQuestLog,HandleUserActionOpenSelf,SetDisplayState,SetQuestLogPanelShown,RefreshQuestLog,OnUIClose,ShouldShowQuestLogPanel,ShouldBeMinimized,ShouldBeMaximized,IsSidePanelShown,SetHighlightedQuestID,GetHighlightedQuestID,ClearHighlightedQuestID,SetFocusedQuestID,ClearFocusedQuestID,CanDisplayQuestLog,OnQuestLogShow,OnQuestLogHide,OnQuestLogOpen,OnQuestLogUpdate	{ }
 QuestLogPopupDetailFrame	F	Frame	UIParent	0		338	496	PortraitFrameMixin	ScrollFrame=@QuestLogPopupDetailFrameScrollFrame,ShowMapButton=Button,AbandonButton=@QuestLogPopupDetailFrameAbandonButton,TrackButton=@QuestLogPopupDetailFrameTrackButton,ShareButton=@QuestLogPopupDetailFrameShareButton,Inset=@QuestLogPopupDetailFrameInset,CloseButton=@QuestLogPopupDetailFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
 QuestLogPopupDetailFrameAbandonButton	F	Button	QuestLogPopupDetailFrame	1		110	21	UIButtonFitToTextBehaviorMixin	
+QuestLogPopupDetailFrameAbandonButtonText	R	QuestLogPopupDetailFrameAbandonButton
+QuestLogPopupDetailFrameBg	R	QuestLogPopupDetailFrame
 QuestLogPopupDetailFrameCloseButton	F	Button	QuestLogPopupDetailFrame	1		0	0		
 QuestLogPopupDetailFrameInset	F	Frame	QuestLogPopupDetailFrame	1		0	0		NineSlice=Frame
+QuestLogPopupDetailFrameMaterialBotLeft	R	QuestLogPopupDetailFrame
+QuestLogPopupDetailFrameMaterialBotRight	R	QuestLogPopupDetailFrame
+QuestLogPopupDetailFrameMaterialTopLeft	R	QuestLogPopupDetailFrame
+QuestLogPopupDetailFrameMaterialTopRight	R	QuestLogPopupDetailFrame
+QuestLogPopupDetailFramePortrait	R	QuestLogPopupDetailFrame
 QuestLogPopupDetailFrameScrollFrame	F	ScrollFrame	QuestLogPopupDetailFrame	1		298	403		
 QuestLogPopupDetailFrameShareButton	F	Button	QuestLogPopupDetailFrame	1		1	21	UIButtonFitToTextBehaviorMixin	
+QuestLogPopupDetailFrameShareButtonText	R	QuestLogPopupDetailFrameShareButton
+QuestLogPopupDetailFrameTitleText	R	QuestLogPopupDetailFrame
 QuestLogPopupDetailFrameTrackButton	F	Button	QuestLogPopupDetailFrame	1		100	21	UIButtonFitToTextBehaviorMixin	
+QuestLogPopupDetailFrameTrackButtonText	R	QuestLogPopupDetailFrameTrackButton
 QuestLogPopupDetailFrame_IsShowingQuest	f
 QuestLogPopupDetailFrame_OnHide	f
 QuestLogPopupDetailFrame_Show	f
@@ -7079,6 +10153,7 @@ QuestLogSettingsButtonMixin	e	OnMouseDown,OnMouseUp	{ }
 QuestLogTitleMixin	t	OnLoad,OnCheckboxMouseUp,GetButtonType,ToggleTracking
 QuestMapDetailsScrollFrame	F	ScrollFrame	QuestMapFrame	1		298	430		
 QuestMapFrame	F	Frame		0		330	0	QuestLogMixin	SettingsDropdown=DropdownButton,QuestsFrame=@QuestScrollFrame,QuestSessionManagement=Frame,DetailsFrame=Frame,CampaignOverview=Frame,MapLegend=Frame
+QuestMapFrameText	R	QuestMapFrame
 QuestMapFrame_AdjustPathButtons	f
 QuestMapFrame_CheckQuestCriteria	f
 QuestMapFrame_CheckTutorials	f
@@ -7118,7 +10193,9 @@ QuestMapQuestOptions_TrackQuest	f
 QuestMapRewardsFont	o
 QuestModelScene	F	ModelScene		0		198	240	PanningModelSceneMixin,ModelSceneMixin	ModelTextFrame=Frame
 QuestNPCModelFrameMixin	c	ModelFrameMixin|OnLoad
+QuestNPCModelNameText	R	QuestModelScene
 QuestNPCModelNameTooltipFrame	F	Frame	QuestModelScene	1		0	0		
+QuestNPCModelText	R	QuestNPCModelTextScrollChildFrame
 QuestNPCModelTextScrollChildFrame	F	Frame	QuestNPCModelTextScrollFrame	1		168	0		
 QuestNPCModelTextScrollFrame	F	ScrollFrame	QuestModelScene	1		178	0		
 QuestNpcNameFrame	F	Frame	QuestFrame	1		0	14		
@@ -7132,17 +10209,48 @@ QuestOfferPinMixin	c	MapCanvasPinMixin,SuperTrackablePinMixin|OnLoad,OnAcquired,
 QuestPinMixin	c	MapCanvasPinMixin|OnLoad,DisableInheritedMotionScriptsWarning,OnMouseEnter,OnMouseLeave,OnMouseClickAction,OnMouseDownAction,OnMouseUpAction,GetHighlightType,IsEnabled
 QuestProgressCompleteButton_OnClick	f
 QuestProgressItem1	F	Button	QuestProgressScrollChildFrame	1		0	0		
+QuestProgressItem1Count	R	QuestProgressItem1
+QuestProgressItem1IconTexture	R	QuestProgressItem1
+QuestProgressItem1Name	R	QuestProgressItem1
+QuestProgressItem1NameFrame	R	QuestProgressItem1
 QuestProgressItem2	F	Button	QuestProgressScrollChildFrame	1		0	0		
+QuestProgressItem2Count	R	QuestProgressItem2
+QuestProgressItem2IconTexture	R	QuestProgressItem2
+QuestProgressItem2Name	R	QuestProgressItem2
+QuestProgressItem2NameFrame	R	QuestProgressItem2
 QuestProgressItem3	F	Button	QuestProgressScrollChildFrame	1		0	0		
+QuestProgressItem3Count	R	QuestProgressItem3
+QuestProgressItem3IconTexture	R	QuestProgressItem3
+QuestProgressItem3Name	R	QuestProgressItem3
+QuestProgressItem3NameFrame	R	QuestProgressItem3
 QuestProgressItem4	F	Button	QuestProgressScrollChildFrame	1		0	0		
+QuestProgressItem4Count	R	QuestProgressItem4
+QuestProgressItem4IconTexture	R	QuestProgressItem4
+QuestProgressItem4Name	R	QuestProgressItem4
+QuestProgressItem4NameFrame	R	QuestProgressItem4
 QuestProgressItem5	F	Button	QuestProgressScrollChildFrame	1		0	0		
+QuestProgressItem5Count	R	QuestProgressItem5
+QuestProgressItem5IconTexture	R	QuestProgressItem5
+QuestProgressItem5Name	R	QuestProgressItem5
+QuestProgressItem5NameFrame	R	QuestProgressItem5
 QuestProgressItem6	F	Button	QuestProgressScrollChildFrame	1		0	0		
+QuestProgressItem6Count	R	QuestProgressItem6
+QuestProgressItem6IconTexture	R	QuestProgressItem6
+QuestProgressItem6Name	R	QuestProgressItem6
+QuestProgressItem6NameFrame	R	QuestProgressItem6
+QuestProgressRequiredItemsText	R	QuestProgressScrollChildFrame
 QuestProgressRequiredMoneyFrame	F	Frame	QuestProgressScrollChildFrame	1		0	0		CopperButton=@QuestProgressRequiredMoneyFrameCopperButton,SilverButton=@QuestProgressRequiredMoneyFrameSilverButton,GoldButton=@QuestProgressRequiredMoneyFrameGoldButton
 QuestProgressRequiredMoneyFrameCopperButton	F	Button	QuestProgressRequiredMoneyFrame	1		47	19		
+QuestProgressRequiredMoneyFrameCopperButtonText	R	QuestProgressRequiredMoneyFrameCopperButton
 QuestProgressRequiredMoneyFrameGoldButton	F	Button	QuestProgressRequiredMoneyFrame	1		47	19		
+QuestProgressRequiredMoneyFrameGoldButtonText	R	QuestProgressRequiredMoneyFrameGoldButton
 QuestProgressRequiredMoneyFrameSilverButton	F	Button	QuestProgressRequiredMoneyFrame	1		47	19		
+QuestProgressRequiredMoneyFrameSilverButtonText	R	QuestProgressRequiredMoneyFrameSilverButton
+QuestProgressRequiredMoneyText	R	QuestProgressScrollChildFrame
 QuestProgressScrollChildFrame	F	Frame	QuestProgressScrollFrame	1		300	403		
 QuestProgressScrollFrame	F	ScrollFrame	QuestFrameProgressPanel	1		0	0		
+QuestProgressText	R	QuestProgressScrollChildFrame
+QuestProgressTitleText	R	QuestProgressScrollChildFrame
 QuestRewardCancelButton_OnClick	f
 QuestRewardCompleteButton_OnClick	f
 QuestRewardItem_OnClick	f
@@ -7150,6 +10258,7 @@ QuestRewardScrollChildFrame	F	Frame	QuestRewardScrollFrame	1		300	334
 QuestRewardScrollFrame	F	ScrollFrame	QuestFrameRewardPanel	1		0	0		
 QuestScrollFrame	F	ScrollFrame	QuestMapFrame	1		0	0	QuestLogScrollFrameMixin	SearchBox=EditBox,BorderFrame=Frame,StoryTooltip=Frame
 QuestScrollFrameClearButton	F	Button	QuestScrollFrame	0		17	17		
+QuestScrollFrameSearchIcon	R	QuestScrollFrame
 QuestSessionCheckConvertToRaidDialogMixin	t	Setup,Confirm
 QuestSessionCheckLeavePartyDialogMixin	t	Setup,Confirm
 QuestSessionCheckStartDialogMixin	t	Setup,GetSessionCommand,Confirm
@@ -7166,6 +10275,7 @@ QuestSessionManagement_OnEnter	f
 QuestSessionManagement_OnLeave	f
 QuestSessionManager	F	Frame	UIParent	1		0	0	QuestSessionManagerMixin	CheckStartDialog=Frame,StartDialog=Frame,CheckStopDialog=Frame,CheckLeavePartyDialog=Frame,CheckConvertToRaidDialog=Frame,ConfirmJoinGroupRequestDialog=Frame,ConfirmInviteToGroupDialog=Frame,ConfirmInviteToGroupReceivedDialog=Frame,ConfirmRequestToJoinGroupDialog=Frame,ConfirmBNJoinGroupRequestDialog=Frame,ConfirmInviteTravelPassConfirmationDialog=Frame
 QuestSessionManagerMixin	t	RegisterUpdateEvents,OnLoad,OnEvent,OnQuestRemoved,CheckShowSessionStartPrompt,CheckShowBNetRequestInviteConfirmation,CheckShowRequestInviteConfirmation,CheckShowInviteTravelPassConfirmation,ShowGroupInviteConfirmation,ShowGroupInviteReceivedConfirmation,OnInviteToPartyConfirmation,IsTimeout,ShouldNotificationDismissDialogs,OnQuestSessionNotification,OnEnabledStateChanged,SetMinimizedDialog,GetMinimizedDialog,GetActiveDialog,CheckClearMinimizedDialog,ClearMinimizedDialog,DismissDialogs,NotifyDialogShow,NotifyDialogHide,NotifyDialogMinimize,NotifyUpdate,CheckMutuallyExclusiveDialogs,GetSessionManagementFailureReason,IsSessionManagementEnabled,StartSession,StopSession,ShowCheckDialog,GetSessionCommand,GetSystemSessionCommand,ExecuteSessionCommand,ShouldSessionManagementUIBeVisible,GetProposedPlayerLevel,GetStartSessionBodyText
+QuestSessionManagerText	R	QuestSessionManager
 QuestSessionMemberMixin	t	SetUnit,IsGUID,SetState
 QuestSessionStartDialogMixin	t	OnLoad,OnEvent,CheckShow,GetSessionCommand,Confirm,Cancel,SendSessionResponse,CheckButtonEnabledState,OnButtonsEnabled,OnTimeout
 QuestSuperTracking_GetSuperTrackedContent	f
@@ -7231,13 +10341,17 @@ QueueStatusEntry_SetUpPvPReadyCheck	f
 QueueStatusEntry_SetUpWorldPvP	f
 QueueStatusFrame	F	Frame	UIParent	0	TOOLTIP	275	150	QueueStatusFrameMixin,TooltipBackdropTemplateMixin	NineSlice=Frame
 QueueStatusFrameMixin	t	OnLoad,OnEvent,GetEntry,Update,UpdatePosition
+QueueStatusFrame_CreateEntriesPool	f
+QueueStatusFrame_SortAndAnchorEntries	f
 QueueStatus_InActiveBattlefield	f
 QuickJoinButtonMixin	t	OnLoad,GetMainPanel,SetEntry,GetEntry,Init,SetSelected,OnEnter,OnLeave,OnClick,FindMemberInfoForLink,OnHyperlinkClick,OpenContextMenu
 QuickJoinEntriesMixin	t	Init,GetEntries,GetEntry,GetEntryGUIDByLFGListID,UpdateAll,UpdateEntry
 QuickJoinEntryMixin	t	Init,GetGUID,UpdateAll,Update,CanJoin,UpdateLeader,HasLocalRelationshipWithLeader,BackfillAndUpdateFields,GetActiveLFGListInfo,AttemptJoin,ApplyToTooltip,ApplyToFrame,CalculateHeight
 QuickJoinFrame	F	Frame	FriendsFrame	0		0	0	QuickJoinMixin	ScrollBox=Frame,ScrollBar=EventFrame,JoinQueueButton=Button
-QuickJoinMixin	e	OnEvent,RefreshEntries,UpdateEntry,UpdateScrollFrame,SelectGroup,ScrollToGroup,GetSelectedGroup,JoinQueue,UpdateJoinButtonState,OpenContextMenu	CreateFromMixins()
+QuickJoinFrameText	R	QuickJoinFrame
+QuickJoinMixin	e	OnLoad,OnShow,OnHide,OnEvent,RefreshEntries,UpdateEntry,UpdateScrollFrame,SelectGroup,ScrollToGroup,GetSelectedGroup,JoinQueue,UpdateJoinButtonState,OpenContextMenu	CreateFromMixins()
 QuickJoinRoleSelectionFrame	F	Frame	UIParent	0		0	0	QuickJoinRoleSelectionMixin,RoleSelectionMixin	Border=Frame,CloseButton=Button,RoleButtonTank=Button,RoleButtonHealer=Button,RoleButtonDPS=Button,AcceptButton=Button,CancelButton=Button
+QuickJoinRoleSelectionFrameText	R	QuickJoinRoleSelectionFrame
 QuickJoinRoleSelectionMixin	t	ShowForGroup,OnAccept,OnCancel
 QuickJoinToastButton	F	Button	UIParent	1	LOW	32	32	QuickJoinToastMixin,QuickKeybindButtonTemplateMixin	Toast=Frame,Toast2=Frame
 QuickJoinToastGroupMixin	t	Init,DelayUntil,GetDelayUntil,MarkAllAsDisplayed,GetNewQueues,Update,ShouldSuppressToast,GetPriority
@@ -7250,7 +10364,42 @@ QuickJoin_JoinQueueButtonOnClick	f
 QuickKeybindButtonTemplateMixin	t	QuickKeybindButtonOnShow,QuickKeybindButtonOnHide,QuickKeybindButtonOnClick,QuickKeybindButtonOnEnter,QuickKeybindButtonOnLeave,QuickKeybindButtonOnMouseWheel,QuickKeybindButtonSetTooltip,QuickKeybindButtonOnUpdate,UpdateMouseWheelHandler,DoModeChange
 QuickKeybindFrame	F	Button	UIParent	0	DIALOG	0	0	QuickKeybindFrameMixin	BG=Frame,Header=Frame,UseCharacterBindingsButton=CheckButton,DefaultsButton=Button,CancelButton=Button,OkayButton=Button
 QuickKeybindFrameMixin	t	OnLoad,OnCharacterBindingsChanged,OnShow,OnHide,CancelBinding,SetSelected,OnKeyDown,OnMouseWheel,SetOutputText,ClearOutputText,OnKeybindUnbindFailed,OnKeybindRebindFailed,OnKeybindRebindSuccess,OnDragStart,OnDragStop
+QuickKeybindFrameText	R	QuickKeybindFrame
 QuickKeybindTooltip	F	GameTooltip	UIParent	1		0	0		NineSlice=Frame
+QuickKeybindTooltipTextLeft1	R	QuickKeybindTooltip
+QuickKeybindTooltipTextLeft2	R	QuickKeybindTooltip
+QuickKeybindTooltipTextRight1	R	QuickKeybindTooltip
+QuickKeybindTooltipTextRight2	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture1	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture10	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture11	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture12	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture13	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture14	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture15	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture16	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture17	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture18	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture19	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture2	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture20	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture21	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture22	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture23	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture24	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture25	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture26	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture27	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture28	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture29	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture3	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture30	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture4	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture5	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture6	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture7	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture8	R	QuickKeybindTooltip
+QuickKeybindTooltipTexture9	R	QuickKeybindTooltip
 RAFUtil	t	GetColorForRAFVersion,GetTextureKitForRAFVersion,DoesRAFVersionUseLegacyArt
 RAID_CLASS_COLORS	t	
 RAID_MARKER_RESET_ID	e		-1
@@ -7312,7 +10461,9 @@ RaidBrowser_IsEmpowered	f
 RaidFinderFrame	F	Frame	GroupFinderFrame	0		338	428		NoRaidsCover=Frame,Inset=@RaidFinderFrameRoleInset
 RaidFinderFrameBottomInset	F	Frame	RaidFinderFrame	1		217	496		NineSlice=Frame
 RaidFinderFrameFindRaidButton	F	Button	RaidFinderFrame	1		135	22	UIButtonFitToTextBehaviorMixin	
+RaidFinderFrameFindRaidButtonText	R	RaidFinderFrameFindRaidButton
 RaidFinderFrameFindRaidButton_Update	f
+RaidFinderFrameRoleBackground	R	RaidFinderFrame
 RaidFinderFrameRoleCheckButton_OnClick	f
 RaidFinderFrameRoleInset	F	Frame	RaidFinderFrame	1		0	0		NineSlice=Frame
 RaidFinderFrame_OnEvent	f
@@ -7321,38 +10472,97 @@ RaidFinderFrame_OnLoad	f
 RaidFinderFrame_OnShow	f
 RaidFinderFrame_UpdateAvailability	f
 RaidFinderQueueFrame	F	Frame	RaidFinderFrame	1		338	428		SelectionDropdown=@RaidFinderQueueFrameSelectionDropdown,CooldownFrame=@RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameBackground	R	RaidFinderQueueFrame
 RaidFinderQueueFrameCooldownAdditionalPlayers_OnEnter	f
 RaidFinderQueueFrameCooldownFrame	F	Frame	RaidFinderQueueFrame	1		330	257		
+RaidFinderQueueFrameCooldownFrameBlackFilter	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameDescription	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameName1	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameName2	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameName3	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameName4	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameName5	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameName6	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameName7	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameName8	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameStatus1	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameStatus2	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameStatus3	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameStatus4	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameStatus5	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameStatus6	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameStatus7	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameStatus8	R	RaidFinderQueueFrameCooldownFrame
+RaidFinderQueueFrameCooldownFrameTime	R	RaidFinderQueueFrameCooldownFrame
 RaidFinderQueueFrameCooldownFrame_OnEvent	f
 RaidFinderQueueFrameCooldownFrame_OnLoad	f
 RaidFinderQueueFrameCooldownFrame_OnUpdate	f
 RaidFinderQueueFrameCooldownFrame_Update	f
 RaidFinderQueueFrameIneligibleFrame	F	Frame	RaidFinderQueueFrame	0		330	257		leaveQueueButton=@RaidFinderQueueFrameIneligibleFrameLeaveQueueButton
+RaidFinderQueueFrameIneligibleFrameBlackFilter	R	RaidFinderQueueFrameIneligibleFrame
+RaidFinderQueueFrameIneligibleFrameDescription	R	RaidFinderQueueFrameIneligibleFrame
 RaidFinderQueueFrameIneligibleFrameLeaveQueueButton	F	Button	RaidFinderQueueFrameIneligibleFrame	1		153	22	UIButtonFitToTextBehaviorMixin	
+RaidFinderQueueFrameIneligibleFrameLeaveQueueButtonText	R	RaidFinderQueueFrameIneligibleFrameLeaveQueueButton
 RaidFinderQueueFrameIneligibleFrame_SetIneligibility	f
 RaidFinderQueueFrameIneligibleFrame_SetQueueRestriction	f
 RaidFinderQueueFrameIneligibleFrame_UpdateFrame	f
 RaidFinderQueueFramePartyBackfill	F	Frame	RaidFinderQueueFrame	1		330	257		
 RaidFinderQueueFramePartyBackfillBackfillButton	F	Button	RaidFinderQueueFramePartyBackfill	1		153	22	UIButtonFitToTextBehaviorMixin	
+RaidFinderQueueFramePartyBackfillBackfillButtonText	R	RaidFinderQueueFramePartyBackfillBackfillButton
+RaidFinderQueueFramePartyBackfillBlackFilter	R	RaidFinderQueueFramePartyBackfill
+RaidFinderQueueFramePartyBackfillDescription	R	RaidFinderQueueFramePartyBackfill
 RaidFinderQueueFramePartyBackfillNoBackfillButton	F	Button	RaidFinderQueueFramePartyBackfill	1		153	22	UIButtonFitToTextBehaviorMixin	
+RaidFinderQueueFramePartyBackfillNoBackfillButtonText	R	RaidFinderQueueFramePartyBackfillNoBackfillButton
 RaidFinderQueueFrameRewards_UpdateFrame	f
 RaidFinderQueueFrameRoleButtonDPS	F	Button	RaidFinderQueueFrame	1		0	0		incentiveIcon=@RaidFinderQueueFrameRoleButtonDPSIncentiveIcon,checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
+RaidFinderQueueFrameRoleButtonDPSBackground	R	RaidFinderQueueFrameRoleButtonDPS
 RaidFinderQueueFrameRoleButtonDPSIncentiveIcon	F	Frame	RaidFinderQueueFrameRoleButtonDPS	0		25	25		
+RaidFinderQueueFrameRoleButtonDPSIncentiveIconBorder	R	RaidFinderQueueFrameRoleButtonDPSIncentiveIcon
+RaidFinderQueueFrameRoleButtonDPSIncentiveIconTexture	R	RaidFinderQueueFrameRoleButtonDPSIncentiveIcon
+RaidFinderQueueFrameRoleButtonDPSShortageBorder	R	RaidFinderQueueFrameRoleButtonDPS
 RaidFinderQueueFrameRoleButtonHealer	F	Button	RaidFinderQueueFrame	1		0	0		incentiveIcon=@RaidFinderQueueFrameRoleButtonHealerIncentiveIcon,checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
+RaidFinderQueueFrameRoleButtonHealerBackground	R	RaidFinderQueueFrameRoleButtonHealer
 RaidFinderQueueFrameRoleButtonHealerIncentiveIcon	F	Frame	RaidFinderQueueFrameRoleButtonHealer	0		25	25		
+RaidFinderQueueFrameRoleButtonHealerIncentiveIconBorder	R	RaidFinderQueueFrameRoleButtonHealerIncentiveIcon
+RaidFinderQueueFrameRoleButtonHealerIncentiveIconTexture	R	RaidFinderQueueFrameRoleButtonHealerIncentiveIcon
+RaidFinderQueueFrameRoleButtonHealerShortageBorder	R	RaidFinderQueueFrameRoleButtonHealer
 RaidFinderQueueFrameRoleButtonLeader	F	Button	RaidFinderQueueFrame	1		0	0		checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
 RaidFinderQueueFrameRoleButtonTank	F	Button	RaidFinderQueueFrame	1		0	0		incentiveIcon=@RaidFinderQueueFrameRoleButtonTankIncentiveIcon,checkButton=CheckButton,lockedIndicator=Frame,alert=Frame
+RaidFinderQueueFrameRoleButtonTankBackground	R	RaidFinderQueueFrameRoleButtonTank
 RaidFinderQueueFrameRoleButtonTankIncentiveIcon	F	Frame	RaidFinderQueueFrameRoleButtonTank	0		25	25		
+RaidFinderQueueFrameRoleButtonTankIncentiveIconBorder	R	RaidFinderQueueFrameRoleButtonTankIncentiveIcon
+RaidFinderQueueFrameRoleButtonTankIncentiveIconTexture	R	RaidFinderQueueFrameRoleButtonTankIncentiveIcon
+RaidFinderQueueFrameRoleButtonTankShortageBorder	R	RaidFinderQueueFrameRoleButtonTank
 RaidFinderQueueFrameScrollFrame	F	ScrollFrame	RaidFinderQueueFrame	1		303	253		
 RaidFinderQueueFrameScrollFrameChildFrame	F	Frame	RaidFinderQueueFrameScrollFrame	1		0	0		MoneyReward=@RaidFinderQueueFrameScrollFrameChildFrameMoneyReward,randomList=@RaidFinderQueueFrameScrollFrameChildFrameRandomList,encounterList=@RaidFinderQueueFrameScrollFrameChildFrameEncounterList,spacer=@RaidFinderQueueFrameScrollFrameChildFrameSpacer
+RaidFinderQueueFrameScrollFrameChildFrameDescription	R	RaidFinderQueueFrameScrollFrameChildFrame
 RaidFinderQueueFrameScrollFrameChildFrameEncounterList	F	Frame	RaidFinderQueueFrameScrollFrameChildFrame	1		18	18		
+RaidFinderQueueFrameScrollFrameChildFrameEncounterListTexture	R	RaidFinderQueueFrameScrollFrameChildFrameEncounterList
 RaidFinderQueueFrameScrollFrameChildFrameItem1	F	Button	RaidFinderQueueFrameScrollFrameChildFrame	1		0	0		roleIcon1=@RaidFinderQueueFrameScrollFrameChildFrameItem1RoleIcon1,roleIcon2=@RaidFinderQueueFrameScrollFrameChildFrameItem1RoleIcon2
+RaidFinderQueueFrameScrollFrameChildFrameItem1Count	R	RaidFinderQueueFrameScrollFrameChildFrameItem1
+RaidFinderQueueFrameScrollFrameChildFrameItem1IconTexture	R	RaidFinderQueueFrameScrollFrameChildFrameItem1
+RaidFinderQueueFrameScrollFrameChildFrameItem1Name	R	RaidFinderQueueFrameScrollFrameChildFrameItem1
+RaidFinderQueueFrameScrollFrameChildFrameItem1NameFrame	R	RaidFinderQueueFrameScrollFrameChildFrameItem1
 RaidFinderQueueFrameScrollFrameChildFrameItem1RoleIcon1	F	Frame	RaidFinderQueueFrameScrollFrameChildFrameItem1	0		0	0		
+RaidFinderQueueFrameScrollFrameChildFrameItem1RoleIcon1Texture	R	RaidFinderQueueFrameScrollFrameChildFrameItem1RoleIcon1
 RaidFinderQueueFrameScrollFrameChildFrameItem1RoleIcon2	F	Frame	RaidFinderQueueFrameScrollFrameChildFrameItem1	0		0	0		
+RaidFinderQueueFrameScrollFrameChildFrameItem1RoleIcon2Texture	R	RaidFinderQueueFrameScrollFrameChildFrameItem1RoleIcon2
+RaidFinderQueueFrameScrollFrameChildFrameItem1ShortageBorder	R	RaidFinderQueueFrameScrollFrameChildFrameItem1
 RaidFinderQueueFrameScrollFrameChildFrameMoneyReward	F	Frame	RaidFinderQueueFrameScrollFrameChildFrame	0		0	0		
+RaidFinderQueueFrameScrollFrameChildFrameMoneyRewardCount	R	RaidFinderQueueFrameScrollFrameChildFrameMoneyReward
+RaidFinderQueueFrameScrollFrameChildFrameMoneyRewardIconTexture	R	RaidFinderQueueFrameScrollFrameChildFrameMoneyReward
+RaidFinderQueueFrameScrollFrameChildFrameMoneyRewardName	R	RaidFinderQueueFrameScrollFrameChildFrameMoneyReward
+RaidFinderQueueFrameScrollFrameChildFrameMoneyRewardNameFrame	R	RaidFinderQueueFrameScrollFrameChildFrameMoneyReward
 RaidFinderQueueFrameScrollFrameChildFrameRandomList	F	Frame	RaidFinderQueueFrameScrollFrameChildFrame	1		18	18		
+RaidFinderQueueFrameScrollFrameChildFrameRandomListDiceTexture	R	RaidFinderQueueFrameScrollFrameChildFrameRandomList
+RaidFinderQueueFrameScrollFrameChildFrameRewardsDescription	R	RaidFinderQueueFrameScrollFrameChildFrame
+RaidFinderQueueFrameScrollFrameChildFrameRewardsLabel	R	RaidFinderQueueFrameScrollFrameChildFrame
 RaidFinderQueueFrameScrollFrameChildFrameSpacer	F	Frame	RaidFinderQueueFrameScrollFrameChildFrame	1		2	2		
+RaidFinderQueueFrameScrollFrameChildFrameTitle	R	RaidFinderQueueFrameScrollFrameChildFrame
+RaidFinderQueueFrameScrollFrameChildFrameXPAmount	R	RaidFinderQueueFrameScrollFrameChildFrame
+RaidFinderQueueFrameScrollFrameChildFrameXPLabel	R	RaidFinderQueueFrameScrollFrameChildFrame
 RaidFinderQueueFrameSelectionDropdown	F	DropdownButton	RaidFinderQueueFrame	1		0	0	WowStyle1DropdownMixin	
+RaidFinderQueueFrameSelectionDropdownName	R	RaidFinderQueueFrameSelectionDropdown
 RaidFinderQueueFrame_Join	f
 RaidFinderQueueFrame_OnLoad	f
 RaidFinderQueueFrame_OnShow	f
@@ -7364,8 +10574,10 @@ RaidFinderRoleButton_OnEnter	f
 RaidFinder_UpdateRoleButton	f
 RaidFrame	F	Frame		1		0	0		RoleCount=Frame
 RaidFrameAllAssistCheckButton	F	CheckButton	RaidFrame	1		24	24		
+RaidFrameAllAssistCheckButtonText	R	RaidFrameAllAssistCheckButton
 RaidFrameAllAssistCheckButton_UpdateAvailable	f
 RaidFrameConvertToRaidButton	F	Button	RaidFrame	1		115	21	UIButtonFitToTextBehaviorMixin	
+RaidFrameConvertToRaidButtonText	R	RaidFrameConvertToRaidButton
 RaidFrameCountdownMixin	c	CRFManagerTooltipButtonMixin|OnClick
 RaidFrameEditModeMixin	c	CRFManagerTooltipButtonMixin|OnShow,OnClick
 RaidFrameEveryoneIsAssistMixin	t	OnLoad,OnEvent,OnClick,OnEnter
@@ -7376,7 +10588,9 @@ RaidFrameHiddenModeToggleMixin	c	CRFManagerTooltipButtonMixin|OnClick
 RaidFrameManagerRestrictPingsButtonMixin	t	OnShow,OnHide,OnEvent,OnClick,UpdateLabel,UpdateCheckedState,ShouldShow
 RaidFrameNotInRaid	F	Frame	RaidFrame	1		0	0		
 RaidFramePreviewMixin	e	OnLoad	{ }
+RaidFrameRaidDescription	R	RaidFrameNotInRaid
 RaidFrameRaidInfoButton	F	Button	RaidFrame	1		90	21	UIButtonFitToTextBehaviorMixin	
+RaidFrameRaidInfoButtonText	R	RaidFrameRaidInfoButton
 RaidFrameReadyCheckMixin	c	CRFManagerTooltipButtonMixin|OnClick
 RaidFrameRolePollMixin	c	CRFManagerTooltipButtonMixin|OnClick
 RaidFrameSettingsMixin	c	CRFManagerTooltipButtonMixin|OnClick
@@ -7387,9 +10601,13 @@ RaidFrame_OnLoad	f
 RaidFrame_OnShow	f
 RaidFrame_Update	f
 RaidInfoCancelButton	F	Button	RaidInfoFrame	1		90	20	UIButtonFitToTextBehaviorMixin	
+RaidInfoCancelButtonText	R	RaidInfoCancelButton
 RaidInfoCloseButton	F	Button	RaidInfoFrame	1		0	0		
 RaidInfoCounts	e		{ aliveRoleTANK = 0, totalRoleTANK = 0, aliveRoleHEALER = 0, totalRoleHEALER = 0, aliveRoleDAMAGER = 0, totalRoleDAMAGER = 0, aliveRoleNONE = 0, totalRoleNONE = 0, totalCount = 0, totalAlive = 0, }
+RaidInfoDetailFooter	R	RaidInfoFrame
+RaidInfoDetailHeader	R	RaidInfoFrame
 RaidInfoExtendButton	F	Button	RaidInfoFrame	1		200	20	UIButtonFitToTextBehaviorMixin	
+RaidInfoExtendButtonText	R	RaidInfoExtendButton
 RaidInfoExtendButton_OnClick	f
 RaidInfoFrame	F	Frame	RaidFrame	0		345	250		Border=Frame,Header=Frame,ScrollBox=Frame,ScrollBar=EventFrame
 RaidInfoFrame_InitButton	f
@@ -7397,7 +10615,13 @@ RaidInfoFrame_SetButtonSelected	f
 RaidInfoFrame_Update	f
 RaidInfoFrame_UpdateButtons	f
 RaidInfoIDLabel	F	Frame	RaidInfoFrame	1		150	22		
+RaidInfoIDLabelLeft	R	RaidInfoIDLabel
+RaidInfoIDLabelMiddle	R	RaidInfoIDLabel
+RaidInfoIDLabelRight	R	RaidInfoIDLabel
 RaidInfoInstanceLabel	F	Frame	RaidInfoFrame	1		173	22		
+RaidInfoInstanceLabelLeft	R	RaidInfoInstanceLabel
+RaidInfoInstanceLabelMiddle	R	RaidInfoInstanceLabel
+RaidInfoInstanceLabelRight	R	RaidInfoInstanceLabel
 RaidInfoInstance_OnClick	f
 RaidInfoInstance_OnEnter	f
 RaidInfoInstance_OnMouseDown	f
@@ -7410,29 +10634,44 @@ RaidNotice_OnUpdate	f
 RaidNotice_SetSlot	f
 RaidNotice_UpdateSlot	f
 RaidParentFrame	F	Frame	UIParent	0		338	424	PortraitFrameMixin	Inset=@RaidParentFrameInset,CloseButton=@RaidParentFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+RaidParentFrameBg	R	RaidParentFrame
 RaidParentFrameCloseButton	F	Button	RaidParentFrame	1		0	0		
 RaidParentFrameInset	F	Frame	RaidParentFrame	1		0	0		NineSlice=Frame
+RaidParentFramePortrait	R	RaidParentFrame
 RaidParentFrameTab1	F	Button	RaidParentFrame	1		0	0	PanelTabButtonMixin	
 RaidParentFrameTab2	F	Button	RaidParentFrame	1		0	0	PanelTabButtonMixin	
+RaidParentFrameTitleText	R	RaidParentFrame
 RaidParentFrame_OnLoad	f
 RaidParentFrame_SetView	f
 RaidUtil_GetUsedGroups	f
 RaidWarningFrame	F	Frame	UIParent	0	HIGH	512	70		
+RaidWarningFrameSlot1	R	RaidWarningFrame
+RaidWarningFrameSlot2	R	RaidWarningFrame
 RaidWarningFrame_OnEvent	f
 RaidWarningFrame_OnLoad	f
 RaiseFrameLevel	f
 RaiseFrameLevelByTwo	f
 RandomColorStyleMenuMixin	c	MenuStyleMixin|Generate
 RandomFloatInRange	f
+RatingMenuAge	R	RatingMenuFrame
 RatingMenuButtonOkay	F	Button	RatingMenuFrame	1		100	21	UIButtonFitToTextBehaviorMixin	
+RatingMenuButtonOkayText	R	RatingMenuButtonOkay
+RatingMenuCrime	R	RatingMenuFrame
+RatingMenuDrugs	R	RatingMenuFrame
 RatingMenuFrame	F	Frame	UIParent	0	DIALOG	288	224		Border=Frame,Header=Frame
+RatingMenuFrameText	R	RatingMenuFrame
+RatingMenuViolence	R	RatingMenuFrame
 ReadyCheckFrame	F	Frame	UIParent	0	DIALOG	323	100		
 ReadyCheckFrameNoButton	F	Button	ReadyCheckListenerFrame	1		119	24	UIButtonFitToTextBehaviorMixin	
+ReadyCheckFrameNoButtonText	R	ReadyCheckFrameNoButton
+ReadyCheckFrameText	R	ReadyCheckListenerFrame
 ReadyCheckFrameYesButton	F	Button	ReadyCheckListenerFrame	1		119	24	UIButtonFitToTextBehaviorMixin	
+ReadyCheckFrameYesButtonText	R	ReadyCheckFrameYesButton
 ReadyCheckFrame_OnEvent	f
 ReadyCheckFrame_OnHide	f
 ReadyCheckFrame_OnLoad	f
 ReadyCheckListenerFrame	F	Frame	ReadyCheckFrame	0		0	0		NineSlice=Frame,TitleContainer=Frame,PortraitContainer=Frame
+ReadyCheckPortrait	R	ReadyCheckListenerFrame
 ReadyCheck_Confirm	f
 ReadyCheck_Finish	f
 ReadyCheck_OnUpdate	f
@@ -7441,13 +10680,31 @@ ReadyStatus	F	Frame	PVPReadyPopup	1		306	130		Border=Frame,CloseButton=Button
 ReagentBankFrame	F	Frame	BankFrame	0		0	0	BankFrameMixin	NineSlice=Frame,EdgeShadows=Frame,DespositButton=Button,UnlockInfo=@ReagentBankFrameUnlockInfo
 ReagentBankFrameBaseButton_OnLoad	f
 ReagentBankFrameItemButton_OnLoad	f
+ReagentBankFrameText	R	ReagentBankFrame
 ReagentBankFrameUnlockInfo	F	Frame	ReagentBankFrame	0		0	0		CostMoneyFrame=@ReagentBankFrameUnlockInfoCostMoneyFrame
+ReagentBankFrameUnlockInfoBlackBG	R	ReagentBankFrameUnlockInfo
+ReagentBankFrameUnlockInfoBottomInner	R	ReagentBankFrameUnlockInfo
+ReagentBankFrameUnlockInfoBottomLeftInner	R	ReagentBankFrameUnlockInfo
+ReagentBankFrameUnlockInfoBottomRightInner	R	ReagentBankFrameUnlockInfo
 ReagentBankFrameUnlockInfoCostMoneyFrame	F	Frame	ReagentBankFrameUnlockInfo	1		0	0		trialErrorButton=@ReagentBankFrameUnlockInfoCostMoneyFrameTrialErrorButton,CopperButton=@ReagentBankFrameUnlockInfoCostMoneyFrameCopperButton,SilverButton=@ReagentBankFrameUnlockInfoCostMoneyFrameSilverButton,GoldButton=@ReagentBankFrameUnlockInfoCostMoneyFrameGoldButton
 ReagentBankFrameUnlockInfoCostMoneyFrameCopperButton	F	Button	ReagentBankFrameUnlockInfoCostMoneyFrame	1		32	13		
+ReagentBankFrameUnlockInfoCostMoneyFrameCopperButtonText	R	ReagentBankFrameUnlockInfoCostMoneyFrameCopperButton
 ReagentBankFrameUnlockInfoCostMoneyFrameGoldButton	F	Button	ReagentBankFrameUnlockInfoCostMoneyFrame	1		32	13		
+ReagentBankFrameUnlockInfoCostMoneyFrameGoldButtonText	R	ReagentBankFrameUnlockInfoCostMoneyFrameGoldButton
 ReagentBankFrameUnlockInfoCostMoneyFrameSilverButton	F	Button	ReagentBankFrameUnlockInfoCostMoneyFrame	1		32	13		
+ReagentBankFrameUnlockInfoCostMoneyFrameSilverButtonText	R	ReagentBankFrameUnlockInfoCostMoneyFrameSilverButton
 ReagentBankFrameUnlockInfoCostMoneyFrameTrialErrorButton	F	Frame	ReagentBankFrameUnlockInfoCostMoneyFrame	0		13	13		
+ReagentBankFrameUnlockInfoCostMoneyFrameTrialErrorButtonTexture	R	ReagentBankFrameUnlockInfoCostMoneyFrameTrialErrorButton
+ReagentBankFrameUnlockInfoLeftInner	R	ReagentBankFrameUnlockInfo
 ReagentBankFrameUnlockInfoPurchaseButton	F	Button	ReagentBankFrameUnlockInfo	1		124	21	UIButtonFitToTextBehaviorMixin	
+ReagentBankFrameUnlockInfoPurchaseButtonText	R	ReagentBankFrameUnlockInfoPurchaseButton
+ReagentBankFrameUnlockInfoRightInner	R	ReagentBankFrameUnlockInfo
+ReagentBankFrameUnlockInfoTabCost	R	ReagentBankFrameUnlockInfo
+ReagentBankFrameUnlockInfoText	R	ReagentBankFrameUnlockInfo
+ReagentBankFrameUnlockInfoTitle	R	ReagentBankFrameUnlockInfo
+ReagentBankFrameUnlockInfoTopInner	R	ReagentBankFrameUnlockInfo
+ReagentBankFrameUnlockInfoTopLeftInner	R	ReagentBankFrameUnlockInfo
+ReagentBankFrameUnlockInfoTopRightInner	R	ReagentBankFrameUnlockInfo
 ReagentBankFrame_OnEvent	f
 ReagentBankFrame_OnLoad	f
 ReagentBankFrame_OnShow	f
@@ -7458,11 +10715,13 @@ RecruitAFriendClaimOrViewRewardButtonMixin	t	OnLoad,OnClick,Update,UpdateUnclaim
 RecruitAFriendClaimRewardButtonBaseMixin	c	RecruitAFriendSystemMixin|OnEnter,HideDisabledTooltip,OnLeave,OnHide
 RecruitAFriendFrame	F	Frame	FriendsFrame	0		0	0	RecruitAFriendFrameMixin,CallbackRegistrantMixin	RewardClaiming=Frame,RecruitList=Frame,RecruitmentButton=Button,SplashFrame=Frame
 RecruitAFriendFrameMixin	c	CallbackRegistryMixin|OnLoad,OnHide,OnEvent,ShowSplashScreen,SetRAFSystemEnabled,UpdateRAFTutorialTips,SetRAFRecruitingEnabled,UpdateRAFSystemInfo,UpdateRecruitList,SetNextRewardName,OnUnwrapFlashBegun,UpdateNextReward,UpdateRAFInfo,GetRAFInfo,OnRewardsListOpened,OnRewardsListClosed,OnNewRewardTabSelected,SetSelectedRAFVersion,GetSelectedRAFVersion,GetRAFVersionInfo,GetSelectedRAFVersionInfo,GetLatestRAFVersion,GetLatestRAFVersionInfo,IsLegacyRAFVersion,AreAnyRewardsAffordable,HasActivityRewardToClaim,ShouldShowRewardTutorial
+RecruitAFriendFrameText	R	RecruitAFriendFrame
 RecruitAFriendGenerateOrCopyLinkButtonMixin	t	OnClick,OnEnter,OnLeave,Update
 RecruitAFriendNextRewardInfoButtonMixin	c	RecruitAFriendSystemMixin|OnEnter,OnLeave
 RecruitAFriendRecruitmentButtonMixin	t	OnClick
 RecruitAFriendRecruitmentFrame	F	Frame	UIParent	0	DIALOG	600	275	RecruitAFriendRecruitmentFrameMixin	Border=Frame,CloseButton=Button,GenerateOrCopyLinkButton=Button,EditBox=EditBox
 RecruitAFriendRecruitmentFrameMixin	t	OnLoad,OnShow,OnHide,UpdateRecruitmentInfo
+RecruitAFriendRecruitmentFrameText	R	RecruitAFriendRecruitmentFrame
 RecruitAFriendRewardButtonMixin	t	OnLoad,Setup,OnClick,SetTooltipOwner,OnEnter,OnLeave,SetClaimed,SetCanClaim
 RecruitAFriendRewardButtonWithCheckMixin	c	RecruitAFriendRewardButtonMixin|SetClaimed,Setup
 RecruitAFriendRewardButtonWithFanfareMixin	c	RecruitAFriendRewardButtonMixin|OnLoad,Setup,OnClick,WaitingForFlash,IsUnwrapAnimating,SetCanClaim,UpdateFanfareModelScene,PlayClaimRewardFanfare
@@ -7470,6 +10729,7 @@ RecruitAFriendRewardMixin	t	Setup
 RecruitAFriendRewardTabMixin	c	RecruitAFriendSystemMixin|OnLoad,OnSelectedRAFVersionChanged,Setup,GetRAFVersion,TrySetChecked,TryPlayUnclaimedRewardsAnim,RefreshVisuals,OnClick
 RecruitAFriendRewardsFrame	F	Frame	UIParent	0	DIALOG	0	0	RecruitAFriendRewardsFrameMixin,ResizeLayoutMixin	Border=Frame,CloseButton=Button,ClaimLegacyRewardsButton=Button,VersionInfoButton=Button
 RecruitAFriendRewardsFrameMixin	c	RecruitAFriendSystemMixin|OnLoad,OnShow,OnHide,UpdateBackground,UpdateDescription,SetUpTabs,UpdateRewards,Refresh
+RecruitAFriendRewardsFrameText	R	RecruitAFriendRewardsFrame
 RecruitAFriendSystemMixin	t	GetRecruitAFriendFrame,GetRecruitAFriendRewardsFrame
 RecruitAFriendVersionInfoButtonMixin	c	RecruitAFriendSystemMixin|OnEnter,OnLeave
 RecruitAFriend_TryCancelAutoClaim	f
@@ -7498,15 +10758,32 @@ RemoveNewlines	f
 RenameGuildCheckbox_OnClick	f
 RenownLevelMixin	e	SetInfo,GetLevel,TryInit,Refresh,SetIcon,ApplyAlpha,OnMouseUp,OnEnter,RefreshTooltip	{ }
 RenownRewardUtil	t	GetRenownRewardDisplayData,GetUnformattedRenownRewardInfo,GetRenownRewardInfo,AddMajorFactionToTooltip,AddRenownRewardsToTooltip
+ReplaceEnchant	e		C_Item.ReplaceEnchant
 ReplaceGenderTokens	f
+ReplaceTradeEnchant	e		C_Item.ReplaceTradeEnchant
+ReplaceTradeskillEnchant	e		C_Item.ReplaceTradeskillEnchant
 ReportButtonMixin	e	OnClick,UpdateButtonState,OnEnter,OnLeave	{ }
 ReportCheatingDialog	F	Frame	UIParent	0	DIALOG	344	310		Border=Frame,CommentFrame=@ReportCheatingDialogCommentFrame,reportButton=@ReportCheatingDialogReportButton
 ReportCheatingDialogCancelButton	F	Button	ReportCheatingDialog	1		120	22	UIButtonFitToTextBehaviorMixin	
+ReportCheatingDialogCancelButtonText	R	ReportCheatingDialogCancelButton
 ReportCheatingDialogCommentFrame	F	Frame	ReportCheatingDialog	1		300	100		EditBox=@ReportCheatingDialogCommentFrameEditBox
+ReportCheatingDialogCommentFrameBottom	R	ReportCheatingDialogCommentFrame
+ReportCheatingDialogCommentFrameBottomLeft	R	ReportCheatingDialogCommentFrame
+ReportCheatingDialogCommentFrameBottomRight	R	ReportCheatingDialogCommentFrame
 ReportCheatingDialogCommentFrameEditBox	F	EditBox	ReportCheatingDialogCommentFrame	1		0	0		
+ReportCheatingDialogCommentFrameLeft	R	ReportCheatingDialogCommentFrame
+ReportCheatingDialogCommentFrameMiddle	R	ReportCheatingDialogCommentFrame
+ReportCheatingDialogCommentFrameRight	R	ReportCheatingDialogCommentFrame
+ReportCheatingDialogCommentFrameTop	R	ReportCheatingDialogCommentFrame
+ReportCheatingDialogCommentFrameTopLeft	R	ReportCheatingDialogCommentFrame
+ReportCheatingDialogCommentFrameTopRight	R	ReportCheatingDialogCommentFrame
 ReportCheatingDialogReportButton	F	Button	ReportCheatingDialog	1		120	22	UIButtonFitToTextBehaviorMixin	
+ReportCheatingDialogReportButtonText	R	ReportCheatingDialogReportButton
+ReportCheatingDialogText1	R	ReportCheatingDialog
+ReportCheatingDialogTitle	R	ReportCheatingDialog
 ReportFrame	F	Frame	UIParent	0	DIALOG	0	0	ReportFrameMixin,ResizeLayoutMixin	Border=Frame,ReportingMajorCategoryDropdown=DropdownButton,ReportButton=Button,Comment=ScrollFrame,CloseButton=Button
 ReportFrameMixin	c	SharedReportFrameMixin|CanDisplayMinorCategory,ShouldDisplayTooltip,ManageButton
+ReportFrameText	R	ReportFrame
 ReportInfo	e	CreateReportInfoFromType,CreateClubFinderReportInfo,CreatePetReportInfo,CreateGroupFinderPostingReportInfo,CreateGroupFinderApplicantReportInfo,CreateMailReportInfo,CreateCraftingOrderReportInfo	{ }
 ReportInfoMixin	e	Clear,SetMailIndex,SetClubFinderGUID,SetReportTarget,SetComment,SetGroupFinderSearchResultID,SetReportedChatInline,SetGroupFinderApplicantID,SetReportType,SetReportMajorCategory,SetMinorCategoryFlags,SetPetGUID,SetCraftingOrderID,SetBasicReportInfo	{ }
 ReportingFrameMinorCategoryButtonMixin	e	SetupButton,OnClick,OnEnter,OnLeave,SetMinorCategoryEnabled	{ }
@@ -7523,6 +10800,7 @@ ReputationEntryAccountWideIconMixin	t	OnEnter,ShowTooltip
 ReputationEntryMixin	c	CallbackRegistryMixin|OnLoad,Initialize,TryInitParagonDisplay,OnClick,OnMouseDown,OnMouseUp,OnEnter,ShowTooltipForReputationType,ShowParagonRewardsTooltip,ShowFriendshipReputationTooltip,ShowMajorFactionRenownTooltip,ShowStandardTooltip,OnLeave,HideTooltip,IsSelected,RefreshHighlightVisuals,RefreshAccountWideIcon,RefreshBackgroundHighlight,RefreshBackgroundHighlightColor,RefreshBackgroundHighlightOpacity,IsAtWar,InitializeReputationBarForReputationType
 ReputationFrame	F	Frame	CharacterFrame	0		0	0	ReputationFrameMixin	filterDropdown=DropdownButton,ScrollBox=Frame,ScrollBar=EventFrame,ReputationDetailFrame=Frame
 ReputationFrameMixin	t	OnLoad,OnShow,OnHide,OnEvent,Update,RefreshAccountWideReputationTutorial
+ReputationFrameText	R	ReputationFrame
 ReputationHeaderMixin	t	Initialize,IsCollapsed,ToggleCollapsed,OnMouseDown,OnMouseUp,OnClick
 ReputationParagonFrame_SetupParagonTooltip	f
 ReputationParagonWatchBar_OnEnter	f
@@ -7553,6 +10831,7 @@ RoleChangedFrame_OnLoad	f
 RoleCountMixin	t	OnShow,OnHide,OnEvent,Refresh
 RolePollPopup	F	Frame	UIParent	0		306	160		Border=Frame,acceptButton=@RolePollPopupAcceptButton
 RolePollPopupAcceptButton	F	Button	RolePollPopup	1		115	22	UIButtonFitToTextBehaviorMixin	
+RolePollPopupAcceptButtonText	R	RolePollPopupAcceptButton
 RolePollPopupAccept_OnClick	f
 RolePollPopupCloseButton	F	Button	RolePollPopup	1		0	0		
 RolePollPopupRoleButtonCheckButton_OnClick	f
@@ -7603,11 +10882,14 @@ SECONDS_PER_MONTH	l	{}	2592000
 SECONDS_PER_YEAR	l	{}	31104000
 SELF_CAST_SETTING_VALUES	e		{ NONE = 1, AUTO = 2, KEY_PRESS = 3, AUTO_AND_KEY_PRESS = 4, }
 SEND_MAIL_TAB_LIST	t	
+SETTING_GROUP_DEBUG	e		"Debug"
 SHAMAN_GHOST_WOLF_FORM	l	{}	16
 SHAMAN_TOTEM_PRIORITIES	e		{ EARTH_TOTEM_SLOT, FIRE_TOTEM_SLOT, WATER_TOTEM_SLOT, AIR_TOTEM_SLOT, }
 SHINES_TO_ANIMATE	t	
 SHOW_SEARCH_BAR_NUM_FRIENDS	l	{}	12
 SILVER_PER_GOLD	l	{}	100
+SLASH_TEXELVIS1	e		"/texelvis"
+SLASH_TEXELVIS2	e		"/tvis"
 SL_START_SEASON	l	{}	30
 SOUNDKIT	l	{}	{LOOT_WINDOW_COIN_SOUND = 120, INTERFACE_SOUND_LOST_TARGET_UNIT = 684, GS_TITLE_OPTIONS = 778, GS_TITLE_CREDITS = 790, GS_TITLE_OPTION_OK = 798, GS_TITLE_OPTION_EXIT = 799, GS_LOGIN = 800, GS_LOGIN_NEW_ACCOUNT = 801, GS_LOGIN_CHANGE_REALM_OK = 805, GS_LOGIN_CHANGE_REALM_CANCEL = 807, GS_CHARACTER_SELECTION_ENTER_WORLD = 809, GS_CHARACTER_SELECTION_DEL_CHARACTER = 810, GS_CHARACTER_SELECTION_ACCT_OPTIONS = 811, GS_CHARACTER_SELECTION_EXIT = 812, GS_CHARACTER_SELECTION_CREATE_NEW = 813, GS_CHARACTER_CREATION_CLASS = 814, GS_CHARACTER_CREATION_LOOK = 817, GS_CHARACTER_CREATION_CREATE_CHAR = 818, GS_CHARACTER_CREATION_CANCEL = 819, IG_MINIMAP_OPEN = 821, IG_MINIMAP_CLOSE = 822, IG_MINIMAP_ZOOM_IN = 823, IG_MINIMAP_ZOOM_OUT = 824, IG_CHAT_EMOTE_BUTTON = 825, IG_CHAT_SCROLL_UP = 826, IG_CHAT_SCROLL_DOWN = 827, IG_CHAT_BOTTOM = 828, IG_SPELLBOOK_OPEN = 829, IG_SPELLBOOK_CLOSE = 830, IG_ABILITY_OPEN = 834, IG_ABILITY_CLOSE = 835, IG_ABILITY_PAGE_TURN = 836, IG_ABILITY_ICON_DROP = 838, IG_CHARACTER_INFO_OPEN = 839, IG_CHARACTER_INFO_CLOSE = 840, IG_CHARACTER_INFO_TAB = 841, IG_QUEST_LOG_OPEN = 844, IG_QUEST_LOG_CLOSE = 845, IG_QUEST_LOG_ABANDON_QUEST = 846, IG_MAINMENU_OPEN = 850, IG_MAINMENU_CLOSE = 851, IG_MAINMENU_OPTION = 852, IG_MAINMENU_LOGOUT = 853, IG_MAINMENU_QUIT = 854, IG_MAINMENU_CONTINUE = 855, IG_MAINMENU_OPTION_CHECKBOX_ON = 856, IG_MAINMENU_OPTION_CHECKBOX_OFF = 857, IG_MAINMENU_OPTION_FAER_TAB = 858, IG_INVENTORY_ROTATE_CHARACTER = 861, IG_BACKPACK_OPEN = 862, IG_BACKPACK_CLOSE = 863, IG_BACKPACK_COIN_SELECT = 864, IG_BACKPACK_COIN_OK = 865, IG_BACKPACK_COIN_CANCEL = 866, IG_CHARACTER_NPC_SELECT = 867, IG_CREATURE_NEUTRAL_SELECT = 871, IG_CREATURE_AGGRO_SELECT = 873, IG_QUEST_LIST_OPEN = 875, IG_QUEST_LIST_CLOSE = 876, IG_QUEST_LIST_SELECT = 877, IG_QUEST_LIST_COMPLETE = 878, IG_QUEST_CANCEL = 879, IG_PLAYER_INVITE = 880, MONEY_FRAME_OPEN = 891, MONEY_FRAME_CLOSE = 892, U_CHAT_SCROLL_BUTTON = 1115, PUT_DOWN_SMALL_CHAIN = 1212, LOOT_WINDOW_OPEN_EMPTY = 1264, TELL_MESSAGE = 3081, MAP_PING = 3175, FISHING_REEL_IN = 3407, IG_PVP_UPDATE = 4574, AUCTION_WINDOW_OPEN = 5274, AUCTION_WINDOW_CLOSE = 5275, TUTORIAL_POPUP = 7355, ITEM_REPAIR = 7994, PVP_ENTER_QUEUE = 8458, PVP_THROUGH_QUEUE = 8459, KEY_RING_OPEN = 8938, KEY_RING_CLOSE = 8939, RAID_WARNING = 8959, READY_CHECK = 8960, JEWEL_CRAFTING_FINALIZE = 10590, MENU_CREDITS01 = 10763, MENU_CREDITS02 = 10804, GUILD_VAULT_OPEN = 12188, GUILD_VAULT_CLOSE = 12189, RAID_BOSS_EMOTE_WARNING = 12197, GUILD_BANK_OPEN_BAG = 12206, GS_LICH_KING = 12765, ALARM_CLOCK_WARNING_2 = 12867, ALARM_CLOCK_WARNING_3 = 12889, MENU_CREDITS03 = 13822, ACHIEVEMENT_MENU_OPEN = 13832, ACHIEVEMENT_MENU_CLOSE = 13833, BARBERSHOP_DEFAULT_ACCEPT = 13873, BARBERSHOP_DEFAULT_OPEN = 14148, GM_CHAT_WARNING = 15273, LFG_REWARDS = 17316, LFG_ROLE_CHECK = 17317, LFG_DENIED = 17341, UI_BNET_TOAST = 18019, ALARM_CLOCK_WARNING_1 = 18871, UI_POWER_AURA_GENERIC = 23287, UI_REFORGING_REFORGE = 23291, UI_AUTO_QUEST_COMPLETE = 23404, GS_CATACLYSM = 23640, MENU_CREDITS04 = 23812, UI_BATTLEGROUND_COUNTDOWN_TIMER = 25477, UI_BATTLEGROUND_COUNTDOWN_FINISHED = 25478, UI_VOID_STORAGE_UNLOCK = 25711, UI_VOID_STORAGE_DEPOSIT = 25712, UI_VOID_STORAGE_WITHDRAW = 25713, UI_TRANSMOGRIFY_UNDO = 25715, UI_ETHEREAL_WINDOW_OPEN = 25716, UI_ETHEREAL_WINDOW_CLOSE = 25717, UI_TRANSMOGRIFY_REDO = 25738, UI_VOID_STORAGE_BOTH = 25744, MUS_50_HEART_OF_PANDARIA_MAINTITLE = 28509, UI_PET_BATTLES_TRAP_READY = 28814, UI_EPICLOOT_TOAST = 31578, UI_BONUS_LOOT_ROLL_START = 31579, UI_BONUS_LOOT_ROLL_LOOP = 31580, UI_BONUS_LOOT_ROLL_END = 31581, UI_PET_BATTLE_START = 31584, UI_SCENARIO_ENDING = 31754, UI_SCENARIO_STAGE_END = 31757, MENU_CREDITS05 = 32015, UI_PET_BATTLE_CAMERA_MOVE_IN = 32047, UI_PET_BATTLE_CAMERA_MOVE_OUT = 32052, UI_CHALLENGES_NEW_RECORD = 33338, MENU_CREDITS06 = 34020, UI_LOSS_OF_CONTROL_START = 34468, UI_PET_BATTLES_PVP_THROUGH_QUEUE = 36609, UI_RAID_BOSS_WHISPER_WARNING = 37666, UI_DIG_SITE_COMPLETION_TOAST = 38326, UI_IG_STORE_PAGE_NAV_BUTTON = 39511, UI_IG_STORE_WINDOW_OPEN_BUTTON = 39512, UI_IG_STORE_WINDOW_CLOSE_BUTTON = 39513, UI_IG_STORE_CANCEL_BUTTON = 39514, UI_IG_STORE_BUY_BUTTON = 39515, UI_IG_STORE_CONFIRM_PURCHASE_BUTTON = 39516, UI_IG_STORE_PURCHASE_DELIVERED_TOAST_01 = 39517, MUS_60_MAIN_TITLE = 40169, UI_GARRISON_MISSION_COMPLETE_ENCOUNTER_FAIL = 43501, UI_GARRISON_MISSION_COMPLETE_MISSION_SUCCESS = 43502, UI_GARRISON_MISSION_COMPLETE_MISSION_FAIL_STINGER = 43503, UI_GARRISON_MISSION_THREAT_COUNTERED = 43505, UI_GARRISON_MISSION_100_PERCENT_CHANCE_REACHED_NOT_USED = 43507, UI_QUEST_ROLLING_FORWARD_01 = 43936, UI_BAG_SORTING_01 = 43937, UI_TOYBOX_TABS = 43938, UI_GARRISON_TOAST_INVASION_ALERT = 44292, UI_GARRISON_TOAST_MISSION_COMPLETE = 44294, UI_GARRISON_TOAST_BUILDING_COMPLETE = 44295, UI_GARRISON_TOAST_FOLLOWER_GAINED = 44296, UI_GARRISON_NAV_TABS = 44297, UI_GARRISON_GARRISON_REPORT_OPEN = 44298, UI_GARRISON_GARRISON_REPORT_CLOSE = 44299, UI_GARRISON_ARCHITECT_TABLE_OPEN = 44300, UI_GARRISON_ARCHITECT_TABLE_CLOSE = 44301, UI_GARRISON_ARCHITECT_TABLE_UPGRADE = 44302, UI_GARRISON_ARCHITECT_TABLE_UPGRADE_CANCEL = 44304, UI_GARRISON_ARCHITECT_TABLE_UPGRADE_START = 44305, UI_GARRISON_ARCHITECT_TABLE_PLOT_SELECT = 44306, UI_GARRISON_ARCHITECT_TABLE_BUILDING_SELECT = 44307, UI_GARRISON_ARCHITECT_TABLE_BUILDING_PLACEMENT = 44308, UI_GARRISON_COMMAND_TABLE_OPEN = 44311, UI_GARRISON_COMMAND_TABLE_CLOSE = 44312, UI_GARRISON_COMMAND_TABLE_MISSION_CLOSE = 44313, UI_GARRISON_COMMAND_TABLE_NAV_NEXT = 44314, UI_GARRISON_COMMAND_TABLE_SELECT_MISSION = 44315, UI_GARRISON_COMMAND_TABLE_SELECT_FOLLOWER = 44316, UI_GARRISON_COMMAND_TABLE_FOLLOWER_ABILITY_OPEN = 44317, UI_GARRISON_COMMAND_TABLE_FOLLOWER_ABILITY_CLOSE = 44318, UI_GARRISON_COMMAND_TABLE_ASSIGN_FOLLOWER = 44319, UI_GARRISON_COMMAND_TABLE_UNASSIGN_FOLLOWER = 44320, UI_GARRISON_COMMAND_TABLE_SLOT_CHAMPION = 72546, UI_GARRISON_COMMAND_TABLE_SLOT_TROOP = 72547, UI_GARRISON_COMMAND_TABLE_REDUCED_SUCCESS_CHANCE = 44321, UI_GARRISON_COMMAND_TABLE_100_SUCCESS = 44322, UI_GARRISON_COMMAND_TABLE_MISSION_START = 44323, UI_GARRISON_COMMAND_TABLE_VIEW_MISSION_REPORT = 44324, UI_GARRISON_COMMAND_TABLE_MISSION_SUCCESS_STINGER = 44330, UI_GARRISON_COMMAND_TABLE_CHEST_UNLOCK = 44331, UI_GARRISON_COMMAND_TABLE_CHEST_UNLOCK_GOLD_SUCCESS = 44332, UI_GARRISON_MONUMENTS_OPEN = 44344, UI_BONUS_EVENT_SYSTEM_VIGNETTES = 45142, UI_GARRISON_COMMAND_TABLE_FOLLOWER_LEVEL_UP = 46893, UI_GARRISON_ARCHITECT_TABLE_BUILDING_PLACEMENT_ERROR = 47355, UI_GARRISON_MONUMENTS_CLOSE = 47373, MUS_1_0_MAINTITLE_ORIGINAL = 47598, UI_GROUP_FINDER_RECEIVE_APPLICATION = 47615, UI_GARRISON_MISSION_ENCOUNTER_ANIMATION_GENERIC = 47704, UI_GARRISON_START_WORK_ORDER = 47972, UI_GARRISON_SHIPMENTS_WINDOW_OPEN = 48191, UI_GARRISON_SHIPMENTS_WINDOW_CLOSE = 48192, UI_GARRISON_MONUMENTS_NAV = 48942, UI_RAID_BOSS_DEFEATED = 50111, UI_PERSONAL_LOOT_BANNER = 50893, UI_GARRISON_FOLLOWER_LEARN_TRAIT = 51324, UI_GARRISON_SHIPYARD_PLACE_CARRIER = 51385, UI_GARRISON_SHIPYARD_PLACE_GALLEON = 51387, UI_GARRISON_SHIPYARD_PLACE_DREADNOUGHT = 51388, UI_GARRISON_SHIPYARD_PLACE_SUBMARINE = 51389, UI_GARRISON_SHIPYARD_PLACE_LANDING_CRAFT = 51390, UI_GARRISON_SHIPYARD_START_MISSION = 51401, UI_RAID_LOOT_TOAST_LESSER_ITEM_WON = 51402, UI_WARFORGED_ITEM_LOOT_TOAST = 51561, UI_GARRISON_COMMAND_TABLE_INCREASED_SUCCESS_CHANCE = 51570, UI_GARRISON_SHIPYARD_DECOMISSION_SHIP = 51871, UI_70_ARTIFACT_FORGE_TRAIT_FIRST_TRAIT = 54126, UI_70_ARTIFACT_FORGE_RELIC_PLACE = 54128, UI_70_ARTIFACT_FORGE_APPEARANCE_COLOR_SELECT = 54130, UI_70_ARTIFACT_FORGE_APPEARANCE_LOCKED = 54131, UI_70_ARTIFACT_FORGE_APPEARANCE_APPEARANCE_CHANGE = 54132, UI_70_ARTIFACT_FORGE_TOAST_TRAIT_AVAILABLE = 54133, UI_70_ARTIFACT_FORGE_APPEARANCE_APPEARANCE_UNLOCK = 54139, UI_70_ARTIFACT_FORGE_TRAIT_GOLD_TRAIT = 54125, UI_72_ARTIFACT_FORGE_FINAL_TRAIT_UNLOCKED = 83682, UI_70_ARTIFACT_FORGE_TRAIT_FINALRANK = 54127, UI_70_ARTIFACT_FORGE_TRAIT_RANKUP = 54129, MUS_70_MAIN_TITLE = 56353, MENU_CREDITS07 = 56354, UI_TRANSMOG_ITEM_CLICK = 62538, UI_TRANSMOG_PAGE_TURN = 62539, UI_TRANSMOG_GEAR_SLOT_CLICK = 62540, UI_TRANSMOG_REVERTING_GEAR_SLOT = 62541, UI_TRANSMOG_APPLY = 62542, UI_TRANSMOG_CLOSE_WINDOW = 62543, UI_TRANSMOG_OPEN_WINDOW = 62544, UI_LEGENDARY_LOOT_TOAST = 63971, UI_STORE_UNWRAP = 64329, UI_MISSION_200_PERCENT = 72548, UI_MISSION_MAP_ZOOM = 72549, UI_70_BOOST_THANKSFORPLAYING_SMALLER = 72978, UI_70_BOOST_THANKSFORPLAYING = 72977, UI_WORLDQUEST_START = 73275, UI_WORLDQUEST_MAP_SELECT = 73276, UI_WORLDQUEST_COMPLETE = 73277, UI_ORDERHALL_TALENT_SELECT = 73279, UI_ORDERHALL_TITAN_MAJOR_TALENT_SELECT = 146819, UI_ORDERHALL_TITAN_MINOR_TALENT_SELECT = 146821, UI_ORDERHALL_CYPHER_RESEARCH_COMPLETE = 193459, UI_ORDERHALL_DRAGONSCALE_EXPEDITION_RESEARCH_COMPLETE = 210036, UI_ORDERHALL_TALENT_READY_TOAST = 73280, UI_ORDERHALL_TALENT_READY_CHECK = 73281, UI_ORDERHALL_TALENT_NUKE_FROM_ORBIT = 73282, UI_ORDERHALL_TALENT_WINDOW_OPEN = 73914, UI_ORDERHALL_TALENT_WINDOW_CLOSE = 73915, UI_PROFESSIONS_WINDOW_OPEN = 73917, UI_PROFESSIONS_WINDOW_CLOSE = 73918, UI_PROFESSIONS_NEW_RECIPE_LEARNED_TOAST = 73919, UI_70_CHALLENGE_MODE_SOCKET_PAGE_OPEN = 74421, UI_70_CHALLENGE_MODE_SOCKET_PAGE_CLOSE = 74423, UI_70_CHALLENGE_MODE_SOCKET_PAGE_SOCKET = 74431, UI_70_CHALLENGE_MODE_SOCKET_PAGE_ACTIVATE_BUTTON = 74432, UI_70_CHALLENGE_MODE_KEYSTONE_UPGRADE = 74437, UI_70_CHALLENGE_MODE_NEW_RECORD = 74438, UI_70_CHALLENGE_MODE_SOCKET_PAGE_REMOVE_KEYSTONE = 74525, UI_70_CHALLENGE_MODE_COMPLETE_NO_UPGRADE = 74526, UI_MISSION_SUCCESS_CHEERS = 74702, UI_PVP_HONOR_PRESTIGE_OPEN_WINDOW = 76995, UI_PVP_HONOR_PRESTIGE_WINDOW_CLOSE = 77002, UI_PVP_HONOR_PRESTIGE_RANK_UP = 77003, UI_71_SOCIAL_QUEUEING_TOAST = 79739, UI_72_ARTIFACT_FORGE_ACTIVATE_FINAL_TIER = 83681, UI_72_BUILDINGS_CONTRIBUTE_POWER_MENU_CLICK = 84240, UI_72_BUILDING_CONTRIBUTION_TABLE_OPEN = 84368, UI_72_BUILDINGS_CONTRIBUTION_TABLE_CLOSE = 84369, UI_72_BUILDINGS_CONTRIBUTE_RESOURCES = 84378, UI_72_ARTIFACT_FORGE_FINAL_TRAIT_REFUND_START = 83684, UI_72_ARTIFACT_FORGE_FINAL_TRAIT_REFUND_LOOP = 83685, UI_73_ARTIFACT_RELICS_TRAIT_SELECT_AND_REVEAL = 89685, UI_73_ARTIFACT_RELICS_TRAIT_SELECT_ONLY = 89686, UI_73_ARTIFACT_RELICS_TRAIT_REVEAL_ONLY = 90080, PUT_DOWN_GEMS = 1204, PICK_UP_GEMS = 1221, UI_73_ARTIFACT_OVERLOADED_HIGHEST = 97301, UI_73_ARTIFACT_OVERLOADED_HIGH = 97471, UI_73_ARTIFACT_OVERLOADED_MEDIUM = 97470, UI_73_ARTIFACT_OVERLOADED_LOW = 97469, UI_73_ARTIFACT_OVERLOADED_ORB_HIGHEST = 97559, UI_73_ARTIFACT_OVERLOADED_ORB_HIGH = 97558, UI_73_ARTIFACT_OVERLOADED_ORB_MEDIUM = 97557, UI_73_ARTIFACT_OVERLOADED_ORB_LOW = 97556, UI_73_ARTIFACT_OVERLOADED_ORB_IMPACT_MEDIUM = 97597, UI_73_ARTIFACT_OVERLOADED_ORB_IMPACT_LOW = 97598, UI_VOICECHAT_DEAFENOFF = 110990, UI_VOICECHAT_DEAFENON = 110989, UI_VOICECHAT_MUTEOFF = 110988, UI_VOICECHAT_MUTEON = 110987, UI_VOICECHAT_MUTEOTHEROFF = 111080, UI_VOICECHAT_MUTEOTHERON = 111081, UI_VOICECHAT_MEMBERLEAVECHANNEL = 110986, UI_VOICECHAT_MEMBERJOINCHANNEL = 110985, UI_VOICECHAT_STOPTALK = 110984, UI_VOICECHAT_TALKSTART = 110983, UI_VOICECHAT_LEAVECHANNEL = 110982, UI_VOICECHAT_JOINCHANNEL = 110981, UI_VOICECHAT_TTSACTIVITY = 182875, UI_VOICECHAT_TTSMESSAGE = 182876, MUS_80_MAIN_TITLE = 113559, MENU_CREDITS08 = 113560, UI_AZERITE_EMPOWERED_ITEM_LOOT_TOAST = 118238, MENU_CREDITS09 = 170713, MUS_90_MAIN_TITLE = 170711, MENU_CREDITS10 = 213965, MUS_100_MAIN_TITLE = 213963, MUS_110_MAIN_TITLE = 262929, UI_80_AZERITEARMOR_SELECTBUFF = 114993, UI_80_AZERITEARMOR_BUFFAVAILABLE = 116657, UI_80_AZERITEARMOR_ROTATION_LOOP = 114994, UI_80_AZERITEARMOR_ROTATIONENDS = 114995, UI_80_AZERITEARMOR_ROTATIONENDS_FINALTRAIT = 116233, UI_80_AZERITEARMOR_ROTATIONENDCLICKS = 115314, UI_80_AZERITEARMOR_ROTATIONSTARTCLICKS = 115358, UI_80_AZERITEARMOR_FIRSTTIMEFLOURISH = 118264, UI_80_AZERITEARMOR_REFORGE_ETHEREALWINDOW_OPEN = 114990, UI_80_AZERITEARMOR_REFORGE_ETHEREALWINDOW_CLOSE = 114991, UI_80_AZERITEARMOR_REFORGE = 114992, UI_80_ISLANDS_AZERITECOLLECTION_START = 115003, UI_80_ISLANDS_AZERITECOLLECTION_LOOP = 115004, UI_80_ISLANDS_AZERITECOLLECTION_STOP = 115005, UI_80_SCRAPPING_WINDOW_CLOSE = 115487, UI_80_SCRAPPING_WINDOW_OPEN = 115488, UI_WARMODE_ACTIVATE = 118563, UI_WARMODE_DECTIVATE = 118564, UI_80_ISLANDS_TABLE_OPEN = 118610, UI_80_ISLANDS_TABLE_CLOSE = 118611, UI_80_ISLANDS_TABLE_SELECT_DIFFICULTY = 118612, UI_80_ISLANDS_TABLE_FIND_GROUP = 118613, UI_80_ISLANDS_TABLE_FIND_GROUP_PVP = 118668, UI_80_ISLANDS_TUTORIAL_CLOSE = 119726, UI_GARRISON_MISSION_COMPLETE_ENCOUNTER_CHANCE = 0, UI_MOUNT_SLOTEQUIPMENT = 138563, UI_MOUNT_SLOTEQUIPMENT_APPROVAL = 138462, UI_82_HEARTOFAZEROTH_LEARNESSENCE_ANIM = 131813, UI_82_HEARTOFAZEROTH_LEARNESSENCE_ANIM_RANK4 = 137377, UI_82_HEARTOFAZEROTH_WINDOW_OPEN = 131805, UI_82_HEARTOFAZEROTH_WINDOW_CLOSE = 131806, UI_82_HEARTOFAZEROTH_WINDOW_LOOP = 131796, UI_82_HEARTOFAZEROTH_SELECTESSENCE = 131808, UI_82_HEARTOFAZEROTH_SLOTESSENCE = 131809, UI_82_HEARTOFAZEROTH_SLOTFIRSTESSENCE = 137388, UI_82_HEARTOFAZEROTH_SLOTMAJORESSENCE_RANK4 = 138246, UI_82_HEARTOFAZEROTH_NODESREVEAL = 137389, UI_82_HEARTOFAZEROTH_UNLOCKESSENCESLOT = 137378, UI_82_HEARTOFAZEROTH_UNLOCKSTAMINANODE = 137379, QUEST_SESSION_READY_CHECK = 139828, QUEST_SESSION_ACTIVATE = 139829, QUEST_SESSION_DECLINE = 139830, QUEST_SESSION_DEACTIVATE = 139831, QUEST_SESSION_RESYNC = 139832, QUEST_SESSION_NEW_MEMBER = 139833, QUEST_SESSION_INDIVIDUAL_ACCEPT = 141664, SOULBINDS_COMMIT_CONDUITS = 169047, SOULBINDS_CONDUIT_ADD_PENDING = 169045, SOULBINDS_CONDUIT_LEARNED = 169049, SOULBINDS_NODE_LEARNED = 169045, SOULBINDS_SOULBIND_SELECTED = 169040, SOULBINDS_ACTIVATE_SOULBIND = 169044, SOULBINDS_RESET_CONDUITS = 169048, SOULBINDS_OPEN_UI = 169007, SOULBINDS_CLOSE_UI = 169043, SOULBINDS_CONDUIT_CURSOR_BEGIN = 171290, SOULBINDS_CONDUIT_CURSOR_END = 171291, SOULBINDS_CONDUIT_PATH = 171367, RAF_RECRUIT_REWARD_CLAIM = 140570, NZOTH_EYE_SQUISH = 146824, UI_CORRUPTED_ITEM_LOOT_TOAST = 147833, UI_CONTAINER_ITEM_OPEN = 143054, UI_COUNTDOWN_BAR_STATE_STARTS = 158958, UI_COUNTDOWN_BAR_STATE_FINISHED = 158959, UI_COUNTDOWN_MEDIUM_NUMBER_FINISHED = 158960, UI_COUNTDOWN_TIMER = 158565, UI_COUNTDOWN_FINISHED = 158566, UI_ADVENTURES_AURA_APPLY = 165942, UI_ADVENTURES_AURA_REMOVE = 165943, UI_ADVENTURES_DEATH_FRIENDLY = 165950, UI_ADVENTURES_DEATH_ENEMY = 165951, UI_ADVENTURES_DAMAGE_SWEETENER_MEDIUM = 165960, UI_ADVENTURES_DAMAGE_SWEETENER_LARGE = 165961, UI_ADVENTURES_ADVENTURER_SELECTED = 165964, UI_ADVENTURES_ADVENTURER_SLOTTED = 165965, UI_ADVENTURES_ADVENTURER_UNSLOTTED = 165966, UI_ADVENTURES_FAST_FORWARD_ACTIVATED = 165967, UI_ADVENTURES_FAST_FORWARD_DEACTIVATED = 165968, UI_ADVENTURES_ADVENTURE_SUCCESS_NIGHTFAE = 165969, UI_ADVENTURES_ADVENTURE_SUCCESS_KYRIAN = 165970, UI_ADVENTURES_ADVENTURE_SUCCESS_NECROLORD = 165972, UI_ADVENTURES_ADVENTURE_SUCCESS_VENTHYR = 165973, UI_ADVENTURES_ADVENTURE_SUCCESS_COMPLETE = 165974, UI_ADVENTURES_ADVENTURE_FAILURE_PARTIAL = 165975, UI_ADVENTURES_ADVENTURE_FAILURE_COMPLETE = 165976, UI_ADVENTURES_DEFENSIVE_SWEETENER = 166780, UI_ADVENTURES_FINAL_DEATH = 166781, UI_ADVENTURES_ADVENTURER_LEVEL_UP = 167127, UI_ADVENTURES_HEAL_FOLLOWER = 169288, UI_RUNECARVING_OPEN_MAIN_WINDOW = 166314, UI_RUNECARVING_MAIN_WINDOW_OPEN_LOOP = 166306, UI_RUNECARVING_SELECT_ITEM = 166311, UI_RUNECARVING_ITEM_SELECTED_LOOP = 166316, UI_RUNECARVING_OPEN_SELECTION_SUB_WINDOW = 166313, UI_RUNECARVING_SELECT_LEGENDARY_POWER = 166310, UI_RUNECARVING_POWER_SELECTED_LOOP = 166312, UI_RUNECARVING_SELECT_UPPER_RUNE = 166308, UI_RUNECARVING_UPPER_RUNE_SELECTED_LOOP = 166307, UI_RUNECARVING_SELECT_LOWER_RUNE = 166309, UI_RUNECARVING_LOWER_RUNE_SELECTED_LOOP = 166315, UI_RUNECARVING_CREATE_START = 166317, UI_RUNECARVING_CREATE_COMPLETE = 166318, UI_RUNECARVING_UPGRADE_START = 166339, UI_RUNECARVING_UPGRADE_COMPLETE = 166342, UI_RUNECARVING_CLOSE_MAIN_WINDOW = 168065, UI_CHROMIE_TIME_SELECT_EXPANSION = 167517, UI_PLAYER_CHOICE_JAILERS_TOWER_HIDE_POWERS = 168444, UI_PLAYER_CHOICE_JAILERS_TOWER_SHOW_POWERS = 168445, UI_PLAYER_CHOICE_JAILERS_TOWER_FADEOUT_POWERS_NOT_PICKED = 168458, UI_PLAYER_CHOICE_CYPHER_HIDE_POWERS = 193673, UI_PLAYER_CHOICE_CYPHER_SHOW_POWERS = 193672, UI_PLAYER_CHOICE_CYPHER_POWER = 193471, UI_MAW_BUFFS_ANIMA_POWERS_BUTTON = 168443, UI_PLAYER_CHOICE_JAILERS_TOWER_REROLL_POWERS = 183166, UI_PLAYER_CHOICE_GENERIC_HIDE_POWERS = 216034, UI_PLAYER_CHOICE_GENERIC_SHOW_POWERS = 216035, UI_PLAYER_CHOICE_GENERIC_POWER = 216027, UI_TORGHAST_WAYFINDER_OPEN_UI = 168446, UI_TORGHAST_WAYFINDER_SELECT_DIFFICULTY = 170723, UI_TORGHAST_WAYFINDER_OPEN_PORTAL = 168449, UI_TORGHAST_WAYFINDER_CLOSE_UI = 168453, UI_TORGHAST_WAYFINDER_PAGING_CLICK = 168457, UI_WEEKLY_REWARD_OPEN_WINDOW = 169062, UI_WEEKLY_REWARD_CLOSE_WINDOW = 169262, UI_WEEKLY_REWARD_CLICK_REWARD = 169263, UI_WEEKLY_REWARD_SELECT_REWARD = 169264, UI_WEEKLY_REWARD_CONFIRMED_REWARD = 169265, UI_MAP_WAYPOINT_BUTTON_CLICK_ON = 170266, UI_MAP_WAYPOINT_BUTTON_CLICK_OFF = 171360, UI_MAP_WAYPOINT_CLICK_TO_PLACE = 170269, UI_MAP_WAYPOINT_SUPER_TRACK_ON = 170270, UI_MAP_WAYPOINT_SUPER_TRACK_OFF = 171361, UI_MAP_WAYPOINT_CHAT_SHARE = 170271, UI_MAP_WAYPOINT_CONTROL_CLICK = 170272, UI_MAP_WAYPOINT_REMOVE = 170273, UI_JOURNEYS_EXPAND_HEADER = 170565, UI_JOURNEYS_COLLAPSE_HEADER = 170566, UI_JOURNEYS_OPEN_LORE_BOOK = 170567, UI_JOURNEYS_CLOSE_LORE_BOOK = 170568, UI_9_0_CRAFTING_CLICK_OPTIONAL_REAGENT_SLOT = 170559, UI_9_0_CRAFTING_CLICK_MAT_TO_SLOT = 170562, UI_9_0_CRAFTING_RIGHT_CLICK_REMOVE_REAGENT = 170563, UI_9_0_CRAFTING_CLOSE_REAGENT_WINDOW = 170564, UI_COVENANT_CHOICE_CLOSE = 170824, UI_COVENANT_CHOICE_MOUSE_OVER_COVENANT = 170825, UI_COVENANT_CHOICE_CLICK_BACK_BUTTON = 170827, UI_COVENANT_CHOICE_CONFIRM_COVENANT = 170830, UI_COVENANT_CHOICE_CELEBRATION_ANIMATION_MALDRAXXUS = 170833, UI_COVENANT_CHOICE_CELEBRATION_ANIMATION_REVENDRETH = 171876, UI_COVENANT_CHOICE_CELEBRATION_ANIMATION_BASTION = 171877, UI_COVENANT_CHOICE_CELEBRATION_ANIMATION_ARDENWEALD = 171878, UI_COVENANT_CALLINGS_CLICK_ON_QUEST = 170581, UI_GARRISON_9_0_OPEN_LANDING_PAGE = 170570, UI_GARRISON_9_0_CLOSE_LANDING_PAGE = 172434, UI_GARRISON_COMMAND_TABLE_SELECT_FOLLOWER_9_0 = 171313, UI_9_0_COVENANT_ABILITY_ABILITY_BUTTON_APPEARS = 171199, UI_9_0_COVENANT_ABILITY_ABILITY_BUTTON_PLACED_MALDRAXXUS = 171202, UI_9_0_COVENANT_ABILITY_ABILITY_BUTTON_PLACED_BASTION = 171200, UI_9_0_COVENANT_ABILITY_ABILITY_BUTTON_PLACED_REVENDRETH = 171201, UI_9_0_COVENANT_ABILITY_ABILITY_BUTTON_PLACED_ARDENWEALD = 171203, UI_COVENANT_SANCTUM_OPEN_WINDOW = 170882, UI_COVENANT_SANCTUM_CLOSE_WINDOW = 170883, UI_COVENANT_SANCTUM_UNLOCK_UPGRADE = 170886, UI_COVENANT_SANCTUM_TAB_CLICK = 170887, UI_COVENANT_SANCTUM_RENOWN_MAX_KYRIAN = 170888, UI_COVENANT_SANCTUM_RENOWN_MAX_VENTHYR = 172361, UI_COVENANT_SANCTUM_RENOWN_MAX_NIGHTFAE = 172362, UI_COVENANT_SANCTUM_RENOWN_MAX_NECROLORD = 172363, UI_COVENANT_RENOWN_OPEN_WINDOW = 175320, UI_COVENANT_RENOWN_CLOSE_WINDOW = 175321, UI_COVENANT_RENOWN_SLIDE_STOP = 175323, UI_COVENANT_RENOWN_SLIDE_LOOP = 175328, UI_COVENANT_RENOWN_SLIDE_START = 175322, UI_COVENANT_ANIMA_DIVERSION_OPEN = 170871, UI_COVENANT_ANIMA_DIVERSION_CLOSE = 170872, UI_COVENANT_ANIMA_DIVERSION_CLICK_CHANNEL_BUTTON = 170874, UI_9_0_ANIMA_DIVERSION_ARDENWEALD_CONFIRM_CHANNEL = 170875, UI_9_0_ANIMA_DIVERSION_BASTION_CONFIRM_CHANNEL = 173655, UI_9_0_ANIMA_DIVERSION_MALDRAXXUS_CONFIRM_CHANNEL = 173656, UI_9_0_ANIMA_DIVERSION_REVENDRETH_CONFIRM_CHANNEL = 173657, UI_COVENANT_ANIMA_DIVERSION_CLICK_REINFORCE_BUTTON = 170878, UI_COVENANT_ANIMA_DIVERSION_CONFIRM_REINFORCE = 170879, UI_9_0_ANIMA_DIVERSION_GENERAL_EXIT = 173619, UI_90_BLACKSMITHING_TREECLICK = 173751, UI_90_BLACKSMITHING_TREEITEMCLICK = 173752, UI_ITEM_UPGRADE_UI_ITEM_UPGRADED = 187624, UI_ITEM_UPGRADE_UI_ITEM_UPGRADED_RARE = 187607, UI_ITEM_UPGRADE_UI_ITEM_UPGRADED_EPIC = 187610, UI_COSMETIC_ITEM_TOAST_SHOW = 187694, BEHAVIORAL_NOTIFICATION_WARNING = 188250, BEHAVIORAL_NOTIFICATION_TY = 188252, UI_EXPANSION_LANDING_PAGE_OPEN = 44298, UI_EXPANSION_LANDING_PAGE_CLOSE = 44299, UI_MAJOR_FACTION_RENOWN_OPEN_WINDOW = 175320, UI_MAJOR_FACTION_RENOWN_CLOSE_WINDOW = 175321, UI_MAJOR_FACTION_RENOWN_SLIDE_STOP = 213210, UI_MAJOR_FACTION_RENOWN_SLIDE_LOOP = 175328, UI_MAJOR_FACTION_RENOWN_SLIDE_START = 175322, UI_PROFESSION_SPEC_PATH_SELECT = 206505, UI_PROFESSION_SPEC_PATH_SPEND = 206506, UI_PROFESSION_SPEC_PERK_EARNED = 206507, UI_PROFESSION_SPEC_PATH_FINISHED = 206508, UI_PROFESSION_SPEC_APPLY_CHANGES = 206509, UI_PROFESSION_SPEC_UNDO_CHANGES = 206510, UI_PROFESSION_SPEC_DIAL_LOCKIN = 207714, UI_PROFESSION_SPEC_PIP_LOCKIN = 209664, UI_PROFESSION_SPEC_PIP_MAX_RANK_LOCKIN = 209665, UI_PROFESSION_FILTER_MENU_OPEN_CLOSE = 206496, UI_PROFESSION_TRACK_RECIPE_CHECKBOX = 206497, UI_PROFESSION_QUALITY_DIALOG_EXIT = 206499, UI_PROFESSION_QUALITY_DIALOG_CONFIRM = 206500, UI_PROFESSION_CRAFTING_RESULT_EXIT = 206501, UI_PROFESSION_CRAFTING_RESULT_RECRAFT = 206502, UI_PROFESSION_HIDE_UNOWNED_REAGENTS_CHECKBOX = 206503, UI_PROFESSION_USE_BEST_REAGENTS_CHECKBOX = 206504, UI_PROFESSION_CRAFTING_RESULT_START = 206511, UI_PROFESSION_CRAFTING_RESULT_QUALITY1 = 206512, UI_PROFESSION_CRAFTING_RESULT_QUALITY2 = 206513, UI_PROFESSION_CRAFTING_RESULT_QUALITY3 = 206514, UI_PROFESSION_CRAFTING_RESULT_QUALITY4 = 208722, UI_PROFESSION_CRAFTING_RESULT_QUALITY5 = 208726, UI_PROFESSION_CRAFTING_RESULT_CRIT = 208810, UI_PROFESSION_CRAFTING_EXPECTED_QUALITY1 = 206515, UI_PROFESSION_CRAFTING_EXPECTED_QUALITY2 = 206516, UI_PROFESSION_CRAFTING_EXPECTED_QUALITY3 = 206517, UI_PROFESSION_CRAFTING_EXPECTED_QUALITY4 = 208731, UI_PROFESSION_CRAFTING_EXPECTED_QUALITY5 = 208732, UI_PROFESSION_CRAFTING_PREVIOUS_QUALITY = 206518, UI_CLASS_TALENT_OPEN_WINDOW = 207757, UI_CLASS_TALENT_CLOSE_WINDOW = 207758, UI_CLASS_TALENT_TAB = 207760, UI_CLASS_TALENT_SPEC_ACTIVATE = 207761, UI_CLASS_TALENT_NODE_SPEND = 207765, UI_CLASS_TALENT_NODE_SPEND_MAJOR = 207763, UI_CLASS_TALENT_NODE_REFUND = 207762, UI_CLASS_TALENT_APPLY_CHANGES = 207767, UI_CLASS_TALENT_APPLY_COMPLETE = 212391, UI_CLASS_TALENT_LEARN_TALENT = 217825, UI_HERO_TALENT_SPEC_ACTIVATE = 258817, UI_SOFT_TARGET_INTERACT_AVAILABLE = 206593, UI_SOFT_TARGET_INTERACT_NOT_AVAILABLE = 206823, UI_DRAGONRIDING_FULL_NODE = 201528, BARBERSHOP_DRAGONRIDING_OPEN = 217025, BARBERSHOP_DRAGONRIDING_ACCEPT = 217027, CONTENT_TRACKING_START_TRACKING = 231910, CONTENT_TRACKING_STOP_TRACKING = 231911, CONTENT_TRACKING_OBJECTIVE_TRACKING_START = 231912, CONTENT_TRACKING_OBJECTIVE_TRACKING_END = 231914, CONTENT_TRACKING_ITEM_ACQUIRED_TOAST = 231913, TRADING_POST_UI_COLLECTING_COINS = 218228, TRADING_POST_UI_ITEM_LOCKING = 218229, TRADING_POST_UI_ITEM_UNLOCKING = 218517, TRADING_POST_UI_ITEM_HOVER = 218934, TRADING_POST_UI_ITEM_SELECT = 218230, TRADING_POST_UI_PURCHASE_CELEBRATION = 218231, TRADING_POST_UI_ITEM_REFUND = 218936, TRADING_POST_UI_CURRENCY_TICKER = 218232, TRADING_POST_UI_COMPLETING_ACTIVITIES = 218233, TRADING_POST_UI_ACTIVITY_PROGRESSION = 218234, TRADING_POST_UI_ACTIVITY_PROGRESSION_STOP = 218994, TRADING_POST_UI_COMPLETED_ACTIVITY = 218518, TRADING_POST_UI_COMPLETED_ACTIVITY_TOAST = 219929, TRADING_POST_UI_COMPLETED_PROGRESS = 218235, TRADING_POST_UI_HIDE_ARMOR = 218236, TRADING_POST_UI_SHOW_ARMOR = 218237, TRADING_POST_UI_REWARD_TIER_COMPLETE = 218238, TRADING_POST_UI_MENU_OPEN = 218932, TRADING_POST_UI_MENU_CLOSE = 218933, SCROLLBAR_STEP = 229883, UI_NEED_ROLL_POSITIVE = 229319, UI_NEED_ROLL_NEGATIVE = 229321, UI_NEED_ROLL_NEUTRAL = 229322, UI_NEED_ROLL_ONE_HUNDRED = 230489, PLUNDERSTORM_COUNTDOWN1 = 241179, PLUNDERSTORM_COUNTDOWN2 = 241181, PLUNDERSTORM_COUNTDOWN3 = 241183, PLUNDERSTORM_COUNTDOWN4 = 241184, PLUNDERSTORM_COUNTDOWN_MUSIC = 243380, PLUNDERSTORM_QUEUE_SCREEN_MUSIC = 243378, UNRAVELING_SANDS_ITEM_ADDED = 247355, UNRAVELING_SANDS_ITEM_REMOVED = 247356, ENCHANTMENT_SELECTED = 254761, ENCHANTMENT_ENCHANT_ANIMATION_START = 254764, GLUESCREEN_INTRO = 9902, AMB_GLUESCREEN_HUMAN = 9903, AMB_GLUESCREEN_ORC = 9905, AMB_GLUESCREEN_TAUREN = 9906, AMB_GLUESCREEN_DWARF = 9907, AMB_GLUESCREEN_NIGHTELF = 9908, AMB_GLUESCREEN_UNDEAD = 9909, AMB_GLUESCREEN_BLOODELF = 9910, AMB_GLUESCREEN_DRAENEI = 9911, AMB_GLUESCREEN_WORGEN = 20169, AMB_GLUESCREEN_GOBLIN = 20170, AMB_GLUESCREEN_TROLL = 21136, AMB_GLUESCREEN_GNOME = 21137, AMB_GLUESCREEN_PANDAREN = 25848, AMB_50_GLUESCREEN_ALLIANCE = 32412, AMB_50_GLUESCREEN_HORDE = 32413, AMB_50_GLUESCREEN_PANDAREN_NEUTRAL = 32414, AMB_GLUESCREEN_DEATHKNIGHT = 37056, AMB_GLUESCREEN_WARLORDS_OF_DRAENOR = 47544, AMB_GLUESCREEN_DEMONHUNTER = 56352, AMB_GLUESCREEN_LEGION = 71535, AMB_GLUESCREEN_VOIDELF = 97324, AMB_GLUESCREEN_LIGHTFORGEDDRAENEI = 97325, AMB_GLUESCREEN_NIGHTBORNE = 97326, AMB_GLUESCREEN_HIGHMOUNTAINTAUREN = 97327, AMB_GLUESCREEN_BATTLE_FOR_AZEROTH = 113894, AMB_GLUESCREEN_MAGHARORC = 113556, AMB_GLUESCREEN_DARKIRONDWARF = 113557, AMB_GLUESCREEN_AR_ZANDALARITROLL = 127629, AMB_GLUESCREEN_AR_KULTIRAN = 127630, AMB_GLUESCREEN_AR_MECHAGNOME = 147616, AMB_GLUESCREEN_AR_VULPERA = 147617, AMB_GLUESCREEN_SHADOWLANDS = 170714, AMB_GLUESCREEN_DRAGONFLIGHT = 213962, AMB_GLUESCREEN_DRACTHYR = 217344, AMB_GLUESCREEN_WARBANDS_SCENE = 249945, AMB_GLUESCREEN_EARTHENDWARF = 257395, AMB_GLUESCREEN_WAR_WITHIN = 257886}
 SOUND_MASTERVOLUME_STEP	l	{}	0.1
@@ -7662,40 +10944,93 @@ ScenarioObjectiveTrackerProvingGroundsMixin	e	OnLoad,OnEvent,IsActive,Activate,U
 ScenarioObjectiveTrackerStageMixin	e	OnEnter,GetBGAtlases,UpdateStageBlock,UpdateFindGroupButton,ClearWidgetSet,UpdateWidgetRegistration,SetupStageTransition	{ }
 ScenarioPinMixin	c	MapCanvasPinMixin|OnLoad,OnAcquired
 ScenarioQueueFrame	F	Frame	ScenarioFinderFrame	1		0	0		Dropdown=@ScenarioQueueFrameTypeDropdown,Random=@ScenarioQueueFrameRandom,Specific=@ScenarioQueueFrameSpecific,CooldownFrame=@ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameBackground	R	ScenarioQueueFrame
 ScenarioQueueFrameChoiceButton_OnEnter	f
 ScenarioQueueFrameChoiceEnableButton_OnClick	f
 ScenarioQueueFrameCooldownFrame	F	Frame	ScenarioQueueFrame	1		330	329		
+ScenarioQueueFrameCooldownFrameBlackFilter	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameDescription	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameName1	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameName2	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameName3	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameName4	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameName5	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameName6	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameName7	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameName8	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameStatus1	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameStatus2	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameStatus3	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameStatus4	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameStatus5	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameStatus6	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameStatus7	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameStatus8	R	ScenarioQueueFrameCooldownFrame
+ScenarioQueueFrameCooldownFrameTime	R	ScenarioQueueFrameCooldownFrame
 ScenarioQueueFrameExpandOrCollapseButton_OnClick	f
 ScenarioQueueFrameFindGroupButton	F	Button	ScenarioQueueFrame	1		135	22	UIButtonFitToTextBehaviorMixin	
+ScenarioQueueFrameFindGroupButtonText	R	ScenarioQueueFrameFindGroupButton
 ScenarioQueueFrameFindGroupButton_OnClick	f
 ScenarioQueueFrameFindGroupButton_OnEnter	f
 ScenarioQueueFrameFindGroupButton_Update	f
 ScenarioQueueFramePartyBackfill	F	Frame	ScenarioQueueFrame	1		330	329		
 ScenarioQueueFramePartyBackfillBackfillButton	F	Button	ScenarioQueueFramePartyBackfill	1		153	22	UIButtonFitToTextBehaviorMixin	
+ScenarioQueueFramePartyBackfillBackfillButtonText	R	ScenarioQueueFramePartyBackfillBackfillButton
+ScenarioQueueFramePartyBackfillBlackFilter	R	ScenarioQueueFramePartyBackfill
+ScenarioQueueFramePartyBackfillDescription	R	ScenarioQueueFramePartyBackfill
 ScenarioQueueFramePartyBackfillNoBackfillButton	F	Button	ScenarioQueueFramePartyBackfill	1		153	22	UIButtonFitToTextBehaviorMixin	
+ScenarioQueueFramePartyBackfillNoBackfillButtonText	R	ScenarioQueueFramePartyBackfillNoBackfillButton
 ScenarioQueueFrameRandom	F	Frame	ScenarioQueueFrame	1		0	0		ScrollFrame=@ScenarioQueueFrameRandomScrollFrame
 ScenarioQueueFrameRandomRandomList_OnEnter	f
 ScenarioQueueFrameRandomScrollFrame	F	ScrollFrame	ScenarioQueueFrameRandom	1		303	308		
 ScenarioQueueFrameRandomScrollFrameChildFrame	F	Frame	ScenarioQueueFrameRandomScrollFrame	1		0	0		MoneyReward=@ScenarioQueueFrameRandomScrollFrameChildFrameMoneyReward,randomList=@ScenarioQueueFrameRandomScrollFrameChildFrameRandomList,encounterList=@ScenarioQueueFrameRandomScrollFrameChildFrameEncounterList,spacer=@ScenarioQueueFrameRandomScrollFrameChildFrameSpacer
+ScenarioQueueFrameRandomScrollFrameChildFrameDescription	R	ScenarioQueueFrameRandomScrollFrameChildFrame
 ScenarioQueueFrameRandomScrollFrameChildFrameEncounterList	F	Frame	ScenarioQueueFrameRandomScrollFrameChildFrame	1		18	18		
+ScenarioQueueFrameRandomScrollFrameChildFrameEncounterListTexture	R	ScenarioQueueFrameRandomScrollFrameChildFrameEncounterList
 ScenarioQueueFrameRandomScrollFrameChildFrameItem1	F	Button	ScenarioQueueFrameRandomScrollFrameChildFrame	1		0	0		roleIcon1=@ScenarioQueueFrameRandomScrollFrameChildFrameItem1RoleIcon1,roleIcon2=@ScenarioQueueFrameRandomScrollFrameChildFrameItem1RoleIcon2
+ScenarioQueueFrameRandomScrollFrameChildFrameItem1Count	R	ScenarioQueueFrameRandomScrollFrameChildFrameItem1
+ScenarioQueueFrameRandomScrollFrameChildFrameItem1IconTexture	R	ScenarioQueueFrameRandomScrollFrameChildFrameItem1
+ScenarioQueueFrameRandomScrollFrameChildFrameItem1Name	R	ScenarioQueueFrameRandomScrollFrameChildFrameItem1
+ScenarioQueueFrameRandomScrollFrameChildFrameItem1NameFrame	R	ScenarioQueueFrameRandomScrollFrameChildFrameItem1
 ScenarioQueueFrameRandomScrollFrameChildFrameItem1RoleIcon1	F	Frame	ScenarioQueueFrameRandomScrollFrameChildFrameItem1	0		0	0		
+ScenarioQueueFrameRandomScrollFrameChildFrameItem1RoleIcon1Texture	R	ScenarioQueueFrameRandomScrollFrameChildFrameItem1RoleIcon1
 ScenarioQueueFrameRandomScrollFrameChildFrameItem1RoleIcon2	F	Frame	ScenarioQueueFrameRandomScrollFrameChildFrameItem1	0		0	0		
+ScenarioQueueFrameRandomScrollFrameChildFrameItem1RoleIcon2Texture	R	ScenarioQueueFrameRandomScrollFrameChildFrameItem1RoleIcon2
+ScenarioQueueFrameRandomScrollFrameChildFrameItem1ShortageBorder	R	ScenarioQueueFrameRandomScrollFrameChildFrameItem1
 ScenarioQueueFrameRandomScrollFrameChildFrameMoneyReward	F	Frame	ScenarioQueueFrameRandomScrollFrameChildFrame	0		0	0		
+ScenarioQueueFrameRandomScrollFrameChildFrameMoneyRewardCount	R	ScenarioQueueFrameRandomScrollFrameChildFrameMoneyReward
+ScenarioQueueFrameRandomScrollFrameChildFrameMoneyRewardIconTexture	R	ScenarioQueueFrameRandomScrollFrameChildFrameMoneyReward
+ScenarioQueueFrameRandomScrollFrameChildFrameMoneyRewardName	R	ScenarioQueueFrameRandomScrollFrameChildFrameMoneyReward
+ScenarioQueueFrameRandomScrollFrameChildFrameMoneyRewardNameFrame	R	ScenarioQueueFrameRandomScrollFrameChildFrameMoneyReward
 ScenarioQueueFrameRandomScrollFrameChildFrameRandomList	F	Frame	ScenarioQueueFrameRandomScrollFrameChildFrame	1		18	18		
+ScenarioQueueFrameRandomScrollFrameChildFrameRandomListDiceTexture	R	ScenarioQueueFrameRandomScrollFrameChildFrameRandomList
+ScenarioQueueFrameRandomScrollFrameChildFrameRewardsDescription	R	ScenarioQueueFrameRandomScrollFrameChildFrame
+ScenarioQueueFrameRandomScrollFrameChildFrameRewardsLabel	R	ScenarioQueueFrameRandomScrollFrameChildFrame
 ScenarioQueueFrameRandomScrollFrameChildFrameSpacer	F	Frame	ScenarioQueueFrameRandomScrollFrameChildFrame	1		2	2		
+ScenarioQueueFrameRandomScrollFrameChildFrameTitle	R	ScenarioQueueFrameRandomScrollFrameChildFrame
+ScenarioQueueFrameRandomScrollFrameChildFrameXPAmount	R	ScenarioQueueFrameRandomScrollFrameChildFrame
+ScenarioQueueFrameRandomScrollFrameChildFrameXPLabel	R	ScenarioQueueFrameRandomScrollFrameChildFrame
 ScenarioQueueFrameRandom_UpdateFrame	f
 ScenarioQueueFrameSpecific	F	Frame	ScenarioQueueFrame	0		0	0		Button1=@ScenarioQueueFrameSpecificButton1,ScrollFrame=@ScenarioQueueFrameSpecificScrollFrame
 ScenarioQueueFrameSpecificButton1	F	Frame	ScenarioQueueFrameSpecific	1		0	0		enableButton=@ScenarioQueueFrameSpecificButton1EnableButton,expandOrCollapseButton=@ScenarioQueueFrameSpecificButton1ExpandOrCollapseButton
 ScenarioQueueFrameSpecificButton1EnableButton	F	CheckButton	ScenarioQueueFrameSpecificButton1	1		20	20		
 ScenarioQueueFrameSpecificButton1ExpandOrCollapseButton	F	Button	ScenarioQueueFrameSpecificButton1	1		13	13		
+ScenarioQueueFrameSpecificButton1ExpandOrCollapseButtonHighlight	R	ScenarioQueueFrameSpecificButton1ExpandOrCollapseButton
+ScenarioQueueFrameSpecificButton1HeroicIcon	R	ScenarioQueueFrameSpecificButton1
+ScenarioQueueFrameSpecificButton1InstanceLevel	R	ScenarioQueueFrameSpecificButton1
+ScenarioQueueFrameSpecificButton1InstanceName	R	ScenarioQueueFrameSpecificButton1
+ScenarioQueueFrameSpecificButton1LockedIndicator	R	ScenarioQueueFrameSpecificButton1
 ScenarioQueueFrameSpecificScrollFrame	F	ScrollFrame	ScenarioQueueFrameSpecific	1		296	324		ScrollBar=@ScenarioQueueFrameSpecificScrollFrameScrollBar
+ScenarioQueueFrameSpecificScrollFrameScrollBackgroundBottomRight	R	ScenarioQueueFrameSpecificScrollFrame
+ScenarioQueueFrameSpecificScrollFrameScrollBackgroundTopLeft	R	ScenarioQueueFrameSpecificScrollFrame
 ScenarioQueueFrameSpecificScrollFrameScrollBar	F	Slider	ScenarioQueueFrameSpecificScrollFrame	1		0	0		ScrollUpButton=@ScenarioQueueFrameSpecificScrollFrameScrollBarScrollUpButton,ScrollDownButton=@ScenarioQueueFrameSpecificScrollFrameScrollBarScrollDownButton
 ScenarioQueueFrameSpecificScrollFrameScrollBarScrollDownButton	F	Button	ScenarioQueueFrameSpecificScrollFrameScrollBar	1		0	0		
 ScenarioQueueFrameSpecificScrollFrameScrollBarScrollUpButton	F	Button	ScenarioQueueFrameSpecificScrollFrameScrollBar	1		0	0		
+ScenarioQueueFrameSpecificScrollFrameScrollBarThumbTexture	R	ScenarioQueueFrameSpecificScrollFrameScrollBar
 ScenarioQueueFrameSpecificScrollFrameScrollChildFrame	F	Frame	ScenarioQueueFrameSpecificScrollFrame	1		300	334		
 ScenarioQueueFrameSpecific_Update	f
 ScenarioQueueFrameTypeDropdown	F	DropdownButton	ScenarioQueueFrame	1		0	0	WowStyle1DropdownMixin	
+ScenarioQueueFrameTypeDropdownName	R	ScenarioQueueFrameTypeDropdown
 ScenarioQueueFrame_Join	f
 ScenarioQueueFrame_OnLoad	f
 ScenarioQueueFrame_OnShow	f
@@ -7718,7 +11053,19 @@ ScriptAnimatedModelSceneActorMixin	t	IsActive,GetModelScene,OnFinish,DeltaUpdate
 ScriptAnimatedModelSceneMixin	t	OnLoad,OnShow,OnHide,OnSizeChanged,OnEvent,RefreshModelScene,IsModelSceneSet,ExecuteOrDelayUntilSceneSet,OnUpdate,SetActiveCamera,GetSceneSize,CalculatePixelsPerSceneUnit,GetPixelsPerSceneUnit,AddEffect,AddDynamicEffect,InternalAddEffect,SetEffectSpeed,GetEffectSpeed,ClearEffects,HasActiveEffects,RemoveEffectController,SetActorPositionFromPixels
 ScriptAnimationUtil	t	GetScriptAnimationLock,ReleaseScriptAnimationLock,IsScriptAnimationLockActive,ShakeFrameRandom,ShakeFrame,GenerateEasedVariationCallback,StartScriptAnimation
 ScriptErrorsFrame	F	Frame		0	TOOLTIP	784	260	ScriptErrorsFrameMixin	DragArea=Frame,ScrollFrame=ScrollFrame,Reload=Button,PreviousError=Button,NextError=Button,Close=Button
+ScriptErrorsFrameBottom	R	ScriptErrorsFrame
+ScriptErrorsFrameBottomLeft	R	ScriptErrorsFrame
+ScriptErrorsFrameBottomRight	R	ScriptErrorsFrame
 ScriptErrorsFrameClose	F	Button	ScriptErrorsFrame	1		0	0		
+ScriptErrorsFrameDialogBG	R	ScriptErrorsFrame
+ScriptErrorsFrameLeft	R	ScriptErrorsFrame
+ScriptErrorsFrameMixin	t	OnLoad,OnShow,DisplayMessageInternal,OnError,OnWarning,UpdateTitle,DisplayMessage,GetEditBox,Update,UpdateButtons,GetCount,ChangeDisplayedIndex,ShowPrevious,ShowNext
+ScriptErrorsFrameRight	R	ScriptErrorsFrame
+ScriptErrorsFrameText	R	ScriptErrorsFrame
+ScriptErrorsFrameTitleBG	R	ScriptErrorsFrame
+ScriptErrorsFrameTop	R	ScriptErrorsFrame
+ScriptErrorsFrameTopLeft	R	ScriptErrorsFrame
+ScriptErrorsFrameTopRight	R	ScriptErrorsFrame
 ScriptedAnimationEffectsDebug	t	GetDB,GetAllEffectIDs,GetBehavior,GetTrajectory,GetEnumFromBehavior,GetEnumFromTrajectory,LoadEffectsDBCopy,RestoreDBCopy
 ScriptedAnimationEffectsUtil	t	GetEffectByID,ReloadDB
 ScrollBarMixin	c	CallbackRegistryMixin,ScrollControllerMixin,EventFrameMixin|OnLoad,Init,GetBackStepper,GetForwardStepper,GetTrack,GetThumb,GetThumbAnchor,GetPanRepeatTime,GetPanRepeatDelay,GetTrackExtent,ScrollInDirection,ScrollWheelInDirection,ScrollStepInDirection,ScrollPageInDirection,SetVisibleExtentPercentage,GetVisibleExtentPercentage,ScrollToBegin,ScrollToEnd,EnableInternalPriority,SetScrollPercentage,SetScrollPercentageInternal,HasScrollableExtent,SetScrollAllowed,SetThumbExtent,SetHideIfUnscrollable,SetHideTrackIfThumbExceedsTrack,Update,DisableControls,CanCursorStepInDirection,IsThumbMouseDown,UnregisterUpdate,CallInternalScope,OnStepperMouseDown,OnTrackMouseDown,OnThumbMouseDown
@@ -7734,7 +11081,7 @@ ScrollBoxListGridViewMixin	c	ScrollBoxListViewMixin|Init,SetPadding,GetHorizonta
 ScrollBoxListLinearViewMixin	c	ScrollBoxListViewMixin,ScrollBoxLinearBaseViewMixin|Init,SetScrollBox,InitDefaultDrag,CalculateDataIndices,GetExtent,RecalculateExtent,GetExtentUntil,GetPanExtent
 ScrollBoxListMixin	c	ScrollBoxBaseMixin|Init,SetView,Flush,ForEachFrame,ReverseForEachFrame,ForEachElementData,ReverseForEachElementData,EnumerateFrames,ReinitializeFrames,EnumerateDataProviderEntireRange,EnumerateDataProvider,ReverseEnumerateDataProviderEntireRange,ReverseEnumerateDataProvider,FindElementData,FindElementDataByPredicate,FindElementDataIndex,FindElementDataIndexByPredicate,FindByPredicate,Find,FindIndex,FindFrameElementDataIndex,ContainsElementDataByPredicate,GetDataProvider,HasDataProvider,RemoveDataProvider,FlushDataProvider,GetDataIndexBegin,GetDataIndexEnd,IsVirtualized,GetElementExtent,GetExtentUntil,SetDataProvider,GetDataProviderSize,OnViewDataChanged,Rebuild,OnViewAcquiredFrame,OnViewInitializedFrame,OnViewReleasedFrame,IsAcquireLocked,FullUpdateInternal,Update,IsScrollToDataIndexSafe,ScrollToNearest,ScrollToNearestByPredicate,ScrollToElementDataIndex,ScrollToElementData,ScrollToElementDataByPredicate
 ScrollBoxListTreeListViewMixin	c	ScrollBoxListLinearViewMixin|Init,InitDefaultDrag,ForEachElementData,ReverseForEachElementData,Find,FindIndex,FindElementData,FindElementDataIndex,FindElementDataByPredicate,FindElementDataIndexByPredicate,FindByPredicate,ContainsElementDataByPredicate,EnumerateDataProviderEntireRange,EnumerateDataProvider,ReverseEnumerateDataProviderEntireRange,ReverseEnumerateDataProvider,GetDataProviderSize,TranslateElementDataToUnderlyingData,IsScrollToDataIndexSafe,PrepareScrollToElementDataByPredicate,PrepareScrollToElementData,SetElementIndent,GetElementIndent,AssignAccessors,UnassignAccessors,GetLayoutFunction,Layout
-ScrollBoxListViewMixin	c	ScrollBoxViewMixin,CallbackRegistryMixin|Init,GetExtentFromInfo,GetTemplateInfo,AssignAccessors,UnassignAccessors,Flush,ForEachFrame,ReverseForEachFrame,EnumerateFrames,FindFrame,FindFrameElementDataIndex,ForEachElementData,ReverseForEachElementData,FindElementData,FindElementDataIndex,FindElementDataByPredicate,FindElementDataIndexByPredicate,FindByPredicate,Find,FindIndex,ContainsElementDataByPredicate,EnumerateDataProviderEntireRange,EnumerateDataProvider,ReverseEnumerateDataProviderEntireRange,ReverseEnumerateDataProvider,GetDataProviderSize,TranslateElementDataToUnderlyingData,IsScrollToDataIndexSafe,PrepareScrollToElementDataByPredicate,PrepareScrollToElementData,GetDataProvider,HasDataProvider,RemoveDataProviderInternal,RemoveDataProvider,FlushDataProvider,SetDataProvider,OnDataProviderSizeChanged,OnDataProviderSort,DataProviderContentsChanged,SignalDataChangeEvent,IsAcquireLocked,SetAcquireLocked,AcquireInternal,InvokeInitializer,InvokeInitializers,AcquireRange,ReinitializeFrames,Release,GetFrameCount,SetElementInitializer,SetElementFactory,SetFrameFactoryResetter,SetElementResetter,SetVirtualized,CalculateFrameExtent,GetTemplateExtentFromElementData,GetTemplateExtent,GetPanExtent,IsVirtualized,CalculateDataIndices,RecalculateExtent,GetExtent,HasIdenticalElementExtents,GetIdenticalElementExtents,GetElementExtent,SetElementExtent,SetElementExtentCalculator,GetElementExtentCalculator,GetExtentUntil,GetDataScrollOffset,ValidateDataRange,SortFrames,SetInvalidationReason,GetInvalidationReason,ClearInvalidation,IsInvalidated,GetDataIndexBegin,GetDataIndexEnd,GetDataRange,SetDataRange,IsDataIndexWithinRange
+ScrollBoxListViewMixin	c	ScrollBoxViewMixin,CallbackRegistryMixin|Init,GetExtentFromInfo,GetTemplateInfo,AssignAccessors,UnassignAccessors,Flush,ForEachFrame,ReverseForEachFrame,EnumerateFrames,FindFrame,FindFrameElementDataIndex,ForEachElementData,ReverseForEachElementData,FindElementData,FindElementDataIndex,FindElementDataByPredicate,FindElementDataIndexByPredicate,FindByPredicate,Find,FindIndex,ContainsElementDataByPredicate,EnumerateDataProviderEntireRange,EnumerateDataProvider,ReverseEnumerateDataProviderEntireRange,ReverseEnumerateDataProvider,GetDataProviderSize,TranslateElementDataToUnderlyingData,IsScrollToDataIndexSafe,PrepareScrollToElementDataByPredicate,PrepareScrollToElementData,GetDataProvider,HasDataProvider,RemoveDataProviderInternal,RemoveDataProvider,FlushDataProvider,SetDataProvider,OnDataProviderSizeChanged,OnDataProviderSort,DataProviderContentsChanged,SignalDataChangeEvent,IsAcquireLocked,SetAcquireLocked,AcquireInternal,InvokeInitializer,InvokeInitializers,AcquireRange,ReinitializeFrames,Release,GetFrameCount,SetElementInitializer,SetElementFactory,SetFrameFactoryResetter,SetElementResetter,SetVirtualized,CalculateFrameExtent,GetFactoryDataFromElementData,GetTemplateExtentFromElementData,GetTemplateExtent,GetPanExtent,IsVirtualized,CalculateDataIndices,RecalculateExtent,GetExtent,HasIdenticalElementExtents,GetIdenticalElementExtents,GetElementExtent,SetElementExtent,SetElementExtentCalculator,GetElementExtentCalculator,GetExtentUntil,GetDataScrollOffset,ValidateDataRange,SortFrames,SetInvalidationReason,GetInvalidationReason,ClearInvalidation,IsInvalidated,GetDataIndexBegin,GetDataIndexEnd,GetDataRange,SetDataRange,IsDataIndexWithinRange
 ScrollBoxMixin	c	ScrollBoxBaseMixin|OnLoad,SetView,Update
 ScrollBoxPaddingMixin	t	Init,GetTop,SetTop,GetBottom,SetBottom,GetLeft,SetLeft,GetRight,SetRight
 ScrollBoxSelectorMixin	t	OnShow,Init,UpdateSelections,EnumerateButtons,SetCustomButtonHeight,GetButtonHeight,SetCustomStride,GetStride,SetCustomPadding,GetPadding,AdjustScrollBarOffsets,ScrollToSelectedIndex,ScrollToElementDataIndex
@@ -7747,7 +11094,7 @@ ScrollFrame_OnLoad	f
 ScrollFrame_OnScrollRangeChanged	f
 ScrollFrame_OnVerticalScroll	f
 ScrollFrame_SetScrollOffset	f
-ScrollUtil	t	AddInitializedFrameCallback,AddAcquiredFrameCallback,AddReleasedFrameCallback,InitScrollBoxListWithScrollBar,InitScrollBoxWithScrollBar,RegisterScrollBoxWithScrollBar,InitScrollBar,InitScrollingMessageFrameWithScrollBar,InitScrollFrameWithScrollBar,EnableSnapToInterval,AddManagedScrollBarVisibilityBehavior,AddSelectionBehavior,AddTreeDragBehavior,GenerateCursorFactory,AddLinearDragBehavior,AddResizableChildrenBehavior,RegisterAlternateRowBehavior,AlternateDataValue,RegisterTableBuilder,CalculateScrollBoxElementExtent
+ScrollUtil	t	AddInitializedFrameCallback,AddAcquiredFrameCallback,AddReleasedFrameCallback,InitScrollBoxListWithScrollBar,InitScrollBoxWithScrollBar,RegisterScrollBoxWithScrollBar,InitScrollBar,InitScrollingMessageFrameWithScrollBar,InitScrollFrameWithScrollBar,EnableSnapToInterval,AddManagedScrollBarVisibilityBehavior,AddSelectionBehavior,AddTreeDragBehavior,GenerateCursorFactory,AddLinearDragBehavior,InitDefaultLinearDragBehavior,InitDefaultTreeDragBehavior,AddResizableChildrenBehavior,RegisterAlternateRowBehavior,AlternateDataValue,RegisterTableBuilder,CalculateScrollBoxElementExtent
 ScrollableTabsContainerMixin	e	OnSizeChanged,Init,AddTab,RemoveTab,RemoveAllTabs,GetAllTabs,GetTabIndex,GetNumTabs,HasTab,GetTab,GetLastTab,Scroll,TryFitMoreFrames,ScrollIntoView,GetRightEdgeMargin,GetVisibleControlsWidth,UpdateControls,Update,ForEachTab	{ }
 ScrollingEditBoxMixin	c	CallbackRegistryMixin|OnLoad,SetInterpolateScroll,OnShow,OnMouseDown,OnEditBoxMouseUp,GetScrollBox,HasScrollableExtent,GetEditBox,SetFocus,SetFontObject,ClearText,SetText,SetDefaultTextEnabled,SetDefaultText,SetTextColor,SetDefaultTextColor,GetInputText,GetFontHeight,ClearFocus,SetEnabled,OnEditBoxTabPressed,OnEditBoxTextChanged,OnEditBoxEnterPressed,OnEditBoxCursorChanged,OnEditBoxFocusGained,OnEditBoxFocusLost,ScrollCursorIntoView
 ScrollingEdit_OnCursorChanged	f
@@ -7776,6 +11123,7 @@ SecondsToClock	f
 SecondsToMinutes	f
 SecondsToTime	f
 SecondsToTimeAbbrev	f
+SecureActionButtonMixin	t	CalculateAction
 SecureActionButton_OnClick	f
 SecureAuraHeader_OnAttributeChanged	f
 SecureAuraHeader_OnEvent	f
@@ -7822,7 +11170,7 @@ SecureTransferDialog_OnLoad	f
 SecureTransferDialog_OnShow	f
 SecureTransferDialog_Show	f
 SecureTransferDialog_TimerOnAccept	f
-SecureTypes	t	CreateSecureStack
+SecureTypes	t	CreateSecureMap,CreateSecureArray,CreateSecureStack,CreateSecureValue,CreateSecureNumber,CreateSecureBoolean,CreateSecureFunction
 SecureUnitButton_OnClick	f
 SecureUnitButton_OnLoad	f
 SelectGossipOption	f
@@ -7838,59 +11186,114 @@ SelectorButtonMixin	t	Init,SetSelectionIndex,GetSelectionIndex,SetIconTexture,Ge
 SelectorMixin	t	OnSelection,SetSelectedIndex,GetSelectedIndex,UpdateAllSelectedTextures,IsSelected,SetSelectedCallback,SetSelectionsArray,SetSelectionsDataProvider,GetNumSelections,GetSelection,SetCustomButtonTemplate,GetButtonTemplate,SetSetupCallback,GetSetupCallback,RunSetup,EnumerateButtons,UpdateSelections
 SendMailAttachment1	F	Button	SendMailFrame	1		0	0		
 SendMailAttachment10	F	Button	SendMailFrame	1		0	0		
+SendMailAttachment10Count	R	SendMailAttachment10
 SendMailAttachment11	F	Button	SendMailFrame	1		0	0		
+SendMailAttachment11Count	R	SendMailAttachment11
 SendMailAttachment12	F	Button	SendMailFrame	1		0	0		
+SendMailAttachment12Count	R	SendMailAttachment12
 SendMailAttachment13	F	Button	SendMailFrame	1		0	0		
+SendMailAttachment13Count	R	SendMailAttachment13
 SendMailAttachment14	F	Button	SendMailFrame	1		0	0		
+SendMailAttachment14Count	R	SendMailAttachment14
 SendMailAttachment15	F	Button	SendMailFrame	1		0	0		
+SendMailAttachment15Count	R	SendMailAttachment15
 SendMailAttachment16	F	Button	SendMailFrame	1		0	0		
+SendMailAttachment16Count	R	SendMailAttachment16
+SendMailAttachment1Count	R	SendMailAttachment1
 SendMailAttachment2	F	Button	SendMailFrame	1		0	0		
+SendMailAttachment2Count	R	SendMailAttachment2
 SendMailAttachment3	F	Button	SendMailFrame	1		0	0		
+SendMailAttachment3Count	R	SendMailAttachment3
 SendMailAttachment4	F	Button	SendMailFrame	1		0	0		
+SendMailAttachment4Count	R	SendMailAttachment4
 SendMailAttachment5	F	Button	SendMailFrame	1		0	0		
+SendMailAttachment5Count	R	SendMailAttachment5
 SendMailAttachment6	F	Button	SendMailFrame	1		0	0		
+SendMailAttachment6Count	R	SendMailAttachment6
 SendMailAttachment7	F	Button	SendMailFrame	1		0	0		
+SendMailAttachment7Count	R	SendMailAttachment7
 SendMailAttachment8	F	Button	SendMailFrame	1		0	0		
+SendMailAttachment8Count	R	SendMailAttachment8
 SendMailAttachment9	F	Button	SendMailFrame	1		0	0		
+SendMailAttachment9Count	R	SendMailAttachment9
 SendMailAttachmentButton_OnClick	f
 SendMailAttachmentButton_OnDropAny	f
 SendMailAttachment_OnEnter	f
 SendMailBodyEditBox	F	EditBox	SendMailScrollChildFrame	1		270	200		
 SendMailCODButton	F	CheckButton	SendMailMoneyButton	1		0	0		
+SendMailCODButtonText	R	SendMailCODButton
 SendMailCancelButton	F	Button	SendMailFrame	1		80	22	UIButtonFitToTextBehaviorMixin	
+SendMailCancelButtonText	R	SendMailCancelButton
 SendMailCostMoneyFrame	F	Frame	SendMailFrame	1		0	0		trialErrorButton=@SendMailCostMoneyFrameTrialErrorButton,CopperButton=@SendMailCostMoneyFrameCopperButton,SilverButton=@SendMailCostMoneyFrameSilverButton,GoldButton=@SendMailCostMoneyFrameGoldButton
 SendMailCostMoneyFrameCopperButton	F	Button	SendMailCostMoneyFrame	1		32	13		
+SendMailCostMoneyFrameCopperButtonText	R	SendMailCostMoneyFrameCopperButton
 SendMailCostMoneyFrameGoldButton	F	Button	SendMailCostMoneyFrame	1		32	13		
+SendMailCostMoneyFrameGoldButtonText	R	SendMailCostMoneyFrameGoldButton
 SendMailCostMoneyFrameSilverButton	F	Button	SendMailCostMoneyFrame	1		32	13		
+SendMailCostMoneyFrameSilverButtonText	R	SendMailCostMoneyFrameSilverButton
 SendMailCostMoneyFrameTrialErrorButton	F	Frame	SendMailCostMoneyFrame	0		13	13		
+SendMailCostMoneyFrameTrialErrorButtonTexture	R	SendMailCostMoneyFrameTrialErrorButton
+SendMailErrorCoin	R	SendMailFrame
+SendMailErrorText	R	SendMailFrame
 SendMailFrame	F	Frame	MailFrame	0		384	512		
 SendMailFrameLockSendMail	F	Frame	SendMailFrame	0		0	0		
+SendMailFrameLockSendMailBlackFilter	R	SendMailFrameLockSendMail
 SendMailFrame_CanSend	f
 SendMailFrame_EnableSendMailButton	f
 SendMailFrame_Reset	f
 SendMailFrame_SendMail	f
 SendMailFrame_Update	f
+SendMailHorizontalBarLeft	R	SendMailFrame
+SendMailHorizontalBarLeft2	R	SendMailFrame
 SendMailMailButton	F	Button	SendMailFrame	1		80	22	UIButtonFitToTextBehaviorMixin	
+SendMailMailButtonText	R	SendMailMailButton
 SendMailMailButton_OnClick	f
 SendMailMoney	F	Frame	SendMailMoneyButton	1		0	0		gold=@SendMailMoneyGold,silver=@SendMailMoneySilver,copper=@SendMailMoneyCopper
 SendMailMoneyBg	F	Frame	SendMailFrame	1		120	30		
+SendMailMoneyBgLeft	R	SendMailMoneyBg
+SendMailMoneyBgMiddle	R	SendMailMoneyBg
+SendMailMoneyBgRight	R	SendMailMoneyBg
 SendMailMoneyButton	F	Frame	SendMailFrame	1		37	37		
 SendMailMoneyButton_OnClick	f
 SendMailMoneyCopper	F	EditBox	SendMailMoney	1		48	20		
+SendMailMoneyCopperLeft	R	SendMailMoneyCopper
+SendMailMoneyCopperMiddle	R	SendMailMoneyCopper
+SendMailMoneyCopperRight	R	SendMailMoneyCopper
 SendMailMoneyFrame	F	Frame	SendMailFrame	1		0	0		trialErrorButton=@SendMailMoneyFrameTrialErrorButton,CopperButton=@SendMailMoneyFrameCopperButton,SilverButton=@SendMailMoneyFrameSilverButton,GoldButton=@SendMailMoneyFrameGoldButton
 SendMailMoneyFrameCopperButton	F	Button	SendMailMoneyFrame	1		32	13		
+SendMailMoneyFrameCopperButtonText	R	SendMailMoneyFrameCopperButton
 SendMailMoneyFrameGoldButton	F	Button	SendMailMoneyFrame	1		32	13		
+SendMailMoneyFrameGoldButtonText	R	SendMailMoneyFrameGoldButton
 SendMailMoneyFrameSilverButton	F	Button	SendMailMoneyFrame	1		32	13		
+SendMailMoneyFrameSilverButtonText	R	SendMailMoneyFrameSilverButton
 SendMailMoneyFrameTrialErrorButton	F	Frame	SendMailMoneyFrame	0		13	13		
+SendMailMoneyFrameTrialErrorButtonTexture	R	SendMailMoneyFrameTrialErrorButton
 SendMailMoneyGold	F	EditBox	SendMailMoney	1		70	20		
+SendMailMoneyGoldLeft	R	SendMailMoneyGold
+SendMailMoneyGoldMiddle	R	SendMailMoneyGold
+SendMailMoneyGoldRight	R	SendMailMoneyGold
 SendMailMoneyInset	F	Frame	SendMailFrame	1		0	0		NineSlice=Frame
 SendMailMoneySilver	F	EditBox	SendMailMoney	1		48	20		
+SendMailMoneySilverLeft	R	SendMailMoneySilver
+SendMailMoneySilverMiddle	R	SendMailMoneySilver
+SendMailMoneySilverRight	R	SendMailMoneySilver
+SendMailMoneyText	R	SendMailMoneyButton
 SendMailNameEditBox	F	EditBox	SendMailFrame	1		109	25		
+SendMailNameEditBoxLeft	R	SendMailNameEditBox
+SendMailNameEditBoxMiddle	R	SendMailNameEditBox
+SendMailNameEditBoxRight	R	SendMailNameEditBox
 SendMailRadioButton_OnClick	f
 SendMailScrollChildFrame	F	Frame	SendMailScrollFrame	1		300	255		
 SendMailScrollFrame	F	ScrollFrame	SendMailFrame	1		296	257		
 SendMailSendMoneyButton	F	CheckButton	SendMailMoneyButton	1		0	0		
+SendMailSendMoneyButtonText	R	SendMailSendMoneyButton
 SendMailSubjectEditBox	F	EditBox	SendMailFrame	1		220	20		
+SendMailSubjectEditBoxLeft	R	SendMailSubjectEditBox
+SendMailSubjectEditBoxMiddle	R	SendMailSubjectEditBox
+SendMailSubjectEditBoxRight	R	SendMailSubjectEditBox
+SendStationeryBackgroundLeft	R	SendMailScrollFrame
+SendStationeryBackgroundRight	R	SendMailScrollFrame
+Separator	R	AccountBankPanel
 SequencerMixin	t	Init,AddInterpolated,Add,ExecuteNext,Cancel,Play
 ServicesLogoutPopupCancelButton_OnClick	f
 ServicesLogoutPopupConfirmButton_OnClick	f
@@ -7934,6 +11337,7 @@ SetLargeGuildTabardTextures	f
 SetLootHistoryFrameToEncounter	f
 SetMoneyFrameColor	f
 SetMoneyFrameColorByFrame	f
+SetPVP	e		C_PvP.SetPVP
 SetPVPAFKQueryDelaySeconds	f
 SetPaperDollBackground	f
 SetRaidDifficulties	f
@@ -7992,11 +11396,47 @@ SettingsListSectionHeaderMixin	c	DefaultTooltipMixin|OnLoad,Init
 SettingsPanel	F	Frame		0	HIGH	920	724	SettingsPanelMixin	GameTab=Button,AddOnsTab=Button,CloseButton=Button,ApplyButton=Button,CategoryList=Frame,Container=Frame,SearchBox=EditBox,InputBlocker=Frame,Bg=Frame,NineSlice=Frame,ClosePanelButton=Button
 SettingsPanelClearButton	F	Button	SettingsPanel	0		17	17		
 SettingsPanelMixin	t	OnLoad,OnTabSelected,OnCVarChanged,OnEvent,OnShow,CheckTutorials,Flush,OnHide,Commit,Close,ExitWithoutCommit,ExitWithCommit,TransitionBackOpeningPanel,Open,OpenToCategory,SetKeybindingsCategory,CommitBindings,CommitSettings,FinalizeCommit,DiscardRevertableSettings,RevertSettings,CancelPendingRevertTimer,SetAllSettingsToDefaults,SetCurrentCategorySettingsToDefaults,HasUnappliedSettings,CheckApplyButton,ForEachCanvas,SetApplyButtonEnabled,WipeModifiedTable,CommitCanvases,CallDefaultOnCanvases,CallRefreshOnCanvases,FindInitializersMatchingSearchText,OnSearchTextChanged,ClearSearchBox,RegisterSetting,RegisterInitializer,AssignLayoutToCategory,GetLayout,GetSetting,OnSettingValueChanged,RepairDisplay,GetAllCategories,RegisterCategory,GetCategory,GetOrCreateGroup,SelectFirstCategory,SelectCategory,SetCurrentCategory,GetCategoryList,GetSettingsList,GetSettingsCanvas,DisplayCategory,SetCurrentLayout,GetCurrentLayout,ClearCurrentCategoryCanvas,DisplayLayout,GetCurrentCategory,RenewKeybinds,SetOutputText,ClearOutputText,OnKeybindStoppedListening,OnKeybindStartedListening,OnKeybindUnbindFailed,OnKeybindRebindFailed,OnKeybindRebindSuccess,ClearActiveCategoryTutorial
+SettingsPanelSearchIcon	R	SettingsPanel
+SettingsPanelText	R	SettingsPanel
 SettingsRegistrar	t	OnLoad,AddRegistrant
 SettingsSearchableElementMixin	t	AddSearchTags,MatchesSearchTags,SetSearchIgnoredInLayout,IsSearchIgnoredInLayout,AddShownPredicate,GetShownPredicates,ShouldShow
 SettingsSliderControlMixin	c	SettingsControlMixin|OnLoad,Init,Release,OnSliderValueChanged,OnSettingValueChanged,SetValue,EvaluateState
 SettingsSliderOptionsMixin	t	SetLabelFormatter
 SettingsTooltip	F	GameTooltip		1		0	0	TopLevelParentScaleFrameMixin	NineSlice=Frame
+SettingsTooltipTextLeft1	R	SettingsTooltip
+SettingsTooltipTextLeft2	R	SettingsTooltip
+SettingsTooltipTextRight1	R	SettingsTooltip
+SettingsTooltipTextRight2	R	SettingsTooltip
+SettingsTooltipTexture1	R	SettingsTooltip
+SettingsTooltipTexture10	R	SettingsTooltip
+SettingsTooltipTexture11	R	SettingsTooltip
+SettingsTooltipTexture12	R	SettingsTooltip
+SettingsTooltipTexture13	R	SettingsTooltip
+SettingsTooltipTexture14	R	SettingsTooltip
+SettingsTooltipTexture15	R	SettingsTooltip
+SettingsTooltipTexture16	R	SettingsTooltip
+SettingsTooltipTexture17	R	SettingsTooltip
+SettingsTooltipTexture18	R	SettingsTooltip
+SettingsTooltipTexture19	R	SettingsTooltip
+SettingsTooltipTexture2	R	SettingsTooltip
+SettingsTooltipTexture20	R	SettingsTooltip
+SettingsTooltipTexture21	R	SettingsTooltip
+SettingsTooltipTexture22	R	SettingsTooltip
+SettingsTooltipTexture23	R	SettingsTooltip
+SettingsTooltipTexture24	R	SettingsTooltip
+SettingsTooltipTexture25	R	SettingsTooltip
+SettingsTooltipTexture26	R	SettingsTooltip
+SettingsTooltipTexture27	R	SettingsTooltip
+SettingsTooltipTexture28	R	SettingsTooltip
+SettingsTooltipTexture29	R	SettingsTooltip
+SettingsTooltipTexture3	R	SettingsTooltip
+SettingsTooltipTexture30	R	SettingsTooltip
+SettingsTooltipTexture4	R	SettingsTooltip
+SettingsTooltipTexture5	R	SettingsTooltip
+SettingsTooltipTexture6	R	SettingsTooltip
+SettingsTooltipTexture7	R	SettingsTooltip
+SettingsTooltipTexture8	R	SettingsTooltip
+SettingsTooltipTexture9	R	SettingsTooltip
 SetupAtlasesOnRegions	f
 SetupItemPreviewActor	f
 SetupLocalization	f
@@ -8008,11 +11448,13 @@ SetupTextureKits	f
 SetupTextureKitsFromRegionInfo	f
 SharedActionButton_RefreshSpellHighlight	f
 SharedEditBoxMixin	t	OnLoad
+SharedPetAbilityTooltip_ParseExpression	f
+SharedPetAbilityTooltip_ParseText	f
 SharedPetBattleAbilityTooltip_GetInfoTable	f
 SharedPetBattleAbilityTooltip_OnLoad	f
 SharedPetBattleAbilityTooltip_SetAbility	f
 SharedPetBattleAbilityTooltip_UpdateSize	f
-SharedReportFrameMixin	e	OnLoad,OnHide,OnEvent,Reset,UpdateThankYouMessage,SetupDropdownByReportType,InitiateReport,UpdateHarmfulToMinorsMinorCategoryEnabled,InitiateReportInternal,ReportByType,CanDisplayMinorCategory,ShouldDisplayTooltip,ManageButton,MajorTypeSelected,SetMajorType,AnchorMinorCategory,SendReport,SetMinorCategoryFlag	{ }
+SharedReportFrameMixin	e	OnLoad,OnHide,OnEvent,Reset,UpdateThankYouMessage,SetupDropdownByReportType,InitiateReport,UpdateHarmfulToMinorsMinorCategoryEnabled,InitiateReportInternal,ReportByType,CanDisplayMinorCategory,ShouldDisplayTooltip,ManageButton,MajorTypeSelected,SetMajorType,AnchorMinorCategory,SendReport,SetMinorCategoryFlag,OnAttributeChanged	{ }
 SharedTooltipDefaultContainer	F	GameTooltip		0	LOW	250	150		
 SharedTooltip_ClearInsertedFrames	f
 SharedTooltip_OnHide	f
@@ -8020,7 +11462,83 @@ SharedTooltip_OnLoad	f
 SharedTooltip_SetBackdropStyle	f
 SharedTooltip_SetDefaultAnchor	f
 ShoppingTooltip1	F	GameTooltip	UIParent	0	TOOLTIP	0	0	TooltipDataHandlerMixin	NineSlice=Frame
+ShoppingTooltip1TextLeft1	R	ShoppingTooltip1
+ShoppingTooltip1TextLeft2	R	ShoppingTooltip1
+ShoppingTooltip1TextLeft3	R	ShoppingTooltip1
+ShoppingTooltip1TextLeft4	R	ShoppingTooltip1
+ShoppingTooltip1TextRight1	R	ShoppingTooltip1
+ShoppingTooltip1TextRight2	R	ShoppingTooltip1
+ShoppingTooltip1TextRight3	R	ShoppingTooltip1
+ShoppingTooltip1TextRight4	R	ShoppingTooltip1
+ShoppingTooltip1Texture1	R	ShoppingTooltip1
+ShoppingTooltip1Texture10	R	ShoppingTooltip1
+ShoppingTooltip1Texture11	R	ShoppingTooltip1
+ShoppingTooltip1Texture12	R	ShoppingTooltip1
+ShoppingTooltip1Texture13	R	ShoppingTooltip1
+ShoppingTooltip1Texture14	R	ShoppingTooltip1
+ShoppingTooltip1Texture15	R	ShoppingTooltip1
+ShoppingTooltip1Texture16	R	ShoppingTooltip1
+ShoppingTooltip1Texture17	R	ShoppingTooltip1
+ShoppingTooltip1Texture18	R	ShoppingTooltip1
+ShoppingTooltip1Texture19	R	ShoppingTooltip1
+ShoppingTooltip1Texture2	R	ShoppingTooltip1
+ShoppingTooltip1Texture20	R	ShoppingTooltip1
+ShoppingTooltip1Texture21	R	ShoppingTooltip1
+ShoppingTooltip1Texture22	R	ShoppingTooltip1
+ShoppingTooltip1Texture23	R	ShoppingTooltip1
+ShoppingTooltip1Texture24	R	ShoppingTooltip1
+ShoppingTooltip1Texture25	R	ShoppingTooltip1
+ShoppingTooltip1Texture26	R	ShoppingTooltip1
+ShoppingTooltip1Texture27	R	ShoppingTooltip1
+ShoppingTooltip1Texture28	R	ShoppingTooltip1
+ShoppingTooltip1Texture29	R	ShoppingTooltip1
+ShoppingTooltip1Texture3	R	ShoppingTooltip1
+ShoppingTooltip1Texture30	R	ShoppingTooltip1
+ShoppingTooltip1Texture4	R	ShoppingTooltip1
+ShoppingTooltip1Texture5	R	ShoppingTooltip1
+ShoppingTooltip1Texture6	R	ShoppingTooltip1
+ShoppingTooltip1Texture7	R	ShoppingTooltip1
+ShoppingTooltip1Texture8	R	ShoppingTooltip1
+ShoppingTooltip1Texture9	R	ShoppingTooltip1
 ShoppingTooltip2	F	GameTooltip	UIParent	0	TOOLTIP	0	0	TooltipDataHandlerMixin	NineSlice=Frame
+ShoppingTooltip2TextLeft1	R	ShoppingTooltip2
+ShoppingTooltip2TextLeft2	R	ShoppingTooltip2
+ShoppingTooltip2TextLeft3	R	ShoppingTooltip2
+ShoppingTooltip2TextLeft4	R	ShoppingTooltip2
+ShoppingTooltip2TextRight1	R	ShoppingTooltip2
+ShoppingTooltip2TextRight2	R	ShoppingTooltip2
+ShoppingTooltip2TextRight3	R	ShoppingTooltip2
+ShoppingTooltip2TextRight4	R	ShoppingTooltip2
+ShoppingTooltip2Texture1	R	ShoppingTooltip2
+ShoppingTooltip2Texture10	R	ShoppingTooltip2
+ShoppingTooltip2Texture11	R	ShoppingTooltip2
+ShoppingTooltip2Texture12	R	ShoppingTooltip2
+ShoppingTooltip2Texture13	R	ShoppingTooltip2
+ShoppingTooltip2Texture14	R	ShoppingTooltip2
+ShoppingTooltip2Texture15	R	ShoppingTooltip2
+ShoppingTooltip2Texture16	R	ShoppingTooltip2
+ShoppingTooltip2Texture17	R	ShoppingTooltip2
+ShoppingTooltip2Texture18	R	ShoppingTooltip2
+ShoppingTooltip2Texture19	R	ShoppingTooltip2
+ShoppingTooltip2Texture2	R	ShoppingTooltip2
+ShoppingTooltip2Texture20	R	ShoppingTooltip2
+ShoppingTooltip2Texture21	R	ShoppingTooltip2
+ShoppingTooltip2Texture22	R	ShoppingTooltip2
+ShoppingTooltip2Texture23	R	ShoppingTooltip2
+ShoppingTooltip2Texture24	R	ShoppingTooltip2
+ShoppingTooltip2Texture25	R	ShoppingTooltip2
+ShoppingTooltip2Texture26	R	ShoppingTooltip2
+ShoppingTooltip2Texture27	R	ShoppingTooltip2
+ShoppingTooltip2Texture28	R	ShoppingTooltip2
+ShoppingTooltip2Texture29	R	ShoppingTooltip2
+ShoppingTooltip2Texture3	R	ShoppingTooltip2
+ShoppingTooltip2Texture30	R	ShoppingTooltip2
+ShoppingTooltip2Texture4	R	ShoppingTooltip2
+ShoppingTooltip2Texture5	R	ShoppingTooltip2
+ShoppingTooltip2Texture6	R	ShoppingTooltip2
+ShoppingTooltip2Texture7	R	ShoppingTooltip2
+ShoppingTooltip2Texture8	R	ShoppingTooltip2
+ShoppingTooltip2Texture9	R	ShoppingTooltip2
 ShouldShowArenaParty	f
 ShouldShowFollowerAbilityBorder	f
 ShouldShowILevelInFollowerList	f
@@ -8045,10 +11563,14 @@ ShowUIPanel	f
 ShowWhoPanel	f
 ShrinkUntilTruncateFontStringMixin	t	SetFontObjectsToTry,ApplyFontObjects,SetText,SetFormattedText
 SideDressUpFrame	F	Frame	UIParent	0		187	389	SideDressUpModelFrameFrameMixin	ModelScene=ModelScene,ResetButton=Button
+SideDressUpFrameBackgroundBot	R	SideDressUpFrame
+SideDressUpFrameBackgroundTop	R	SideDressUpFrame
 SideDressUpFrameCloseButton	F	Button	SideDressUpFrame	1		0	0	DressUpModelFrameCloseButtonMixin	
+SideDressUpFrameText	R	SideDressUpFrame
+SideDressUpFrameTop	R	SideDressUpFrame
 SideDressUpModelFrameFrameMixin	c	DressUpModelFrameBaseMixin|OnLoad,OnShow,OnHide
 Sign	f
-SimpleCheckoutMixin	t	OnLoad,OnEvent,OnShow,OnHide,OnRequestNewSize,OnExternalLink,RecalculateSize
+SimpleCheckoutMixin	t	OnLoad,OnEvent,OnShow,OnHide,OnRequestNewSize,OnExternalLink,CalculateDesiredSize,RecalculateSize
 SimpleTooltipConstants	l	{}	{WrapText = true, DoNotWrapText = false}
 SkillLineSpecsUnlockedAlertFrameMixin	t	SetUp,OnClick
 SlashCmdList	e		{ }
@@ -8083,7 +11605,7 @@ SpaceToFitHorizontalLayoutMixin	c	SpaceToFitDirectionalLayoutMixin|LayoutChildre
 SpaceToFitVerticalLayoutMixin	c	SpaceToFitDirectionalLayoutMixin|LayoutChildren,GetAvailableSpace,GetChildSize,SetBottomFrame,SetTopFrame,GetTopMax
 SparseGridMixin	t	OnLoad,SetCell,GetCell,IsInRange,Clear,CalculateLinearIndex
 SpeechToTextMixin	t	OnLoad
-Spell	t	
+Spell	t	CreateFromSpellID
 SpellActivationOverlayFadeInAnimMixin	t	OnPlay,OnFinished
 SpellActivationOverlayFadeOutAnimMixin	t	OnFinished
 SpellActivationOverlayFrame	F	Frame	UIParent	1		256	256	SpellActivationOverlayMixin	
@@ -8094,7 +11616,15 @@ SpellColor_OpenColorPicker	f
 SpellEventListener	e		CreateListener(AsyncCallbackAPIType.ASYNC_SPELL)
 SpellFlyout	F	Frame		0	DIALOG	1	1	ResizeLayoutMixin	Background=Frame
 SpellFlyoutButton1	F	CheckButton	SpellFlyout	1		0	0	SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@SpellFlyoutButton1Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+SpellFlyoutButton1Border	R	SpellFlyoutButton1
 SpellFlyoutButton1Cooldown	F	Cooldown	SpellFlyoutButton1	1		0	0		
+SpellFlyoutButton1Count	R	SpellFlyoutButton1
+SpellFlyoutButton1Flash	R	SpellFlyoutButton1
+SpellFlyoutButton1FlyoutBorderShadow	R	SpellFlyoutButton1
+SpellFlyoutButton1HotKey	R	SpellFlyoutButton1
+SpellFlyoutButton1Icon	R	SpellFlyoutButton1
+SpellFlyoutButton1Name	R	SpellFlyoutButton1
+SpellFlyoutButton1NormalTexture	R	SpellFlyoutButton1
 SpellFlyoutButton_OnClick	f
 SpellFlyoutButton_OnDrag	f
 SpellFlyoutButton_SetTooltip	f
@@ -8129,6 +11659,7 @@ SpinnerWithShadowMixin	t	SpinnerWithShadow_OnShow,SpinnerWithShadow_OnHide,OnSiz
 SplashFeatureFrameMixin	e	Setup	{ }
 SplashFrame	F	Frame	UIParent	0	DIALOG	882	584	SplashFrameMixin	BottomCloseButton=Button,TopCloseButton=Button,TopLeftFeature=Frame,BottomLeftFeature=Frame,RightFeature=Frame
 SplashFrameMixin	e	OnLoad,OnShow,OnHide,OnEvent,SetupFrame,OpenQuestDialog,Close	{ }
+SplashFrameText	R	SplashFrame
 SplashHeaderFont	o
 SplashRightFeatureFrameMixin	e	GetQuestID,ShouldShowQuestButton,Setup,SetStartQuestButtonDisplay	{ }
 SplashSingleBuyButton_OnEnter	f
@@ -8144,9 +11675,22 @@ StableActivePetButtonTemplateMixin	t	SetLocked,SetDesaturated,SetPet,Reset,OnLoa
 StableActivePetListMixin	t	GetPet,Refresh
 StableBeastMasterSecondaryPetButtonMixin	c	StableActivePetButtonTemplateMixin|OnShow,OnHide,OnEvent,Refresh
 StableFrame	F	Frame	UIParent	0		1040	638	StableFrameMixin,PortraitFrameMixin	MainHelpButton=Button,PetModelScene=ModelScene,StableTogglePetButton=Button,ReleasePetButton=Button,StabledPetList=Frame,ActivePetList=Frame,CloseButton=@StableFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+StableFrameBg	R	StableFrame
+StableFrameBottom	R	StableFrame
+StableFrameBottomLeft	R	StableFrame
+StableFrameBottomRight	R	StableFrame
 StableFrameClearButton	F	Button	StableFrame	0		17	17		
 StableFrameCloseButton	F	Button	StableFrame	1		0	0		
+StableFrameLeft	R	StableFrame
 StableFrameMixin	t	OnLoad,InitFilterDropdown,OnPetSelected,OnPetSwapRequested,OnShow,OnHide,OnEvent,RefreshSelectedPetData,Refresh,SetupPetCounter,ToggleHelpPlates
+StableFramePortrait	R	StableFrame
+StableFrameRight	R	StableFrame
+StableFrameSearchIcon	R	StableFrame
+StableFrameText	R	StableFrame
+StableFrameTitleText	R	StableFrame
+StableFrameTop	R	StableFrame
+StableFrameTopLeft	R	StableFrame
+StableFrameTopRight	R	StableFrame
 StableFrame_HelpPlate	e		{ FramePos = { x = 0, y = -22 }, FrameSize = { width = 1040, height = 638 }, [1] = { ButtonPos = { x = -18, y = -45}, HighLightBox = { x = 0, y = -62, width = 328, height = 555 }, ToolTipDir = "RIGHT", ToolTipText = STABLE_HELP_STABLED_PETS }, [2] = { ButtonPos = { x = 425, y = -520 }, HighLightBox = { x = 327, y = -519, width = 531, height = 98 }, ToolTipDir = "UP", ToolTipText = STABLE_HELP_ACTIVE_PETS }, [3] = { ButtonPos = { x = 885, y = -520 }, HighLightBox = { x = 856, y = -519, width = 183, height = 98 }, ToolTipDir = "UP", ToolTipText = STABLE_HELP_SECONDARY_PET }, }
 StablePetAbilitiesListMixin	t	OnLoad,OnPetSelected
 StablePetAbilityMixin	t	Initialize,OnEnter,OnLeave
@@ -8165,6 +11709,7 @@ StableTutorialButtonMixin	t	OnClick
 StabledPetListCategoryMixin	t	OnEnter,OnLeave,SetCollapseState
 StackSplitCancelButton_OnClick	f
 StackSplitFrame	F	Frame	UIParent	0	HIGH	172	96	StackSplitMixin	LeftButton=Button,RightButton=Button,OkayButton=Button,CancelButton=Button
+StackSplitFrameText	R	StackSplitFrame
 StackSplitLeftButton_OnClick	f
 StackSplitMixin	e	OpenStackSplitFrame,ChooseFrameType,UpdateStackSplitFrame,UpdateStackText,OnChar,OnKeyDown,OnKeyUp,OnHide	{ }
 StackSplitOkayButton_OnClick	f
@@ -8173,24 +11718,104 @@ StanceBar	F	Frame	UIParent	0		30	30	StanceBarMixin,EditModeActionBarMixin,Action
 StanceBarMixin	t	OnLoad,OnEvent,ShouldShow,Update,UpdateState,Select
 StanceButton1	F	CheckButton	StanceBar	1		0	0	StanceButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@StanceButton1Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
 StanceButton10	F	CheckButton	StanceBar	1		0	0	StanceButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@StanceButton10Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+StanceButton10Border	R	StanceButton10
 StanceButton10Cooldown	F	Cooldown	StanceButton10	1		0	0		
+StanceButton10Count	R	StanceButton10
+StanceButton10Flash	R	StanceButton10
+StanceButton10FlyoutBorderShadow	R	StanceButton10
+StanceButton10HotKey	R	StanceButton10
+StanceButton10Icon	R	StanceButton10
+StanceButton10Name	R	StanceButton10
+StanceButton10NormalTexture	R	StanceButton10
+StanceButton1Border	R	StanceButton1
 StanceButton1Cooldown	F	Cooldown	StanceButton1	1		0	0		
+StanceButton1Count	R	StanceButton1
+StanceButton1Flash	R	StanceButton1
+StanceButton1FlyoutBorderShadow	R	StanceButton1
+StanceButton1HotKey	R	StanceButton1
+StanceButton1Icon	R	StanceButton1
+StanceButton1Name	R	StanceButton1
+StanceButton1NormalTexture	R	StanceButton1
 StanceButton2	F	CheckButton	StanceBar	1		0	0	StanceButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@StanceButton2Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+StanceButton2Border	R	StanceButton2
 StanceButton2Cooldown	F	Cooldown	StanceButton2	1		0	0		
+StanceButton2Count	R	StanceButton2
+StanceButton2Flash	R	StanceButton2
+StanceButton2FlyoutBorderShadow	R	StanceButton2
+StanceButton2HotKey	R	StanceButton2
+StanceButton2Icon	R	StanceButton2
+StanceButton2Name	R	StanceButton2
+StanceButton2NormalTexture	R	StanceButton2
 StanceButton3	F	CheckButton	StanceBar	1		0	0	StanceButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@StanceButton3Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+StanceButton3Border	R	StanceButton3
 StanceButton3Cooldown	F	Cooldown	StanceButton3	1		0	0		
+StanceButton3Count	R	StanceButton3
+StanceButton3Flash	R	StanceButton3
+StanceButton3FlyoutBorderShadow	R	StanceButton3
+StanceButton3HotKey	R	StanceButton3
+StanceButton3Icon	R	StanceButton3
+StanceButton3Name	R	StanceButton3
+StanceButton3NormalTexture	R	StanceButton3
 StanceButton4	F	CheckButton	StanceBar	1		0	0	StanceButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@StanceButton4Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+StanceButton4Border	R	StanceButton4
 StanceButton4Cooldown	F	Cooldown	StanceButton4	1		0	0		
+StanceButton4Count	R	StanceButton4
+StanceButton4Flash	R	StanceButton4
+StanceButton4FlyoutBorderShadow	R	StanceButton4
+StanceButton4HotKey	R	StanceButton4
+StanceButton4Icon	R	StanceButton4
+StanceButton4Name	R	StanceButton4
+StanceButton4NormalTexture	R	StanceButton4
 StanceButton5	F	CheckButton	StanceBar	1		0	0	StanceButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@StanceButton5Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+StanceButton5Border	R	StanceButton5
 StanceButton5Cooldown	F	Cooldown	StanceButton5	1		0	0		
+StanceButton5Count	R	StanceButton5
+StanceButton5Flash	R	StanceButton5
+StanceButton5FlyoutBorderShadow	R	StanceButton5
+StanceButton5HotKey	R	StanceButton5
+StanceButton5Icon	R	StanceButton5
+StanceButton5Name	R	StanceButton5
+StanceButton5NormalTexture	R	StanceButton5
 StanceButton6	F	CheckButton	StanceBar	1		0	0	StanceButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@StanceButton6Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+StanceButton6Border	R	StanceButton6
 StanceButton6Cooldown	F	Cooldown	StanceButton6	1		0	0		
+StanceButton6Count	R	StanceButton6
+StanceButton6Flash	R	StanceButton6
+StanceButton6FlyoutBorderShadow	R	StanceButton6
+StanceButton6HotKey	R	StanceButton6
+StanceButton6Icon	R	StanceButton6
+StanceButton6Name	R	StanceButton6
+StanceButton6NormalTexture	R	StanceButton6
 StanceButton7	F	CheckButton	StanceBar	1		0	0	StanceButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@StanceButton7Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+StanceButton7Border	R	StanceButton7
 StanceButton7Cooldown	F	Cooldown	StanceButton7	1		0	0		
+StanceButton7Count	R	StanceButton7
+StanceButton7Flash	R	StanceButton7
+StanceButton7FlyoutBorderShadow	R	StanceButton7
+StanceButton7HotKey	R	StanceButton7
+StanceButton7Icon	R	StanceButton7
+StanceButton7Name	R	StanceButton7
+StanceButton7NormalTexture	R	StanceButton7
 StanceButton8	F	CheckButton	StanceBar	1		0	0	StanceButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@StanceButton8Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+StanceButton8Border	R	StanceButton8
 StanceButton8Cooldown	F	Cooldown	StanceButton8	1		0	0		
+StanceButton8Count	R	StanceButton8
+StanceButton8Flash	R	StanceButton8
+StanceButton8FlyoutBorderShadow	R	StanceButton8
+StanceButton8HotKey	R	StanceButton8
+StanceButton8Icon	R	StanceButton8
+StanceButton8Name	R	StanceButton8
+StanceButton8NormalTexture	R	StanceButton8
 StanceButton9	F	CheckButton	StanceBar	1		0	0	StanceButtonMixin,QuickKeybindButtonTemplateMixin,SmallActionButtonMixin,BaseActionButtonMixin	TextOverlayContainer=Frame,FlyoutArrowContainer=Frame,AutoCastOverlay=Frame,cooldown=@StanceButton9Cooldown,InterruptDisplay=Frame,SpellCastAnimFrame=Frame,TargetReticleAnimFrame=Frame,CooldownFlash=Frame
+StanceButton9Border	R	StanceButton9
 StanceButton9Cooldown	F	Cooldown	StanceButton9	1		0	0		
+StanceButton9Count	R	StanceButton9
+StanceButton9Flash	R	StanceButton9
+StanceButton9FlyoutBorderShadow	R	StanceButton9
+StanceButton9HotKey	R	StanceButton9
+StanceButton9Icon	R	StanceButton9
+StanceButton9Name	R	StanceButton9
+StanceButton9NormalTexture	R	StanceButton9
 StanceButtonMixin	t	OnLoad,OnClick,OnEnter,OnLeave,HasAction
 StandardRewardAlertFrame_AdjustRewardAnchors	f
 StandardRewardAlertFrame_OnEnter	f
@@ -8198,6 +11823,7 @@ StartChargeCooldown	f
 StartQuestButtonMixin	e	SetButtonState,OnMouseUp,OnMouseDown,OnEnter,OnLeave,OnClick	{ }
 StartSplash	F	Frame	UIParent	0		212	219		SplashTexture=@StartSplashTexture,SplashText=@StartSplashBattleText
 StartSplashBattleText	F	Frame	StartSplash	1		212	219		
+StartSplashBattleTextBattlePetReachedText	R	StartSplashBattleText
 StartSplashTexture	F	Frame	StartSplash	1		212	219		
 StartTimer_BarOnlyOnUpdate	f
 StartTimer_BigNumberOnUpdate	f
@@ -8209,81 +11835,181 @@ StartTimer_SwitchToLargeDisplay	f
 StaticGridLayoutFrameMixin	c	BaseLayoutMixin|Layout,IgnoreLayoutIndex
 StaticModelInfo	t	CreateModelSceneEntry,SetupModelScene
 StaticPopup1	F	Frame	UIParent	1		0	0		Border=Frame,CoverFrame=Frame,extraFrame=@StaticPopup1ExtraFrame,CloseButton=@StaticPopup1CloseButton,button1=@StaticPopup1Button1,button2=@StaticPopup1Button2,button3=@StaticPopup1Button3,button4=@StaticPopup1Button4,extraButton=@StaticPopup1ExtraButton,Dropdown=DropdownButton,ItemFrame=@StaticPopup1ItemFrame,DarkOverlay=Frame,Spinner=Frame
+StaticPopup1AlertIcon	R	StaticPopup1
 StaticPopup1Button1	F	Button	StaticPopup1	1		0	0		
+StaticPopup1Button1Text	R	StaticPopup1Button1
 StaticPopup1Button2	F	Button	StaticPopup1	1		0	0		
+StaticPopup1Button2Text	R	StaticPopup1Button2
 StaticPopup1Button3	F	Button	StaticPopup1	1		0	0		
+StaticPopup1Button3Text	R	StaticPopup1Button3
 StaticPopup1Button4	F	Button	StaticPopup1	1		0	0		
+StaticPopup1Button4Text	R	StaticPopup1Button4
 StaticPopup1CloseButton	F	Button	StaticPopup1	1		0	0		
 StaticPopup1EditBox	F	EditBox	StaticPopup1	0		130	32		
+StaticPopup1EditBoxLeft	R	StaticPopup1EditBox
+StaticPopup1EditBoxMid	R	StaticPopup1EditBox
+StaticPopup1EditBoxRight	R	StaticPopup1EditBox
 StaticPopup1ExtraButton	F	Button	StaticPopup1	1		0	0		
+StaticPopup1ExtraButtonText	R	StaticPopup1ExtraButton
 StaticPopup1ExtraFrame	F	Frame	StaticPopup1	1		0	0		
 StaticPopup1ItemFrame	F	Button	StaticPopup1	0		37	37	StaticPopupItemFrameMixin	
+StaticPopup1ItemFrameNameFrame	R	StaticPopup1ItemFrame
+StaticPopup1ItemFrameText	R	StaticPopup1ItemFrame
 StaticPopup1MoneyFrame	F	Frame	StaticPopup1	0		0	0		trialErrorButton=@StaticPopup1MoneyFrameTrialErrorButton,CopperButton=@StaticPopup1MoneyFrameCopperButton,SilverButton=@StaticPopup1MoneyFrameSilverButton,GoldButton=@StaticPopup1MoneyFrameGoldButton
 StaticPopup1MoneyFrameCopperButton	F	Button	StaticPopup1MoneyFrame	1		32	13		
+StaticPopup1MoneyFrameCopperButtonText	R	StaticPopup1MoneyFrameCopperButton
 StaticPopup1MoneyFrameGoldButton	F	Button	StaticPopup1MoneyFrame	1		32	13		
+StaticPopup1MoneyFrameGoldButtonText	R	StaticPopup1MoneyFrameGoldButton
 StaticPopup1MoneyFrameSilverButton	F	Button	StaticPopup1MoneyFrame	1		32	13		
+StaticPopup1MoneyFrameSilverButtonText	R	StaticPopup1MoneyFrameSilverButton
 StaticPopup1MoneyFrameTrialErrorButton	F	Frame	StaticPopup1MoneyFrame	0		13	13		
+StaticPopup1MoneyFrameTrialErrorButtonTexture	R	StaticPopup1MoneyFrameTrialErrorButton
 StaticPopup1MoneyInputFrame	F	Frame	StaticPopup1	1		0	0		gold=@StaticPopup1MoneyInputFrameGold,silver=@StaticPopup1MoneyInputFrameSilver,copper=@StaticPopup1MoneyInputFrameCopper
 StaticPopup1MoneyInputFrameCopper	F	EditBox	StaticPopup1MoneyInputFrame	1		48	20		
+StaticPopup1MoneyInputFrameCopperLeft	R	StaticPopup1MoneyInputFrameCopper
+StaticPopup1MoneyInputFrameCopperMiddle	R	StaticPopup1MoneyInputFrameCopper
+StaticPopup1MoneyInputFrameCopperRight	R	StaticPopup1MoneyInputFrameCopper
 StaticPopup1MoneyInputFrameGold	F	EditBox	StaticPopup1MoneyInputFrame	1		70	20		
+StaticPopup1MoneyInputFrameGoldLeft	R	StaticPopup1MoneyInputFrameGold
+StaticPopup1MoneyInputFrameGoldMiddle	R	StaticPopup1MoneyInputFrameGold
+StaticPopup1MoneyInputFrameGoldRight	R	StaticPopup1MoneyInputFrameGold
 StaticPopup1MoneyInputFrameSilver	F	EditBox	StaticPopup1MoneyInputFrame	1		48	20		
+StaticPopup1MoneyInputFrameSilverLeft	R	StaticPopup1MoneyInputFrameSilver
+StaticPopup1MoneyInputFrameSilverMiddle	R	StaticPopup1MoneyInputFrameSilver
+StaticPopup1MoneyInputFrameSilverRight	R	StaticPopup1MoneyInputFrameSilver
+StaticPopup1Text	R	StaticPopup1
 StaticPopup2	F	Frame	UIParent	1		0	0		Border=Frame,CoverFrame=Frame,extraFrame=@StaticPopup2ExtraFrame,CloseButton=@StaticPopup2CloseButton,button1=@StaticPopup2Button1,button2=@StaticPopup2Button2,button3=@StaticPopup2Button3,button4=@StaticPopup2Button4,extraButton=@StaticPopup2ExtraButton,Dropdown=DropdownButton,ItemFrame=@StaticPopup2ItemFrame,DarkOverlay=Frame,Spinner=Frame
+StaticPopup2AlertIcon	R	StaticPopup2
 StaticPopup2Button1	F	Button	StaticPopup2	1		0	0		
+StaticPopup2Button1Text	R	StaticPopup2Button1
 StaticPopup2Button2	F	Button	StaticPopup2	1		0	0		
+StaticPopup2Button2Text	R	StaticPopup2Button2
 StaticPopup2Button3	F	Button	StaticPopup2	1		0	0		
+StaticPopup2Button3Text	R	StaticPopup2Button3
 StaticPopup2Button4	F	Button	StaticPopup2	1		0	0		
+StaticPopup2Button4Text	R	StaticPopup2Button4
 StaticPopup2CloseButton	F	Button	StaticPopup2	1		0	0		
 StaticPopup2EditBox	F	EditBox	StaticPopup2	0		130	32		
+StaticPopup2EditBoxLeft	R	StaticPopup2EditBox
+StaticPopup2EditBoxMid	R	StaticPopup2EditBox
+StaticPopup2EditBoxRight	R	StaticPopup2EditBox
 StaticPopup2ExtraButton	F	Button	StaticPopup2	1		0	0		
+StaticPopup2ExtraButtonText	R	StaticPopup2ExtraButton
 StaticPopup2ExtraFrame	F	Frame	StaticPopup2	1		0	0		
 StaticPopup2ItemFrame	F	Button	StaticPopup2	0		37	37	StaticPopupItemFrameMixin	
+StaticPopup2ItemFrameNameFrame	R	StaticPopup2ItemFrame
+StaticPopup2ItemFrameText	R	StaticPopup2ItemFrame
 StaticPopup2MoneyFrame	F	Frame	StaticPopup2	0		0	0		trialErrorButton=@StaticPopup2MoneyFrameTrialErrorButton,CopperButton=@StaticPopup2MoneyFrameCopperButton,SilverButton=@StaticPopup2MoneyFrameSilverButton,GoldButton=@StaticPopup2MoneyFrameGoldButton
 StaticPopup2MoneyFrameCopperButton	F	Button	StaticPopup2MoneyFrame	1		32	13		
+StaticPopup2MoneyFrameCopperButtonText	R	StaticPopup2MoneyFrameCopperButton
 StaticPopup2MoneyFrameGoldButton	F	Button	StaticPopup2MoneyFrame	1		32	13		
+StaticPopup2MoneyFrameGoldButtonText	R	StaticPopup2MoneyFrameGoldButton
 StaticPopup2MoneyFrameSilverButton	F	Button	StaticPopup2MoneyFrame	1		32	13		
+StaticPopup2MoneyFrameSilverButtonText	R	StaticPopup2MoneyFrameSilverButton
 StaticPopup2MoneyFrameTrialErrorButton	F	Frame	StaticPopup2MoneyFrame	0		13	13		
+StaticPopup2MoneyFrameTrialErrorButtonTexture	R	StaticPopup2MoneyFrameTrialErrorButton
 StaticPopup2MoneyInputFrame	F	Frame	StaticPopup2	1		0	0		gold=@StaticPopup2MoneyInputFrameGold,silver=@StaticPopup2MoneyInputFrameSilver,copper=@StaticPopup2MoneyInputFrameCopper
 StaticPopup2MoneyInputFrameCopper	F	EditBox	StaticPopup2MoneyInputFrame	1		48	20		
+StaticPopup2MoneyInputFrameCopperLeft	R	StaticPopup2MoneyInputFrameCopper
+StaticPopup2MoneyInputFrameCopperMiddle	R	StaticPopup2MoneyInputFrameCopper
+StaticPopup2MoneyInputFrameCopperRight	R	StaticPopup2MoneyInputFrameCopper
 StaticPopup2MoneyInputFrameGold	F	EditBox	StaticPopup2MoneyInputFrame	1		70	20		
+StaticPopup2MoneyInputFrameGoldLeft	R	StaticPopup2MoneyInputFrameGold
+StaticPopup2MoneyInputFrameGoldMiddle	R	StaticPopup2MoneyInputFrameGold
+StaticPopup2MoneyInputFrameGoldRight	R	StaticPopup2MoneyInputFrameGold
 StaticPopup2MoneyInputFrameSilver	F	EditBox	StaticPopup2MoneyInputFrame	1		48	20		
+StaticPopup2MoneyInputFrameSilverLeft	R	StaticPopup2MoneyInputFrameSilver
+StaticPopup2MoneyInputFrameSilverMiddle	R	StaticPopup2MoneyInputFrameSilver
+StaticPopup2MoneyInputFrameSilverRight	R	StaticPopup2MoneyInputFrameSilver
+StaticPopup2Text	R	StaticPopup2
 StaticPopup3	F	Frame	UIParent	1		0	0		Border=Frame,CoverFrame=Frame,extraFrame=@StaticPopup3ExtraFrame,CloseButton=@StaticPopup3CloseButton,button1=@StaticPopup3Button1,button2=@StaticPopup3Button2,button3=@StaticPopup3Button3,button4=@StaticPopup3Button4,extraButton=@StaticPopup3ExtraButton,Dropdown=DropdownButton,ItemFrame=@StaticPopup3ItemFrame,DarkOverlay=Frame,Spinner=Frame
+StaticPopup3AlertIcon	R	StaticPopup3
 StaticPopup3Button1	F	Button	StaticPopup3	1		0	0		
+StaticPopup3Button1Text	R	StaticPopup3Button1
 StaticPopup3Button2	F	Button	StaticPopup3	1		0	0		
+StaticPopup3Button2Text	R	StaticPopup3Button2
 StaticPopup3Button3	F	Button	StaticPopup3	1		0	0		
+StaticPopup3Button3Text	R	StaticPopup3Button3
 StaticPopup3Button4	F	Button	StaticPopup3	1		0	0		
+StaticPopup3Button4Text	R	StaticPopup3Button4
 StaticPopup3CloseButton	F	Button	StaticPopup3	1		0	0		
 StaticPopup3EditBox	F	EditBox	StaticPopup3	0		130	32		
+StaticPopup3EditBoxLeft	R	StaticPopup3EditBox
+StaticPopup3EditBoxMid	R	StaticPopup3EditBox
+StaticPopup3EditBoxRight	R	StaticPopup3EditBox
 StaticPopup3ExtraButton	F	Button	StaticPopup3	1		0	0		
+StaticPopup3ExtraButtonText	R	StaticPopup3ExtraButton
 StaticPopup3ExtraFrame	F	Frame	StaticPopup3	1		0	0		
 StaticPopup3ItemFrame	F	Button	StaticPopup3	0		37	37	StaticPopupItemFrameMixin	
+StaticPopup3ItemFrameNameFrame	R	StaticPopup3ItemFrame
+StaticPopup3ItemFrameText	R	StaticPopup3ItemFrame
 StaticPopup3MoneyFrame	F	Frame	StaticPopup3	0		0	0		trialErrorButton=@StaticPopup3MoneyFrameTrialErrorButton,CopperButton=@StaticPopup3MoneyFrameCopperButton,SilverButton=@StaticPopup3MoneyFrameSilverButton,GoldButton=@StaticPopup3MoneyFrameGoldButton
 StaticPopup3MoneyFrameCopperButton	F	Button	StaticPopup3MoneyFrame	1		32	13		
+StaticPopup3MoneyFrameCopperButtonText	R	StaticPopup3MoneyFrameCopperButton
 StaticPopup3MoneyFrameGoldButton	F	Button	StaticPopup3MoneyFrame	1		32	13		
+StaticPopup3MoneyFrameGoldButtonText	R	StaticPopup3MoneyFrameGoldButton
 StaticPopup3MoneyFrameSilverButton	F	Button	StaticPopup3MoneyFrame	1		32	13		
+StaticPopup3MoneyFrameSilverButtonText	R	StaticPopup3MoneyFrameSilverButton
 StaticPopup3MoneyFrameTrialErrorButton	F	Frame	StaticPopup3MoneyFrame	0		13	13		
+StaticPopup3MoneyFrameTrialErrorButtonTexture	R	StaticPopup3MoneyFrameTrialErrorButton
 StaticPopup3MoneyInputFrame	F	Frame	StaticPopup3	1		0	0		gold=@StaticPopup3MoneyInputFrameGold,silver=@StaticPopup3MoneyInputFrameSilver,copper=@StaticPopup3MoneyInputFrameCopper
 StaticPopup3MoneyInputFrameCopper	F	EditBox	StaticPopup3MoneyInputFrame	1		48	20		
+StaticPopup3MoneyInputFrameCopperLeft	R	StaticPopup3MoneyInputFrameCopper
+StaticPopup3MoneyInputFrameCopperMiddle	R	StaticPopup3MoneyInputFrameCopper
+StaticPopup3MoneyInputFrameCopperRight	R	StaticPopup3MoneyInputFrameCopper
 StaticPopup3MoneyInputFrameGold	F	EditBox	StaticPopup3MoneyInputFrame	1		70	20		
+StaticPopup3MoneyInputFrameGoldLeft	R	StaticPopup3MoneyInputFrameGold
+StaticPopup3MoneyInputFrameGoldMiddle	R	StaticPopup3MoneyInputFrameGold
+StaticPopup3MoneyInputFrameGoldRight	R	StaticPopup3MoneyInputFrameGold
 StaticPopup3MoneyInputFrameSilver	F	EditBox	StaticPopup3MoneyInputFrame	1		48	20		
+StaticPopup3MoneyInputFrameSilverLeft	R	StaticPopup3MoneyInputFrameSilver
+StaticPopup3MoneyInputFrameSilverMiddle	R	StaticPopup3MoneyInputFrameSilver
+StaticPopup3MoneyInputFrameSilverRight	R	StaticPopup3MoneyInputFrameSilver
+StaticPopup3Text	R	StaticPopup3
 StaticPopup4	F	Frame	UIParent	1		0	0		Border=Frame,CoverFrame=Frame,extraFrame=@StaticPopup4ExtraFrame,CloseButton=@StaticPopup4CloseButton,button1=@StaticPopup4Button1,button2=@StaticPopup4Button2,button3=@StaticPopup4Button3,button4=@StaticPopup4Button4,extraButton=@StaticPopup4ExtraButton,Dropdown=DropdownButton,ItemFrame=@StaticPopup4ItemFrame,DarkOverlay=Frame,Spinner=Frame
+StaticPopup4AlertIcon	R	StaticPopup4
 StaticPopup4Button1	F	Button	StaticPopup4	1		0	0		
+StaticPopup4Button1Text	R	StaticPopup4Button1
 StaticPopup4Button2	F	Button	StaticPopup4	1		0	0		
+StaticPopup4Button2Text	R	StaticPopup4Button2
 StaticPopup4Button3	F	Button	StaticPopup4	1		0	0		
+StaticPopup4Button3Text	R	StaticPopup4Button3
 StaticPopup4Button4	F	Button	StaticPopup4	1		0	0		
+StaticPopup4Button4Text	R	StaticPopup4Button4
 StaticPopup4CloseButton	F	Button	StaticPopup4	1		0	0		
 StaticPopup4EditBox	F	EditBox	StaticPopup4	0		130	32		
+StaticPopup4EditBoxLeft	R	StaticPopup4EditBox
+StaticPopup4EditBoxMid	R	StaticPopup4EditBox
+StaticPopup4EditBoxRight	R	StaticPopup4EditBox
 StaticPopup4ExtraButton	F	Button	StaticPopup4	1		0	0		
+StaticPopup4ExtraButtonText	R	StaticPopup4ExtraButton
 StaticPopup4ExtraFrame	F	Frame	StaticPopup4	1		0	0		
 StaticPopup4ItemFrame	F	Button	StaticPopup4	0		37	37	StaticPopupItemFrameMixin	
+StaticPopup4ItemFrameNameFrame	R	StaticPopup4ItemFrame
+StaticPopup4ItemFrameText	R	StaticPopup4ItemFrame
 StaticPopup4MoneyFrame	F	Frame	StaticPopup4	0		0	0		trialErrorButton=@StaticPopup4MoneyFrameTrialErrorButton,CopperButton=@StaticPopup4MoneyFrameCopperButton,SilverButton=@StaticPopup4MoneyFrameSilverButton,GoldButton=@StaticPopup4MoneyFrameGoldButton
 StaticPopup4MoneyFrameCopperButton	F	Button	StaticPopup4MoneyFrame	1		32	13		
+StaticPopup4MoneyFrameCopperButtonText	R	StaticPopup4MoneyFrameCopperButton
 StaticPopup4MoneyFrameGoldButton	F	Button	StaticPopup4MoneyFrame	1		32	13		
+StaticPopup4MoneyFrameGoldButtonText	R	StaticPopup4MoneyFrameGoldButton
 StaticPopup4MoneyFrameSilverButton	F	Button	StaticPopup4MoneyFrame	1		32	13		
+StaticPopup4MoneyFrameSilverButtonText	R	StaticPopup4MoneyFrameSilverButton
 StaticPopup4MoneyFrameTrialErrorButton	F	Frame	StaticPopup4MoneyFrame	0		13	13		
+StaticPopup4MoneyFrameTrialErrorButtonTexture	R	StaticPopup4MoneyFrameTrialErrorButton
 StaticPopup4MoneyInputFrame	F	Frame	StaticPopup4	1		0	0		gold=@StaticPopup4MoneyInputFrameGold,silver=@StaticPopup4MoneyInputFrameSilver,copper=@StaticPopup4MoneyInputFrameCopper
 StaticPopup4MoneyInputFrameCopper	F	EditBox	StaticPopup4MoneyInputFrame	1		48	20		
+StaticPopup4MoneyInputFrameCopperLeft	R	StaticPopup4MoneyInputFrameCopper
+StaticPopup4MoneyInputFrameCopperMiddle	R	StaticPopup4MoneyInputFrameCopper
+StaticPopup4MoneyInputFrameCopperRight	R	StaticPopup4MoneyInputFrameCopper
 StaticPopup4MoneyInputFrameGold	F	EditBox	StaticPopup4MoneyInputFrame	1		70	20		
+StaticPopup4MoneyInputFrameGoldLeft	R	StaticPopup4MoneyInputFrameGold
+StaticPopup4MoneyInputFrameGoldMiddle	R	StaticPopup4MoneyInputFrameGold
+StaticPopup4MoneyInputFrameGoldRight	R	StaticPopup4MoneyInputFrameGold
 StaticPopup4MoneyInputFrameSilver	F	EditBox	StaticPopup4MoneyInputFrame	1		48	20		
+StaticPopup4MoneyInputFrameSilverLeft	R	StaticPopup4MoneyInputFrameSilver
+StaticPopup4MoneyInputFrameSilverMiddle	R	StaticPopup4MoneyInputFrameSilver
+StaticPopup4MoneyInputFrameSilverRight	R	StaticPopup4MoneyInputFrameSilver
+StaticPopup4Text	R	StaticPopup4
 StaticPopupDialogs	e		{ }
 StaticPopupItemFrameMixin	t	OnLoad,OnEvent,OnEnter,OnLeave,SetCustomOnEnter,RetrieveInfo,DisplayInfo
 StaticPopupSpecialMixin	e		{ }
@@ -8403,6 +12129,7 @@ StoreFrame_GetProductPriceText	f
 StoreFrame_GetSelectedCategoryID	f
 StoreFrame_GetSelectedEntryID	f
 StoreFrame_GetSelectedPageNum	f
+StoreFrame_GetVASErrorMessage	f
 StoreFrame_GoToPageForBoost	f
 StoreFrame_HasFreeBagSlots	f
 StoreFrame_HasPriceData	f
@@ -8413,9 +12140,11 @@ StoreFrame_IsLoading	f
 StoreFrame_IsPartiallyOwned	f
 StoreFrame_IsProductGroupDisabled	f
 StoreFrame_IsShown	f
+StoreFrame_IsVASTransferProduct	f
 StoreFrame_LayoutCard	f
 StoreFrame_OnAttributeChanged	f
 StoreFrame_OnCharacterBoostDelivered	f
+StoreFrame_OnCharacterListUpdate	f
 StoreFrame_OnError	f
 StoreFrame_OnEvent	f
 StoreFrame_OnHide	f
@@ -8441,6 +12170,7 @@ StoreFrame_SetServicesCategory	f
 StoreFrame_SetShown	f
 StoreFrame_SetTokenCategory	f
 StoreFrame_ShowError	f
+StoreFrame_ShowGlueDialog	f
 StoreFrame_ShowPreviews	f
 StoreFrame_ShowPurchaseSent	f
 StoreFrame_ShowUnrevokeConsumptionDialog	f
@@ -8449,6 +12179,7 @@ StoreFrame_UpdateBuyButton	f
 StoreFrame_UpdateCoverState	f
 StoreFrame_UpdateMarketPrice	f
 StoreFrame_UpdateSelectedCategory	f
+StoreFrame_WaitingForCharacterListUpdate	f
 StoreGetAutoCompleteEntries	f
 StoreGoldButton_OnShow	f
 StoreInterfaceUtil	t	OpenToSubscriptionProduct
@@ -8495,7 +12226,10 @@ StreamingFrame_FadeIN_OnFinished	f
 StreamingFrame_FadeOUT_OnFinished	f
 StreamingIcon	F	Frame	UIParent	0		48	48		
 StreamingIconFrame	F	Frame	StreamingIcon	1		0	0		
+StreamingIconFrameAlpha	R	StreamingIconFrame
+StreamingIconFrameBackground	R	StreamingIconFrame
 StreamingIconSpin	F	Frame	StreamingIcon	1		0	0		
+StreamingIconSpinSpinner	R	StreamingIconSpin
 StreamingIcon_OnEvent	f
 StreamingIcon_OnLoad	f
 StreamingIcon_UpdateIcon	f
@@ -8505,6 +12239,7 @@ StripWoWAccountLicenseInfo	f
 SubSpellFont	o
 SubZoneTextFont	o
 SubZoneTextFrame	F	Frame	UIParent	1	LOW	128	128		
+SubZoneTextString	R	SubZoneTextFrame
 SubZoneText_OnLoad	f
 SubscriptionInterstitial_LoadUI	f
 SubstituteChatMessageBeforeSend	f
@@ -8515,7 +12250,7 @@ SuperTrackablePinMixin	t	IsSuperTrackingExternallyHandled,IsSuperTrackAction,Doe
 SuperTrackablePoiPinMixin	c	SuperTrackablePinMixin|OnAcquired,GetSuperTrackData
 SuperTrackableVignettePinMixin	c	SuperTrackablePinMixin|GetSuperTrackAccessorAPIName,GetSuperTrackMutatorAPIName,DoesSuperTrackDataMatch,GetSuperTrackData
 SuperTrackedFrame	F	Frame	UIParent	1	BACKGROUND	100	100	SuperTrackedFrameMixin	
-SuperTrackedFrameMixin	t	OnLoad,OnEvent,OnUpdate,UpdateClampedState,PingNavFrame,UpdateDistanceText,UpdateIconSize,UpdateIcon,InitializeNavigationFrame,SetEllipticalRadii,CheckInitializeNavigationFrame,ShutdownNavigationFrame
+SuperTrackedFrameMixin	t	OnLoad,OnEvent,OnUpdate,UpdateClampedState,PingNavFrame,GetTargetAlphaBaseValue,GetTargetAlpha,SetTargetAlphaForState,UpdateAlpha,ForceTransparentUntil,UpdateArrow,ClampElliptical,UpdatePosition,UpdateDistanceText,UpdateIconSize,UpdateIcon,InitializeNavigationFrame,SetEllipticalRadii,CheckInitializeNavigationFrame,ShutdownNavigationFrame
 SwapTableEntries	f
 SwapToGlobalEnvironment	f
 SyncedAnimGroupMixin	t	GetTimeSinceSyncTimeForKey,PlaySynced
@@ -8626,38 +12361,92 @@ TabardCustomization_Left	f
 TabardCustomization_Right	f
 TabardFrame	F	Frame	UIParent	0		338	424	PortraitFrameMixin	Inset=@TabardFrameInset,CloseButton=@TabardFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
 TabardFrameAcceptButton	F	Button	TabardFrame	1		80	22	UIButtonFitToTextBehaviorMixin	
+TabardFrameAcceptButtonText	R	TabardFrameAcceptButton
+TabardFrameBg	R	TabardFrame
 TabardFrameCancelButton	F	Button	TabardFrame	1		80	22	UIButtonFitToTextBehaviorMixin	
+TabardFrameCancelButtonText	R	TabardFrameCancelButton
 TabardFrameCloseButton	F	Button	TabardFrame	1		0	0		
 TabardFrameCostFrame	F	Frame	TabardFrame	1		170	23	TooltipBackdropTemplateMixin	NineSlice=Frame
+TabardFrameCostLabel	R	TabardFrameCostMoneyFrame
 TabardFrameCostMoneyFrame	F	Frame	TabardFrameCostFrame	1		0	0		trialErrorButton=@TabardFrameCostMoneyFrameTrialErrorButton,CopperButton=@TabardFrameCostMoneyFrameCopperButton,SilverButton=@TabardFrameCostMoneyFrameSilverButton,GoldButton=@TabardFrameCostMoneyFrameGoldButton
 TabardFrameCostMoneyFrameCopperButton	F	Button	TabardFrameCostMoneyFrame	1		32	13		
+TabardFrameCostMoneyFrameCopperButtonText	R	TabardFrameCostMoneyFrameCopperButton
 TabardFrameCostMoneyFrameGoldButton	F	Button	TabardFrameCostMoneyFrame	1		32	13		
+TabardFrameCostMoneyFrameGoldButtonText	R	TabardFrameCostMoneyFrameGoldButton
 TabardFrameCostMoneyFrameSilverButton	F	Button	TabardFrameCostMoneyFrame	1		32	13		
+TabardFrameCostMoneyFrameSilverButtonText	R	TabardFrameCostMoneyFrameSilverButton
 TabardFrameCostMoneyFrameTrialErrorButton	F	Frame	TabardFrameCostMoneyFrame	0		13	13		
+TabardFrameCostMoneyFrameTrialErrorButtonTexture	R	TabardFrameCostMoneyFrameTrialErrorButton
 TabardFrameCustomization1	F	Frame	TabardFrameCustomizationFrame	1		0	0		
+TabardFrameCustomization1Left	R	TabardFrameCustomization1
 TabardFrameCustomization1LeftButton	F	Button	TabardFrameCustomization1	1		32	32		
+TabardFrameCustomization1Middle	R	TabardFrameCustomization1
+TabardFrameCustomization1Right	R	TabardFrameCustomization1
 TabardFrameCustomization1RightButton	F	Button	TabardFrameCustomization1	1		32	32		
+TabardFrameCustomization1Text	R	TabardFrameCustomization1
 TabardFrameCustomization2	F	Frame	TabardFrameCustomizationFrame	1		0	0		
+TabardFrameCustomization2Left	R	TabardFrameCustomization2
 TabardFrameCustomization2LeftButton	F	Button	TabardFrameCustomization2	1		32	32		
+TabardFrameCustomization2Middle	R	TabardFrameCustomization2
+TabardFrameCustomization2Right	R	TabardFrameCustomization2
 TabardFrameCustomization2RightButton	F	Button	TabardFrameCustomization2	1		32	32		
+TabardFrameCustomization2Text	R	TabardFrameCustomization2
 TabardFrameCustomization3	F	Frame	TabardFrameCustomizationFrame	1		0	0		
+TabardFrameCustomization3Left	R	TabardFrameCustomization3
 TabardFrameCustomization3LeftButton	F	Button	TabardFrameCustomization3	1		32	32		
+TabardFrameCustomization3Middle	R	TabardFrameCustomization3
+TabardFrameCustomization3Right	R	TabardFrameCustomization3
 TabardFrameCustomization3RightButton	F	Button	TabardFrameCustomization3	1		32	32		
+TabardFrameCustomization3Text	R	TabardFrameCustomization3
 TabardFrameCustomization4	F	Frame	TabardFrameCustomizationFrame	1		0	0		
+TabardFrameCustomization4Left	R	TabardFrameCustomization4
 TabardFrameCustomization4LeftButton	F	Button	TabardFrameCustomization4	1		32	32		
+TabardFrameCustomization4Middle	R	TabardFrameCustomization4
+TabardFrameCustomization4Right	R	TabardFrameCustomization4
 TabardFrameCustomization4RightButton	F	Button	TabardFrameCustomization4	1		32	32		
+TabardFrameCustomization4Text	R	TabardFrameCustomization4
 TabardFrameCustomization5	F	Frame	TabardFrameCustomizationFrame	1		0	0		
+TabardFrameCustomization5Left	R	TabardFrameCustomization5
 TabardFrameCustomization5LeftButton	F	Button	TabardFrameCustomization5	1		32	32		
+TabardFrameCustomization5Middle	R	TabardFrameCustomization5
+TabardFrameCustomization5Right	R	TabardFrameCustomization5
 TabardFrameCustomization5RightButton	F	Button	TabardFrameCustomization5	1		32	32		
+TabardFrameCustomization5Text	R	TabardFrameCustomization5
+TabardFrameCustomizationBorder	R	TabardFrameCustomizationFrame
 TabardFrameCustomizationFrame	F	Frame	TabardFrame	1		0	0		
+TabardFrameEmblemBottomLeft	R	TabardFrame
+TabardFrameEmblemBottomRight	R	TabardFrame
+TabardFrameEmblemTopLeft	R	TabardFrame
+TabardFrameEmblemTopRight	R	TabardFrame
+TabardFrameGreetingText	R	TabardFrame
 TabardFrameInset	F	Frame	TabardFrame	1		0	0		NineSlice=Frame
 TabardFrameMoneyBg	F	Frame	TabardFrame	1		120	30		
+TabardFrameMoneyBgLeft	R	TabardFrameMoneyBg
+TabardFrameMoneyBgMiddle	R	TabardFrameMoneyBg
+TabardFrameMoneyBgRight	R	TabardFrameMoneyBg
 TabardFrameMoneyFrame	F	Frame	TabardFrame	1		0	0		trialErrorButton=@TabardFrameMoneyFrameTrialErrorButton,CopperButton=@TabardFrameMoneyFrameCopperButton,SilverButton=@TabardFrameMoneyFrameSilverButton,GoldButton=@TabardFrameMoneyFrameGoldButton
 TabardFrameMoneyFrameCopperButton	F	Button	TabardFrameMoneyFrame	1		32	13		
+TabardFrameMoneyFrameCopperButtonText	R	TabardFrameMoneyFrameCopperButton
 TabardFrameMoneyFrameGoldButton	F	Button	TabardFrameMoneyFrame	1		32	13		
+TabardFrameMoneyFrameGoldButtonText	R	TabardFrameMoneyFrameGoldButton
 TabardFrameMoneyFrameSilverButton	F	Button	TabardFrameMoneyFrame	1		32	13		
+TabardFrameMoneyFrameSilverButtonText	R	TabardFrameMoneyFrameSilverButton
 TabardFrameMoneyFrameTrialErrorButton	F	Frame	TabardFrameMoneyFrame	0		13	13		
+TabardFrameMoneyFrameTrialErrorButtonTexture	R	TabardFrameMoneyFrameTrialErrorButton
 TabardFrameMoneyInset	F	Frame	TabardFrame	1		0	0		NineSlice=Frame
+TabardFrameNameText	R	TabardFrame
+TabardFrameOuterFrameBottom	R	TabardFrame
+TabardFrameOuterFrameBottomLeft	R	TabardFrame
+TabardFrameOuterFrameBottomRight	R	TabardFrame
+TabardFrameOuterFrameLeftBottom	R	TabardFrame
+TabardFrameOuterFrameLeftTop	R	TabardFrame
+TabardFrameOuterFrameRightBottom	R	TabardFrame
+TabardFrameOuterFrameRightTop	R	TabardFrame
+TabardFrameOuterFrameTop	R	TabardFrame
+TabardFrameOuterFrameTopLeft	R	TabardFrame
+TabardFrameOuterFrameTopRight	R	TabardFrame
+TabardFramePortrait	R	TabardFrame
+TabardFrameTitleText	R	TabardFrame
 TabardFrame_OnEvent	f
 TabardFrame_OnLoad	f
 TabardFrame_Open	f
@@ -8705,6 +12494,7 @@ TalkingHeadFrame	F	Button	UIParent	0	HIGH	570	155	TalkingHeadFrameMixin,UIParent
 TalkingHeadFrameMixin	t	OnLoad,OnEvent,CloseImmediately,OnClick,FadeinFrames,FadeoutFrames,Reset,PlayCurrent,Close,Close_OnFinished,UpdateShownState
 TalkingHeadFrameModelMixin	t	OnLoad,OnEvent,OnModelLoaded,SetupAnimations,VOComplete,IdleAnim
 TargetFrame	F	Button		1	LOW	232	100	TargetFrameMixin,PingableType_UnitFrameMixin,EditModeUnitFrameSystemMixin,EditModeSystemMixin	powerBarAlt=@TargetFramePowerBarAlt,TargetFrameContainer=Frame,TargetFrameContent=Frame
+TargetFrameBG	R	TargetFrame
 TargetFrameHealthBarMixin	c	TargetFrameStatusBarMixin|OnValueChanged,OnSizeChanged
 TargetFrameMixin	t	OnLoad,Update,OnEvent,OnHide,CheckPartyLeader,CheckLevel,CheckFaction,CheckBattlePet,CheckClassification,CheckDead,OnUpdate,ProcessAura,ParseAllAuras,UpdateAuras,ShouldShowBuffs,ShouldShowDebuffs,UpdateAuraFrames,HealthUpdate,UpdateRaidTargetIcon,CreateSpellbar,CreateTargetofTarget
 TargetFramePowerBarAlt	F	Frame	TargetFrame	1		0	0		counterBar=@TargetFramePowerBarAltCounterBar,statusFrame=@TargetFramePowerBarAltStatusFrame
@@ -8716,14 +12506,19 @@ TargetFramePowerBarAltCounterBarDigit4	F	Frame	TargetFramePowerBarAltCounterBar	
 TargetFramePowerBarAltCounterBarDigit5	F	Frame	TargetFramePowerBarAltCounterBar	1		0	0		
 TargetFramePowerBarAltCounterBarDigit6	F	Frame	TargetFramePowerBarAltCounterBar	1		0	0		
 TargetFramePowerBarAltCounterBarDigit7	F	Frame	TargetFramePowerBarAltCounterBar	1		0	0		
+TargetFramePowerBarAltFill	R	TargetFramePowerBarAlt
+TargetFramePowerBarAltFlash	R	TargetFramePowerBarAlt
 TargetFramePowerBarAltStatusFrame	F	StatusBar	TargetFramePowerBarAlt	1		10	10	TextStatusBarMixin	
+TargetFramePowerBarAltStatusFrameText	R	TargetFramePowerBarAltStatusFrame
 TargetFrameStatusBarMixin	t	OnLoad
+TargetFrameValue	R	TargetFrame
 TargetFrame_OpenMenu	f
 TargetFrame_UpdateBuffAnchor	f
 TargetFrame_UpdateDebuffAnchor	f
 TargetHealthCheck	f
 TargetOfTargetMixin	t	OnShow,OnHide,Update,CheckDead,HealthCheck
 TargetSpellBarMixin	c	CastingBarMixin|OnEvent,AdjustPosition
+TargetSpellReplacesBonusTree	e		C_Spell.TargetSpellReplacesBonusTree
 TargetsVisibleWhilePlayingAnimGroupMixin	t	Show,Hide,SetTargetsShown
 TaskPOI_OnEnter	f
 TaskPOI_OnLeave	f
@@ -8752,24 +12547,41 @@ TextToSpeechButtonFrame_OnLoad	f
 TextToSpeechButtonMixin	t	OnLoad,IsTextToSpeechEnabled,ShowHint,OnEvent,OnClick,OnEnter,OnLeave
 TextToSpeechCharacterSpecificButton	F	CheckButton	ChatConfigFrame	1		30	30	TextToSpeechCharacterSpecificButtonMixin	
 TextToSpeechCharacterSpecificButtonMixin	t	OnLoad,OnShow,OnClick,OnEnter,OnHide
+TextToSpeechCharacterSpecificButtonText	R	TextToSpeechCharacterSpecificButton
 TextToSpeechChatTypeCheckButton_OnClick	f
 TextToSpeechCommands	e		CreateAndInitFromMixin(TextToSpeechCommandsMixin)
 TextToSpeechDefaultButton	F	Button	ChatConfigFrame	1		170	22	UIButtonFitToTextBehaviorMixin	
+TextToSpeechDefaultButtonText	R	TextToSpeechDefaultButton
 TextToSpeechFrame	F	Frame	ChatConfigTextToSpeechSettings	1		0	0		PanelContainer=@TextToSpeechFramePanelContainer
 TextToSpeechFrameAdjustRateSlider	F	Slider	TextToSpeechFramePanelContainer	1		200	17		NineSlice=Frame
+TextToSpeechFrameAdjustRateSliderHigh	R	TextToSpeechFrameAdjustRateSlider
+TextToSpeechFrameAdjustRateSliderLabel	R	TextToSpeechFrameAdjustRateSlider
+TextToSpeechFrameAdjustRateSliderLow	R	TextToSpeechFrameAdjustRateSlider
+TextToSpeechFrameAdjustRateSliderText	R	TextToSpeechFrameAdjustRateSlider
+TextToSpeechFrameAdjustRateSliderThumb	R	TextToSpeechFrameAdjustRateSlider
 TextToSpeechFrameAdjustRateSlider_OnLoad	f
 TextToSpeechFrameAdjustRateSlider_OnValueChanged	f
 TextToSpeechFrameAdjustVolumeSlider	F	Slider	TextToSpeechFramePanelContainer	1		200	17		NineSlice=Frame
+TextToSpeechFrameAdjustVolumeSliderHigh	R	TextToSpeechFrameAdjustVolumeSlider
+TextToSpeechFrameAdjustVolumeSliderLabel	R	TextToSpeechFrameAdjustVolumeSlider
+TextToSpeechFrameAdjustVolumeSliderLow	R	TextToSpeechFrameAdjustVolumeSlider
+TextToSpeechFrameAdjustVolumeSliderText	R	TextToSpeechFrameAdjustVolumeSlider
+TextToSpeechFrameAdjustVolumeSliderThumb	R	TextToSpeechFrameAdjustVolumeSlider
 TextToSpeechFrameAdjustVolumeSlider_OnLoad	f
 TextToSpeechFrameAdjustVolumeSlider_OnValueChanged	f
 TextToSpeechFrameDefaults_OnClick	f
 TextToSpeechFramePanelContainer	F	Frame	TextToSpeechFrame	1		175	569		PlaySoundSeparatingChatLinesCheckButton=CheckButton,AddCharacterNameToSpeechCheckButton=CheckButton,PlayActivitySoundWhenNotFocusedCheckButton=CheckButton,NarrateMyMessagesCheckButton=CheckButton,TtsVoiceDropdown=@TextToSpeechFrameTtsVoiceDropdown,UseAlternateVoiceForSystemMessagesCheckButton=CheckButton,TtsVoiceAlternateDropdown=@TextToSpeechFrameTtsVoiceAlternateDropdown
+TextToSpeechFramePanelContainerText	R	TextToSpeechFramePanelContainer
 TextToSpeechFramePlaySampleAlternateButton	F	Button	TextToSpeechFramePanelContainer	1		175	22	UIButtonFitToTextBehaviorMixin	
+TextToSpeechFramePlaySampleAlternateButtonText	R	TextToSpeechFramePlaySampleAlternateButton
 TextToSpeechFramePlaySampleAlternateButton_OnClick	f
 TextToSpeechFramePlaySampleButton	F	Button	TextToSpeechFramePanelContainer	1		175	22	UIButtonFitToTextBehaviorMixin	
+TextToSpeechFramePlaySampleButtonText	R	TextToSpeechFramePlaySampleButton
 TextToSpeechFramePlaySampleButton_OnClick	f
 TextToSpeechFrameTtsVoiceAlternateDropdown	F	DropdownButton	TextToSpeechFramePanelContainer	1		0	0	WowStyle1DropdownMixin	
 TextToSpeechFrameTtsVoiceDropdown	F	DropdownButton	TextToSpeechFramePanelContainer	1		0	0	WowStyle1DropdownMixin	
+TextToSpeechFrameTtsVoiceDropdownLabel	R	TextToSpeechFrameTtsVoiceDropdown
+TextToSpeechFrameTtsVoiceDropdownMoreVoicesLabel	R	TextToSpeechFrameTtsVoiceDropdown
 TextToSpeechFrame_AddMessageObserver	f
 TextToSpeechFrame_CheckLoad	f
 TextToSpeechFrame_CreateCheckboxes	f
@@ -8813,11 +12625,16 @@ TicketStatusFrame	F	Frame	UIParent	0		208	75
 TicketStatusFrameButton	F	Button	TicketStatusFrame	1		0	0	TooltipBackdropTemplateMixin	NineSlice=Frame
 TicketStatusFrameButton_OnClick	f
 TicketStatusFrameButton_OnLoad	f
+TicketStatusFrameIcon	R	TicketStatusFrame
 TicketStatusFrame_OnEvent	f
 TicketStatusFrame_OnHide	f
 TicketStatusFrame_OnLoad	f
 TicketStatusFrame_OnShow	f
+TicketStatusTime	R	TicketStatusFrame
+TicketStatusTitleText	R	TicketStatusFrame
 TimeAlertFrame	F	Button		1		250	50	BNetTimeAlertMixin,SocialToastMixin,BackdropTemplateMixin	
+TimeAlertFrameGlowFrame	R	TimeAlertFrame
+TimeAlertFrameText	R	TimeAlertFrame
 TimeManager_LoadUI	f
 TimerTracker	F	Frame	UIParent	1	DIALOG	0	0		
 TimerTracker_OnEvent	f
@@ -8870,6 +12687,7 @@ ToggleMessageType	f
 ToggleMessageTypeGroup	f
 ToggleMinimap	f
 ToggleOrderHallTalentUI	f
+TogglePVP	e		C_PvP.TogglePVP
 TogglePVPScoreboardOrResults	f
 TogglePVPUI	f
 TogglePlayerSpellsFrame	f
@@ -8890,6 +12708,7 @@ TokenFrame	F	Frame	CharacterFrame	0		0	0	TokenFrameMixin	ScrollBox=Frame,ScrollB
 TokenFrameMixin	t	OnLoad,OnShow,OnHide,OnEvent,Update,RefreshAccountTransferableCurrenciesTutorial,SetLoadingSpinnerShown,SetTokenWatched,UpdatePopup
 TokenFramePopup	F	Frame	TokenFrame	0		197	100	TokenFramePopupMixin	Border=Frame,InactiveCheckbox=CheckButton,BackpackCheckbox=CheckButton,CurrencyTransferToggleButton=Button
 TokenFramePopupMixin	t	CloseIfHidden,OnShow,OnHide,CalculateBestHeight
+TokenFramePopupText	R	TokenFramePopup
 TokenFrame_LoadUI	f
 TokenHeaderMixin	t	Initialize,IsCollapsed,ToggleCollapsed,RefreshCollapseIcon,OnMouseDown,OnMouseUp,OnClick
 TokenSubHeaderMixin	t	Initialize,IsCollapsed,ToggleCollapsed
@@ -8918,11 +12737,20 @@ TotemButtonMixin	e	OnClick,OnLoad,OnUpdate,OnEnter,Update	{ }
 TotemFrame	F	Frame	PlayerFrame	0		0	0	TotemFrameMixin,LayoutMixin,HorizontalLayoutMixin,UIParentManagedFrameMixin	
 TotemFrameMixin	e	OnLoad,Update,OnEvent	{ }
 TradeFrame	F	Frame	UIParent	0		344	446	PortraitFrameMixin	RecipientOverlay=Frame,LeftInset=@TradeRecipientItemsInset,Inset=@TradeFrameInset,CloseButton=@TradeFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
+TradeFrameBg	R	TradeFrame
 TradeFrameCancelButton	F	Button	TradeFrame	1		77	22	UIButtonFitToTextBehaviorMixin	
+TradeFrameCancelButtonText	R	TradeFrameCancelButton
 TradeFrameCancelButton_OnClick	f
 TradeFrameCloseButton	F	Button	TradeFrame	1		0	0		
 TradeFrameInset	F	Frame	TradeFrame	1		0	0		NineSlice=Frame
+TradeFramePlayerEnchantText	R	TradeFrame
+TradeFramePlayerNameText	R	TradeFrame
+TradeFramePortrait	R	TradeFrame
+TradeFrameRecipientEnchantText	R	TradeFrame
+TradeFrameRecipientNameText	R	TradeFrame
+TradeFrameTitleText	R	TradeFrame
 TradeFrameTradeButton	F	Button	TradeFrame	1		85	22	UIButtonFitToTextBehaviorMixin	
+TradeFrameTradeButtonText	R	TradeFrameTradeButton
 TradeFrameTradeButton_Disable	f
 TradeFrameTradeButton_Enable	f
 TradeFrameTradeButton_SetToEnabledState	f
@@ -8938,58 +12766,132 @@ TradeFrame_UpdateMoney	f
 TradeFrame_UpdatePlayerItem	f
 TradeFrame_UpdateTargetItem	f
 TradeHighlightPlayer	F	Frame	TradeFrame	1		150	266		
+TradeHighlightPlayerBottom	R	TradeHighlightPlayer
 TradeHighlightPlayerEnchant	F	Frame	TradeFrame	1		150	61		
+TradeHighlightPlayerEnchantBottom	R	TradeHighlightPlayerEnchant
+TradeHighlightPlayerEnchantMiddle	R	TradeHighlightPlayerEnchant
+TradeHighlightPlayerEnchantTop	R	TradeHighlightPlayerEnchant
+TradeHighlightPlayerMiddle	R	TradeHighlightPlayer
+TradeHighlightPlayerTop	R	TradeHighlightPlayer
 TradeHighlightRecipient	F	Frame	TradeFrame	1		150	266		
+TradeHighlightRecipientBottom	R	TradeHighlightRecipient
 TradeHighlightRecipientEnchant	F	Frame	TradeFrame	1		150	61		
+TradeHighlightRecipientEnchantBottom	R	TradeHighlightRecipientEnchant
+TradeHighlightRecipientEnchantMiddle	R	TradeHighlightRecipientEnchant
+TradeHighlightRecipientEnchantTop	R	TradeHighlightRecipientEnchant
+TradeHighlightRecipientMiddle	R	TradeHighlightRecipient
+TradeHighlightRecipientTop	R	TradeHighlightRecipient
 TradePlayerEnchantInset	F	Frame	TradeFrame	1		0	0		NineSlice=Frame
 TradePlayerInputMoneyFrame	F	Frame	TradeFrame	1		0	0		gold=@TradePlayerInputMoneyFrameGold,silver=@TradePlayerInputMoneyFrameSilver,copper=@TradePlayerInputMoneyFrameCopper
 TradePlayerInputMoneyFrameCopper	F	EditBox	TradePlayerInputMoneyFrame	1		48	20		
+TradePlayerInputMoneyFrameCopperLeft	R	TradePlayerInputMoneyFrameCopper
+TradePlayerInputMoneyFrameCopperMiddle	R	TradePlayerInputMoneyFrameCopper
+TradePlayerInputMoneyFrameCopperRight	R	TradePlayerInputMoneyFrameCopper
 TradePlayerInputMoneyFrameGold	F	EditBox	TradePlayerInputMoneyFrame	1		70	20		
+TradePlayerInputMoneyFrameGoldLeft	R	TradePlayerInputMoneyFrameGold
+TradePlayerInputMoneyFrameGoldMiddle	R	TradePlayerInputMoneyFrameGold
+TradePlayerInputMoneyFrameGoldRight	R	TradePlayerInputMoneyFrameGold
 TradePlayerInputMoneyFrameSilver	F	EditBox	TradePlayerInputMoneyFrame	1		48	20		
+TradePlayerInputMoneyFrameSilverLeft	R	TradePlayerInputMoneyFrameSilver
+TradePlayerInputMoneyFrameSilverMiddle	R	TradePlayerInputMoneyFrameSilver
+TradePlayerInputMoneyFrameSilverRight	R	TradePlayerInputMoneyFrameSilver
 TradePlayerInputMoneyInset	F	Frame	TradeFrame	1		0	0		NineSlice=Frame
 TradePlayerItem1	F	Frame	TradeFrame	1		0	0		
 TradePlayerItem1ItemButton	F	Button	TradePlayerItem1	1		0	0		
+TradePlayerItem1Name	R	TradePlayerItem1
+TradePlayerItem1NameFrame	R	TradePlayerItem1
+TradePlayerItem1SlotTexture	R	TradePlayerItem1
 TradePlayerItem2	F	Frame	TradeFrame	1		0	0		
 TradePlayerItem2ItemButton	F	Button	TradePlayerItem2	1		0	0		
+TradePlayerItem2Name	R	TradePlayerItem2
+TradePlayerItem2NameFrame	R	TradePlayerItem2
+TradePlayerItem2SlotTexture	R	TradePlayerItem2
 TradePlayerItem3	F	Frame	TradeFrame	1		0	0		
 TradePlayerItem3ItemButton	F	Button	TradePlayerItem3	1		0	0		
+TradePlayerItem3Name	R	TradePlayerItem3
+TradePlayerItem3NameFrame	R	TradePlayerItem3
+TradePlayerItem3SlotTexture	R	TradePlayerItem3
 TradePlayerItem4	F	Frame	TradeFrame	1		0	0		
 TradePlayerItem4ItemButton	F	Button	TradePlayerItem4	1		0	0		
+TradePlayerItem4Name	R	TradePlayerItem4
+TradePlayerItem4NameFrame	R	TradePlayerItem4
+TradePlayerItem4SlotTexture	R	TradePlayerItem4
 TradePlayerItem5	F	Frame	TradeFrame	1		0	0		
 TradePlayerItem5ItemButton	F	Button	TradePlayerItem5	1		0	0		
+TradePlayerItem5Name	R	TradePlayerItem5
+TradePlayerItem5NameFrame	R	TradePlayerItem5
+TradePlayerItem5SlotTexture	R	TradePlayerItem5
 TradePlayerItem6	F	Frame	TradeFrame	1		0	0		
 TradePlayerItem6ItemButton	F	Button	TradePlayerItem6	1		0	0		
+TradePlayerItem6Name	R	TradePlayerItem6
+TradePlayerItem6NameFrame	R	TradePlayerItem6
+TradePlayerItem6SlotTexture	R	TradePlayerItem6
 TradePlayerItem7	F	Frame	TradeFrame	1		0	0		
 TradePlayerItem7ItemButton	F	Button	TradePlayerItem7	1		0	0		
+TradePlayerItem7Name	R	TradePlayerItem7
+TradePlayerItem7NameFrame	R	TradePlayerItem7
+TradePlayerItem7SlotTexture	R	TradePlayerItem7
 TradePlayerItemsInset	F	Frame	TradeFrame	1		0	0		NineSlice=Frame
+TradeRecipientBG	R	TradeFrame
+TradeRecipientBotLeftCorner	R	TradeFrame
 TradeRecipientEnchantInset	F	Frame	TradeFrame	1		0	0		NineSlice=Frame
 TradeRecipientItem1	F	Frame	TradeFrame	1		0	0		
 TradeRecipientItem1ItemButton	F	Button	TradeRecipientItem1	1		0	0		
+TradeRecipientItem1Name	R	TradeRecipientItem1
+TradeRecipientItem1NameFrame	R	TradeRecipientItem1
+TradeRecipientItem1SlotTexture	R	TradeRecipientItem1
 TradeRecipientItem2	F	Frame	TradeFrame	1		0	0		
 TradeRecipientItem2ItemButton	F	Button	TradeRecipientItem2	1		0	0		
+TradeRecipientItem2Name	R	TradeRecipientItem2
+TradeRecipientItem2NameFrame	R	TradeRecipientItem2
+TradeRecipientItem2SlotTexture	R	TradeRecipientItem2
 TradeRecipientItem3	F	Frame	TradeFrame	1		0	0		
 TradeRecipientItem3ItemButton	F	Button	TradeRecipientItem3	1		0	0		
+TradeRecipientItem3Name	R	TradeRecipientItem3
+TradeRecipientItem3NameFrame	R	TradeRecipientItem3
+TradeRecipientItem3SlotTexture	R	TradeRecipientItem3
 TradeRecipientItem4	F	Frame	TradeFrame	1		0	0		
 TradeRecipientItem4ItemButton	F	Button	TradeRecipientItem4	1		0	0		
+TradeRecipientItem4Name	R	TradeRecipientItem4
+TradeRecipientItem4NameFrame	R	TradeRecipientItem4
+TradeRecipientItem4SlotTexture	R	TradeRecipientItem4
 TradeRecipientItem5	F	Frame	TradeFrame	1		0	0		
 TradeRecipientItem5ItemButton	F	Button	TradeRecipientItem5	1		0	0		
+TradeRecipientItem5Name	R	TradeRecipientItem5
+TradeRecipientItem5NameFrame	R	TradeRecipientItem5
+TradeRecipientItem5SlotTexture	R	TradeRecipientItem5
 TradeRecipientItem6	F	Frame	TradeFrame	1		0	0		
 TradeRecipientItem6ItemButton	F	Button	TradeRecipientItem6	1		0	0		
+TradeRecipientItem6Name	R	TradeRecipientItem6
+TradeRecipientItem6NameFrame	R	TradeRecipientItem6
+TradeRecipientItem6SlotTexture	R	TradeRecipientItem6
 TradeRecipientItem7	F	Frame	TradeFrame	1		0	0		
 TradeRecipientItem7ItemButton	F	Button	TradeRecipientItem7	1		0	0		
+TradeRecipientItem7Name	R	TradeRecipientItem7
+TradeRecipientItem7NameFrame	R	TradeRecipientItem7
+TradeRecipientItem7SlotTexture	R	TradeRecipientItem7
 TradeRecipientItemsInset	F	Frame	TradeFrame	1		0	0		NineSlice=Frame
+TradeRecipientLeftBorder	R	TradeFrame
 TradeRecipientMoneyBg	F	Frame	TradeFrame	1		120	30		
+TradeRecipientMoneyBgLeft	R	TradeRecipientMoneyBg
+TradeRecipientMoneyBgMiddle	R	TradeRecipientMoneyBg
+TradeRecipientMoneyBgRight	R	TradeRecipientMoneyBg
 TradeRecipientMoneyFrame	F	Frame	TradeFrame	1		0	0		trialErrorButton=@TradeRecipientMoneyFrameTrialErrorButton,CopperButton=@TradeRecipientMoneyFrameCopperButton,SilverButton=@TradeRecipientMoneyFrameSilverButton,GoldButton=@TradeRecipientMoneyFrameGoldButton
 TradeRecipientMoneyFrameCopperButton	F	Button	TradeRecipientMoneyFrame	1		32	13		
+TradeRecipientMoneyFrameCopperButtonText	R	TradeRecipientMoneyFrameCopperButton
 TradeRecipientMoneyFrameGoldButton	F	Button	TradeRecipientMoneyFrame	1		32	13		
+TradeRecipientMoneyFrameGoldButtonText	R	TradeRecipientMoneyFrameGoldButton
 TradeRecipientMoneyFrameSilverButton	F	Button	TradeRecipientMoneyFrame	1		32	13		
+TradeRecipientMoneyFrameSilverButtonText	R	TradeRecipientMoneyFrameSilverButton
 TradeRecipientMoneyFrameTrialErrorButton	F	Frame	TradeRecipientMoneyFrame	0		13	13		
+TradeRecipientMoneyFrameTrialErrorButtonTexture	R	TradeRecipientMoneyFrameTrialErrorButton
 TradeRecipientMoneyInset	F	Frame	TradeFrame	1		0	0		NineSlice=Frame
 TraitSearchSourceMixin	c	SpellSearchSourceMixin|Init,GetAllSourceDataEntries,GetSourceDataEntry,GetEntryDefinitionInfo,GetEntrySubTreeInfo
 TransferAccountCheckbox_OnClick	f
 TransferFactionCheckbox_OnClick	f
 TransmogAndMountDressupFrame	F	Frame		0		0	0	TransmogAndMountDressupFrameMixin	ShowMountCheckButton=CheckButton,ModelScene=ModelScene
 TransmogAndMountDressupFrameMixin	c	DressUpModelFrameBaseMixin|OnLoad,OnHide,RemoveWeapons,CheckButtonOnClick,OnDressModel,OnUpdate
+TransmogAndMountDressupFrameText	R	TransmogAndMountDressupFrame
 TransmogLocationMixin	t	Set,IsAppearance,IsIllusion,GetSlotID,GetSlotName,IsEitherHand,IsMainHand,IsOffHand,IsEqual,GetArmorCategoryID,GetLookupKey,IsSecondary
 TransmogPendingInfoMixin	t	Init
 TransmogSlotOrder	e		{ INVSLOT_HEAD, INVSLOT_SHOULDER, INVSLOT_BACK, INVSLOT_CHEST, INVSLOT_BODY, INVSLOT_TABARD, INVSLOT_WRIST, INVSLOT_HAND, INVSLOT_WAIST, INVSLOT_LEGS, INVSLOT_FEET, INVSLOT_MAINHAND, INVSLOT_OFFHAND, }
@@ -9004,6 +12906,7 @@ TruncatedButton_OnSizeChanged	f
 TruncatedTooltipFontStringWrapperMixin	t	SetText,SetTextColor,OnEnter,OnLeave
 TruncatedTooltipScript_OnEnter	f
 TruncatedTooltipScript_OnLeave	f
+TryShowAddonDialog	f
 TryUseActionButton	f
 TutorialDragAnimationFrame	F	Frame		0	DIALOG	76	76		
 TutorialDragButton	t	Show,Animate,OnUpdate,Hide
@@ -9012,15 +12915,38 @@ TutorialDragTargetFrame	F	Frame		0		76	76
 TutorialFrame	F	Frame	UIParent	0	HIGH	0	0		
 TutorialFrameAlertButton	F	Button		0	DIALOG	116	71	UIParentManagedFrameMixin	
 TutorialFrameAlertButtonBadge	F	Frame		0	TOOLTIP	53	52		
+TutorialFrameAlertButtonBadgeText	R	TutorialFrameAlertButtonBadge
+TutorialFrameArrowCurveDownLeft	R	TutorialFrame
+TutorialFrameArrowCurveDownRight	R	TutorialFrame
+TutorialFrameArrowCurveLeftDown	R	TutorialFrame
+TutorialFrameArrowCurveLeftUp	R	TutorialFrame
+TutorialFrameArrowCurveRightDown	R	TutorialFrame
+TutorialFrameArrowCurveRightUp	R	TutorialFrame
+TutorialFrameArrowCurveUpLeft	R	TutorialFrame
+TutorialFrameArrowCurveUpRight	R	TutorialFrame
+TutorialFrameArrowDown	R	TutorialFrame
+TutorialFrameArrowLeft	R	TutorialFrame
+TutorialFrameArrowRight	R	TutorialFrame
+TutorialFrameArrowUp	R	TutorialFrame
+TutorialFrameBackground	R	TutorialFrame
+TutorialFrameBottom	R	TutorialFrame
 TutorialFrameCallOut	F	Frame	TutorialFrame	0	TOOLTIP	0	0	BackdropTemplateMixin	
 TutorialFrameCloseButton	F	Button	TutorialFrame	1		0	0		
+TutorialFrameMouse	R	TutorialFrame
+TutorialFrameMouseBothClick	R	TutorialFrame
+TutorialFrameMouseLeftClick	R	TutorialFrame
+TutorialFrameMouseRightClick	R	TutorialFrame
+TutorialFrameMouseWheel	R	TutorialFrame
 TutorialFrameNextButton	F	Button	TutorialFrame	1		26	26		
 TutorialFrameNextButton_OnClick	f
 TutorialFrameOkayButton	F	Button	TutorialFrame	1		108	22		
 TutorialFramePrevButton	F	Button	TutorialFrame	1		26	26		
 TutorialFramePrevButton_OnClick	f
+TutorialFrameText	R	TutorialFrameTextScrollChildFrame
 TutorialFrameTextScrollChildFrame	F	Frame	TutorialFrameTextScrollFrame	1		1	1		
 TutorialFrameTextScrollFrame	F	ScrollFrame	TutorialFrame	1		0	0		
+TutorialFrameTitle	R	TutorialFrame
+TutorialFrameTop	R	TutorialFrame
 TutorialFrame_AlertButton_OnClick	f
 TutorialFrame_CheckBadge	f
 TutorialFrame_CheckNextPrevButtons	f
@@ -9195,6 +13121,7 @@ UIWidgetBelowMinimapContainerMixin	t	OnLoad
 UIWidgetCenterDisplayFrame	F	Frame	UIParent	0	DIALOG	0	0	WidgetCenterDisplayFrameMixin,ResizeLayoutMixin	NineSlice=Frame,TitleContainer=Frame,WidgetContainer=Frame,ExtraButton=Button,CloseButton=Button
 UIWidgetCenterDisplayFrameButtonMixin	e	OnClick	{ }
 UIWidgetCenterDisplayFrameExtraButtonMixin	e	OnClick	{ }
+UIWidgetCenterDisplayFrameText	R	UIWidgetCenterDisplayFrame
 UIWidgetCenterScreenContainerFrame	F	Frame	UIParent	0		10	10	UIWidgetCenterScreenContainerMixin,UIWidgetContainerMixin	FrontModelScene=ModelScene,BackModelScene=ModelScene
 UIWidgetCenterScreenContainerMixin	t	Layout,OnLoad
 UIWidgetContainerMixin	t	OnLoad,OnEvent,MarkDirtyLayout,MarkCleanLayout,SetModelScenesShown,OnUpdate,SetAttachedUnitAndType,RegisterForWidgetSet,UnregisterForWidgetSet,IsRegisteredForWidgetSet,RegisterTimerWidget,UnregisterTimerWidget,GatherWidgetsByWidgetTag,MarkAllWidgetsForRemoval,AnimateOutAllMarkedWidgets,RemoveAllWidgets,RemoveWidget,GetWidgetFromPools,CreateWidget,ProcessWidget,ProcessAllWidgets,GetNumWidgetsShowing,HasAnyWidgetsShowing,UpdateWidgetLayout
@@ -9557,6 +13484,7 @@ UnregisterAttributeDriver	f
 UnregisterAutoHide	f
 UnregisterStateDriver	f
 UnregisterUnitWatch	f
+UpdateAddonButton	f
 UpdateBagSlotStatus	f
 UpdateCoinPickupFrame	f
 UpdateContainerFrameAnchors	f
@@ -9573,8 +13501,10 @@ UpdateScaleForFitForOpenPanels	f
 UpdateUIElementsForClientScene	f
 UpdateUIPanelPositions	f
 UpdateUIParentPosition	f
+UpperBlackBar	R	CinematicFrame
 UseAlternateVoiceForSystemMessagesCheckButton_OnClick	f
 UseAlternateVoiceForSystemMessagesCheckButton_OnLoad	f
+UseItemByName	e		C_Item.UseItemByName
 UserEditBoxNonEmpty	f
 UserInputNonEmpty	f
 UsesGUID	f
@@ -9693,11 +13623,14 @@ VoiceActivityVolumeMixin	t	SetVolume
 VoiceChatActivateChannelPromptButtonMixin	t	OnClick
 VoiceChatActivateChannelPromptMixin	t	OnShow,OnHide,OnEvent,OnVoiceChannelActivated,Setup,ShowPrompt,CheckActivateChannel,ShouldPromptForChannelActivate,ActivateChannel
 VoiceChatChannelActivatedNotification	F	Button		1		250	52	VoiceChatChannelActivatedNotificationMixin,SocialToastMixin,BackdropTemplateMixin	
+VoiceChatChannelActivatedNotificationGlowFrame	R	VoiceChatChannelActivatedNotification
 VoiceChatChannelActivatedNotificationMixin	t	OnEvent,OnVoiceChannelActivated,ListenForChannelActivation,Setup
 VoiceChatDotsMixin	t	OnLoad,PlayAnimation,StopAnimation
 VoiceChatHeadsetButtonMixin	t	OnLoad,OnEvent,VoiceChannelIDMatches,VoiceChannelInfoMatches,OnVoiceChannelJoined,OnVoiceChannelRemoved,OnVoiceChannelActivated,OnVoiceChannelDeactivated,ClearPendingState,OnVoiceChatPendingChannelJoinState,OnVoiceChatError,OnClick,SetOnClickCallback,SetVoiceChannel,ClearVoiceChannel,GetVoiceChannel,GetVoiceChannelID,SetChannelType,GetChannelType,GetClubID,GetStreamID,SetCommunityInfo,IsCommunityChannel,SetVoiceActive,IsVoiceActive,GetChannelName,SetChannelName,OnEnter,OnLeave,GetClubErrorReason,ShowTooltip,ShouldShow,ShouldEnable,Update
 VoiceChatHeadsetMixin	t	SetCommunityInfo,SetChannelType,SetChannelName,SetVoiceChannel,SetOnClickCallback,SetPendingState
 VoiceChatPromptActivateChannel	F	Button		1		250	70	VoiceChatActivateChannelPromptMixin,SocialToastMixin,BackdropTemplateMixin	AcceptButton=Button
+VoiceChatPromptActivateChannelGlowFrame	R	VoiceChatPromptActivateChannel
+VoiceChatPromptActivateChannelText	R	VoiceChatPromptActivateChannel
 VoiceChatTranscriptionButtonMixin	t	OnLoad,OnEvent,VoiceChannelIDMatches,OnVoiceChannelRemoved,OnVoiceChannelActivated,OnVoiceChannelDeactivated,OnVoiceChannelTranscribingChanged,ClearPendingState,OnVoiceChatError,OnClick,SetOnClickCallback,SetVoiceChannel,ClearVoiceChannel,GetVoiceChannel,GetVoiceChannelID,SetVoiceActive,SetTranscriptionActive,IsVoiceActive,IsTranscriptionActive,OnEnter,OnLeave,OnShow,OnHide,ShowTooltip,ShouldEnable,Update
 VoiceChatTranscriptionMixin	t	SetVoiceChannel,SetPendingState
 VoiceChat_ToggleDeafenedFromUserAction	f
@@ -9770,6 +13703,7 @@ WardrobeOutfitCheckAppearancesMixin	e	OnShow,OnHide,OnEvent,OnUpdate	{ }
 WardrobeOutfitDropdownMixin	e	OnLoad,SetSelectedOutfitID,GetSelectedOutfitID,OnShow,SelectOutfit,OnHide,OnEvent,UpdateSaveButton,OnOutfitSaved,OnOutfitModified,InitOutfitDropdown,NewOutfit,GetLastOutfitID,IsOutfitDressed,ShouldReplaceInvalidSources	{ }
 WardrobeOutfitEditFrame	F	Frame	UIParent	0	DIALOG	320	174	WardrobeOutfitEditFrameMixin	Border=Frame,EditBox=EditBox,AcceptButton=Button,CancelButton=Button,DeleteButton=Button
 WardrobeOutfitEditFrameMixin	e	ShowForOutfit,OnDelete,OnAccept	{ }
+WardrobeOutfitEditFrameText	R	WardrobeOutfitEditFrame
 WardrobeOutfitManager	e	NewOutfit,NameOutfit,ShowPopup,ClosePopups,StartOutfitSave,EvaluateAppearance,EvaluateAppearances,EvaluateSaveState,ContinueWithSave,SaveLastOutfit,OverwriteOutfit	{ }
 WarfrontsPartyPose_LoadUI	f
 WarlockPowerBar	t	OnLoad,OnEvent,UpdatePower,UnitPower
@@ -9784,10 +13718,27 @@ WeeklyRewards_ShowUI	f
 WhiteNormalNumberFont	o
 WhoFrame	F	Frame	FriendsFrame	0		0	0		ScrollBox=Frame,ScrollBar=EventFrame
 WhoFrameAddFriendButton	F	Button	WhoFrame	1		120	22	UIButtonFitToTextBehaviorMixin	
+WhoFrameAddFriendButtonText	R	WhoFrameAddFriendButton
 WhoFrameColumnHeader1	F	Button	WhoFrame	1		0	0		
+WhoFrameColumnHeader1HighlightTexture	R	WhoFrameColumnHeader1
+WhoFrameColumnHeader1Left	R	WhoFrameColumnHeader1
+WhoFrameColumnHeader1Middle	R	WhoFrameColumnHeader1
+WhoFrameColumnHeader1Right	R	WhoFrameColumnHeader1
 WhoFrameColumnHeader2	F	Button	WhoFrame	1		0	0		
+WhoFrameColumnHeader2HighlightTexture	R	WhoFrameColumnHeader2
+WhoFrameColumnHeader2Left	R	WhoFrameColumnHeader2
+WhoFrameColumnHeader2Middle	R	WhoFrameColumnHeader2
+WhoFrameColumnHeader2Right	R	WhoFrameColumnHeader2
 WhoFrameColumnHeader3	F	Button	WhoFrame	1		0	0		
+WhoFrameColumnHeader3HighlightTexture	R	WhoFrameColumnHeader3
+WhoFrameColumnHeader3Left	R	WhoFrameColumnHeader3
+WhoFrameColumnHeader3Middle	R	WhoFrameColumnHeader3
+WhoFrameColumnHeader3Right	R	WhoFrameColumnHeader3
 WhoFrameColumnHeader4	F	Button	WhoFrame	1		0	0		
+WhoFrameColumnHeader4HighlightTexture	R	WhoFrameColumnHeader4
+WhoFrameColumnHeader4Left	R	WhoFrameColumnHeader4
+WhoFrameColumnHeader4Middle	R	WhoFrameColumnHeader4
+WhoFrameColumnHeader4Right	R	WhoFrameColumnHeader4
 WhoFrameColumn_SetWidth	f
 WhoFrameDropdown	F	DropdownButton	WhoFrameColumnHeader2	1		0	0	WowStyle1DropdownMixin	
 WhoFrameDropdown_OnEnter	f
@@ -9798,8 +13749,11 @@ WhoFrameEditBox	F	EditBox	WhoFrame	1	HIGH	296	32
 WhoFrameEditBoxInset	F	Frame	WhoFrame	1		0	0		NineSlice=Frame
 WhoFrameEditBox_OnEnterPressed	f
 WhoFrameGroupInviteButton	F	Button	WhoFrame	1		120	22	UIButtonFitToTextBehaviorMixin	
+WhoFrameGroupInviteButtonText	R	WhoFrameGroupInviteButton
 WhoFrameListInset	F	Frame	WhoFrame	1	MEDIUM	0	0		NineSlice=Frame
+WhoFrameTotals	R	WhoFrameListInset
 WhoFrameWhoButton	F	Button	WhoFrame	1		85	22	UIButtonFitToTextBehaviorMixin	
+WhoFrameWhoButtonText	R	WhoFrameWhoButton
 WhoFrame_GetDefaultWhoCommand	f
 WhoListButtonMixin	t	OnClick,OnEnter
 WhoListButton_SetSelected	f
@@ -9819,7 +13773,10 @@ WorldMapActivityTrackerMixin	c	BountyFrameMixin|OnLoad,OnEvent,Refresh,TryShowin
 WorldMapBountyBoardMixin	c	BountyFrameMixin|OnLoad,OnEvent,OnShow,SetMapAreaID,IsWorldQuestCriteriaForSelectedBounty,Clear,HideHelpTips,Refresh,SetLockedType,AnchorBountyTab,RefreshBountyTabs,RefreshSelectedBounty,RefreshSelectedBountyObjectives,ShowQuestObjectiveMarkers,CalculateBountySubObjectives,SetSelectedBountyIndex,GetSelectedBountyIndex,ShowBountyTooltip,SetTooltipOwner,ShowLockedByQuestTooltip,ShowLockedByNoBountiesTooltip,OnEnter,OnLeave,OnTabEnter,OnTabLeave,OnTabClick,CalculateNumActivitiesForSelectedBountyByMap,TryShowingIntroTutorial,TryShowingCompletionTutorial,AreBountiesAvailable
 WorldMapFloorNavigationFrameMixin	e	RefreshMenu,Refresh,ShouldShowTrackingIconOnFloor	{ }
 WorldMapFrame	F	Frame	UIParent	1		0	0	QuestLogOwnerMixin,WorldMapMixin,MapCanvasMixin	BlackoutFrame=Frame,BorderFrame=Frame,TitleCanvasSpacerFrame=Frame,ScrollContainer=ScrollFrame
+WorldMapFrameBg	R	WorldMapFrame
 WorldMapFrameCloseButton	F	Button	WorldMapFrame	1		0	0		
+WorldMapFramePortrait	R	WorldMapFrame
+WorldMapFrameTitleText	R	WorldMapFrame
 WorldMapMixin	t	SetupTitle,SynchronizeDisplayState,Minimize,Maximize,SetTutorialButtonShown,CheckAndShowTutorialTooltip,CheckAndHideTutorialHelpInfo,SetupMinimizeMaximizeButton,IsMaximized,OnLoad,OnEvent,AddStandardDataProviders,AddOverlayFrames,OnMapChanged,OnShow,OnHide,RefreshOverlayFrames,AddOverlayFrame,SetOverlayFrameLocation,UpdateMaximizedSize,UpdateSpacerFrameAnchoring,AttachQuestLog,SetHighlightedQuestID,ClearHighlightedQuestID,SetFocusedQuestID,ClearFocusedQuestID,PingQuestID
 WorldMapNavBarButtonMixin	e	GetDropdownList,OnClick	{ }
 WorldMapNavBarMixin	e	OnLoad,GoToMap,Refresh	{ }
@@ -9904,6 +13861,7 @@ ZoneHoldDuration	e		1.0
 ZoneLabelDataProviderMixin	c	MapCanvasDataProviderMixin|OnAdded,RemoveAllData,RefreshAllData,OnCanvasPanChanged,MarkActiveAreasDirty,EvaluateBestAreaTrigger,OnFadeOutFinished,OnFadeInFinished,CalculateAnchorsForAreaTrigger,OnAreaEnclosedChanged,AddZone,AddTopLevelAreaTrigger
 ZoneTextFont	o
 ZoneTextFrame	F	Frame	UIParent	1	LOW	128	128		
+ZoneTextString	R	ZoneTextFrame
 ZoneText_Clear	f
 ZoneText_OnEvent	f
 ZoneText_OnLoad	f
@@ -9925,7 +13883,10 @@ message	f
 nop	f
 parentBottomButtons	F	Frame	CompactRaidFrameManagerDisplayFrame	0		222	40		
 parentBottomButtonsLeaveInstanceGroupButton	F	Button	parentBottomButtons	1		160	24	LeaveInstanceGroupButtonMixin,UIButtonFitToTextBehaviorMixin	
+parentBottomButtonsLeaveInstanceGroupButtonText	R	parentBottomButtonsLeaveInstanceGroupButton
 parentBottomButtonsLeavePartyButton	F	Button	parentBottomButtons	1		160	24	LeavePartyButtonMixin,UIButtonFitToTextBehaviorMixin	
+parentBottomButtonsLeavePartyButtonText	R	parentBottomButtonsLeavePartyButton
+parentLabel	R	GuildControlUIRankSettingsFrameGoldBox
 print	f
 rtable	e		{ next = RestrictedTable_next; pairs = RestrictedTable_pairs; ipairs = RestrictedTable_ipairs; unpack = RestrictedTable_unpack; newtable = RestrictedTable_create; maxn = RestrictedTable_maxn; insert = RestrictedTable_insert; remove = RestrictedTable_remove; sort = RestrictedTable_sort; concat = RestrictedTable_concat; wipe = RestrictedTable_wipe; type = RestrictedTable_type; rtgsub = RestrictedTable_rtgsub; }
 setglobal	f
@@ -9940,6 +13901,7 @@ tIndexOf	f
 tInsertUnique	f
 tInvert	f
 tUnorderedRemove	f
+tomtest	R	TutorialTextBorder
 tostringall	f
 ]=],
     intrinsics = {

@@ -75,9 +75,4 @@ do
   function ShowUIPanel(frame)
     if type(frame) == "table" and type(frame.Show) == "function" then frame:Show() end
   end
-
-  if not rawget(_G, "__SKV_BLIZZARD_UI") and rawget(_G, "SettingsPanel") == nil then
-    local panel = CreateFrame("Frame", "SettingsPanel", UIParent)
-    panel:Hide()
-  end
 end

@@ -725,7 +725,9 @@ do
     if type(target) ~= "string" then return nil end
     local byId = __SKV_FRAMES_BY_ID[target]
     if byId ~= nil then return byId end
-    local global = rawget(_G, target)
+    -- A frame of Blizzard's start-up set that the base UI carries is made
+    -- when something first names it, an anchor as much as a read.
+    local global = model.namedGlobal(target)
     if type(global) == "table" then return global end
     return nil
   end

@@ -227,12 +227,17 @@ do
     end
     return rawget(_G, name)
   end
+  -- The carried lines' handlers keep only the world's own functions.
+  local carriedWorldFunction = function() return false end
   function xml.carryTemplates(lineOf, intrinsics, worldFunction)
     local lowerAscii = string.lower
+    carriedWorldFunction = worldFunction
     model.carriedTemplate = function(name)
       local key = lowerAscii(name)
-      -- "@" starts the carried fonts' lines, which are no templates.
-      if frameTags[key] or key:sub(1, 1) == "@" or __SKV_TEMPLATES[name] ~= nil then return nil end
+      -- "@" and "#" start the carried fonts' and frames' lines, which are
+      -- no templates.
+      local first = key:sub(1, 1)
+      if frameTags[key] or first == "@" or first == "#" or __SKV_TEMPLATES[name] ~= nil then return nil end
       local line = lineOf(key)
       local el, file
       if line then el, file = carriedLine(line, worldFunction) end
@@ -413,6 +418,9 @@ do
     model.locateNextFrame(elementLocation(ctx, el))
     local object = CreateFrame(typeName, name, owner)
     if ctx.hideFromGlobalEnv and type(name) == "string" and name ~= "" then rawset(_G, name, previous) end
+    -- A carried frame's XML never takes a name the world or an addon has
+    -- already given a value.
+    if ctx.keepNamed and previous ~= nil then rawset(_G, name, previous) end
     if ctx.addToSecureEnv and type(name) == "string" and name ~= "" then __SKV_SECURE_ENVIRONMENT[name] = object end
     if ctx.forbidden then object._forbidden = true end
     if isRegionType then
@@ -535,13 +543,32 @@ do
   local skippedAttributes = { name = true, inherits = true, virtual = true, intrinsic = true, parent = true,
     parentkey = true, parentarray = true, mixin = true, securemixin = true, useatlassize = true }
 
+  -- A carried mixin's stand-in function (which answers nothing) never
+  -- hides what the object itself has there: a field, or a method of its
+  -- type (asked without the documented stubs behind them).
+  local getmetatable = getmetatable
+  local function hasOwn(object, key)
+    if rawget(object, key) ~= nil then return true end
+    local meta = getmetatable(object)
+    local methods = type(meta) == "table" and meta.__index
+    return type(methods) == "table" and rawget(methods, key) ~= nil
+  end
+  local function mixInCarried(object, mixin, isCarriedStub)
+    for key, value in pairs(mixin) do
+      if not (isCarriedStub(value) and hasOwn(object, key)) then object[key] = value end
+    end
+  end
+
   function xml.applyMixins(object, names, ctx, el)
     if names == nil then return end
     for name in eachName(names) do
       -- A mixin of Blizzard's start-up code that the base UI carries is
       -- made at its first read.
       local mixin = model.namedGlobal(name)
-      if type(mixin) == "table" then
+      local isCarriedStub = model.isCarriedStub
+      if type(mixin) == "table" and isCarriedStub then
+        mixInCarried(object, mixin, isCarriedStub)
+      elseif type(mixin) == "table" then
         Mixin(object, mixin)
       else
         warn(ctx, el, "Mixin '" .. name .. "' of " .. describe(object) .. " doesn't exist when it loads")
@@ -770,6 +797,29 @@ do
         end)
       end
     end
+  end
+
+  -- A carried frame's XML ("#" and its name, the file, the element) applied
+  -- to the frame made for it: its templates, attributes, keyed and named
+  -- parts at every depth, as its file builds them, then the OnLoad of the
+  -- world's own functions among its handlers.
+  function xml.applyCarriedFrame(object, line)
+    local el, file = carriedLine(line, carriedWorldFunction)
+    if not el then return false end
+    local ctx = xml.newContext(file)
+    ctx.keepNamed = true
+    withTextChangesHeld(function()
+      build(function()
+        local intrinsic = __SKV_XML_INTRINSICS[lower(el.tag)]
+        if intrinsic then applyTemplateList(object, intrinsic.template, ctx, el) end
+        local inherits = attrOf(el, "inherits")
+        if inherits then applyTemplateList(object, inherits, ctx, el) end
+        applyElement(object, el, ctx)
+        ctx.loads[#ctx.loads + 1] = object
+      end)
+      finish(ctx)
+    end)
+    return true
   end
 
   function __SKV_ApplyTemplates(object, list, callerLocation)

@@ -77,6 +77,58 @@ do
   NineSliceLayouts = {}
   for _, name in ipairs(layoutNames) do NineSliceLayouts[name] = { _name = name } end
 
+  -- The pieces a layout may name, in the order they are laid out: the
+  -- corners at the container's corners, each edge between its two corners,
+  -- the centre between the top-left and bottom-right corners.
+  local pieceOrder = {
+    { "TopLeftCorner", "TOPLEFT" }, { "TopRightCorner", "TOPRIGHT" }, { "BottomLeftCorner", "BOTTOMLEFT" },
+    { "BottomRightCorner", "BOTTOMRIGHT" },
+    { "TopEdge", "TOPLEFT", "TOPRIGHT", "TopLeftCorner", "TopRightCorner" },
+    { "BottomEdge", "BOTTOMLEFT", "BOTTOMRIGHT", "BottomLeftCorner", "BottomRightCorner" },
+    { "LeftEdge", "TOPLEFT", "BOTTOMLEFT", "TopLeftCorner", "BottomLeftCorner" },
+    { "RightEdge", "TOPRIGHT", "BOTTOMRIGHT", "TopRightCorner", "BottomRightCorner" },
+    { "Center", "TOPLEFT", "BOTTOMRIGHT", "TopLeftCorner", "BottomRightCorner", "BOTTOMRIGHT", "TOPLEFT" },
+  }
+  -- The container's piece: its own look-up's, else its key's, else a new
+  -- texture under that key.
+  local function pieceOf(container, name)
+    if type(container.GetNineSlicePiece) == "function" then
+      local piece = container:GetNineSlicePiece(name)
+      if piece then return piece, true end
+    end
+    local piece = rawget(container, name)
+    if piece then return piece, true end
+    piece = container:CreateTexture()
+    container[name] = piece
+    return piece, false
+  end
+  local function layOutPiece(container, layout, entry, textureKit)
+    local name, point, relativePoint, first, second = entry[1], entry[2], entry[3], entry[4], entry[5]
+    local pieceLayout = layout[name]
+    if type(pieceLayout) ~= "table" then return end
+    local piece, existed = pieceOf(container, name)
+    if not existed then
+      piece:SetDrawLayer(container.layoutTextureLayer or pieceLayout.layer or "BORDER",
+        container.layoutTextureSubLevel or pieceLayout.subLevel)
+    end
+    piece:ClearAllPoints()
+    if not first then
+      piece:SetPoint(pieceLayout.point or point, container, pieceLayout.relativePoint or point, pieceLayout.x, pieceLayout.y)
+    else
+      piece:SetPoint(point, (pieceOf(container, first)), entry[6] or relativePoint, pieceLayout.x, pieceLayout.y)
+      piece:SetPoint(relativePoint, (pieceOf(container, second)), entry[7] or point, pieceLayout.x1, pieceLayout.y1)
+    end
+    -- The art is the install's: a piece whose atlas it doesn't know (or
+    -- whose kit doesn't fit its name) keeps none.
+    local finalName = rawget(_G, "GetFinalNameFromTextureKit")
+    if type(pieceLayout.atlas) == "string" and type(finalName) == "function" then
+      local ok, atlas = pcall(finalName, pieceLayout.atlas, textureKit)
+      local info = ok and type(atlas) == "string" and C_Texture and C_Texture.GetAtlasInfo
+        and C_Texture.GetAtlasInfo(atlas)
+      if info then piece:SetAtlas(atlas, true) end
+    end
+  end
+
   NineSliceUtil = {}
   function NineSliceUtil.ApplyLayout(container, layout, textureKit)
     if type(container) ~= "table" or type(layout) ~= "table" then
@@ -85,6 +137,7 @@ do
     container._nineSliceLayout = layout._name or "CustomLayout"
     container._nineSliceTextureKit = textureKit
     changedFrames[container] = true
+    for _, entry in ipairs(pieceOrder) do layOutPiece(container, layout, entry, textureKit) end
   end
   function NineSliceUtil.ApplyLayoutByName(container, name, textureKit)
     local layout = NineSliceLayouts[name]
