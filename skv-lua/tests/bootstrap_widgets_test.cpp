@@ -365,11 +365,11 @@ TEST_F(BootstrapWidgets, MessageFramesLayOutOnlyWhatTheyShowWhenRead) {
     expect_cases({
         {"local f = CreateFrame('MessageFrame', nil, UIParent) f:SetSize(400, 1000) f:SetFont('Fonts\\\\FRIZQT__.TTF', 12)"
          " f:Hide() HIDDEN = f local frames = #__SKV_FRAMES MEASURED = 0"
-         " for i = 1, 100000 do f:AddMessage('message ' .. i) end __SKV_LayOutMessageFrames(true)"
+         " for i = 1, 100000 do f:AddMessage('message ' .. i) end"
          " return (#__SKV_FRAMES - frames) .. ' ' .. MEASURED .. ' ' .. tostring(#f._messages <= 800)",
          "0 0 true"},
-        // Shown and drawn, it holds the newest messages that fit, each measured once.
-        {"MEASURED = 0 HIDDEN:Show() __SKV_LayOutMessageFrames(true) local measured, lines = MEASURED, HIDDEN._messages"
+        // Shown and read, it holds the newest messages that fit, each measured once.
+        {"MEASURED = 0 HIDDEN:Show() HIDDEN:GetFontStringByID(nil) local measured, lines = MEASURED, HIDDEN._messages"
          " local n, h = #lines, lines[1].line:GetStringHeight()"
          " return tostring(measured == n + 1 and n * h <= 1000 and (n + 1) * h > 1000) .. ' ' .. lines[n].line:GetText()"
          " .. ' ' .. tostring(lines[1].line:GetText() == 'message ' .. (100001 - n))",
