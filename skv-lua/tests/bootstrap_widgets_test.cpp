@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "frame_world_support.h"
+#include "skv/lua/frames/frame_bridge.h"
+#include "skv/lua/world/world_operations.h"
 
 namespace skv::lua {
 namespace {
@@ -381,6 +385,29 @@ TEST_F(BootstrapWidgets, MessageFramesLayOutOnlyWhatTheyShowWhenRead) {
          " .. ' ' .. f:GetNumMessages() .. ' ' .. f:GetMessageInfo(1)",
          "true 1000 line 1"},
     });
+}
+
+// The drawn frame's sync lays out the shown frames whose messages arrived
+// since, so the screen draws their lines; a hidden frame's wait for a read
+// of every frame, or for the frame to be shown.
+TEST_F(BootstrapWidgets, TheHostsReadsLayOutTheMessagesTheyFind) {
+    lua("SHOWN = CreateFrame('MessageFrame', 'ShownMessages', UIParent) SHOWN:SetSize(200, 100)"
+        " HIDDEN = CreateFrame('MessageFrame', 'HiddenMessages', UIParent) HIDDEN:SetSize(200, 100) HIDDEN:Hide()"
+        " for i = 1, 3 do SHOWN:AddMessage('shown ' .. i) HIDDEN:AddMessage('hidden ' .. i) end");
+    const auto lines_of = [](const FrameLayoutDag& store, const std::string& parent) {
+        std::vector<std::string> texts;
+        for (const auto& [name, record] : store.frames()) {
+            if (record.parent == parent && record.shown && record.text) texts.push_back(*record.text);
+        }
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    FrameLayoutDag store;
+    sync_visible_records(world, store);
+    EXPECT_EQ(lines_of(store, "ShownMessages"), (std::vector<std::string>{"shown 1", "shown 2", "shown 3"}));
+    EXPECT_EQ(lua("return #HIDDEN._messages .. ' ' .. tostring(HIDDEN._messages[1].line)"), "3 nil");
+    sync_frames_from_lua(world, store);
+    EXPECT_EQ(lua("return tostring(HIDDEN._messages[3].line:GetText())"), "hidden 3");
 }
 
 // Laid out once after many messages, a frame shows what it would have shown
