@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bootstrap_test_support.h"
+#include "skv/lua/frames/frame_bridge.h"
 
 namespace skv::lua {
 namespace {
@@ -250,6 +251,32 @@ TEST_F(BootstrapUtility, TheDefaultChatFrameIsTheMessageFrameChatFrame1) {
                    "DEFAULT_CHAT_FRAME:AddMessage('hi', 1, 0, 0)");
     EXPECT_EQ(world.take_printed_lines(), (std::vector<std::string>{"hi"}));
     EXPECT_EQ(evaluate(world, "HOOKED"), "hi");
+}
+
+// Its lines stay in its history as a scrolling message frame's do, and
+// still reach the console, which the game screen draws in its place: it
+// lays out no line of its own there.
+TEST_F(BootstrapUtility, TheDefaultChatFrameKeepsItsLinesAndEchoesThem) {
+    world.take_printed_lines();
+    run_lua(world, "DEFAULT_CHAT_FRAME:AddMessage('one', 1, 0, 0) DEFAULT_CHAT_FRAME:AddMessage('two') ChatFrame1:AddMessage(3)");
+    EXPECT_EQ(world.take_printed_lines(), (std::vector<std::string>{"one", "two", "3"}));
+    expect_cases({
+        {"ChatFrame1:GetNumMessages() .. ' ' .. ChatFrame1:GetMessageInfo(1) .. ' ' .. select(2, ChatFrame1:GetMessageInfo(1))"
+         " .. ' ' .. ChatFrame1:GetMessageInfo(3)",
+         "3 one 1 3"},
+        {"(function() ChatFrame1:SetScrollAllowed(true) ChatFrame1:ScrollUp() return ChatFrame1:GetScrollOffset() .. ' '"
+         " .. ChatFrame1:GetMaxScrollRange() end)()",
+         "1 2"},
+        {"(function() ChatFrame1:SetMaxLines(2) return ChatFrame1:GetNumMessages() .. ' ' .. ChatFrame1:GetMessageInfo(1) end)()",
+         "2 two"},
+        {"(function() ChatFrame1:Clear() return ChatFrame1:GetNumMessages() .. ' ' .. ChatFrame1:GetScrollOffset() end)()",
+         "0 0"},
+    });
+    run_lua(world, "for i = 1, 5 do DEFAULT_CHAT_FRAME:AddMessage('line ' .. i) end");
+    EXPECT_EQ(world.take_printed_lines().size(), 5u);
+    FrameLayoutDag store;
+    sync_frames_from_lua(world, store);
+    for (const auto& [name, record] : store.frames()) EXPECT_NE(record.parent, std::optional<std::string>("ChatFrame1")) << name;
 }
 
 TEST_F(BootstrapUtility, MirrorsANewDefaultChatFrameOnce) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "frame_world_support.h"
+#include "skv/lua/frames/frame_bridge.h"
+#include "skv/lua/world/world_operations.h"
 
 namespace skv::lua {
 namespace {
@@ -242,7 +246,7 @@ TEST_F(BootstrapWidgets, MessageFramesFadeAndStack) {
         {"return tostring(select(1, __SKV_MessageFramesWork()))", "true"},
         {"__SKV_TickSimulation(0.5) return tostring(MF:HasMessageByID('m')) .. tostring(__SKV_MESSAGE_FRAMES[MF])", "falsenil"},
         {"MF:AddMessage('a', 1, 0, 0, 1, 'a') MF:AddMessage('b') MF:AddMessage('a2', nil, nil, nil, nil, 'a')"
-         " return MF._messages[#MF._messages].id .. ' ' .. MF._messages[#MF._messages].line:GetText()"
+         " __SKV_LayOutMessageFrames() return MF._messages[#MF._messages].id .. ' ' .. MF._messages[#MF._messages].line:GetText()"
          " .. ' ' .. select(2, __SKV_MessageFramesWork())",
          "a a2 2"},
         {"local f = CreateFrame('MessageFrame') return f:GetInsertMode() .. tostring(f:GetFading()) .. f:GetTimeVisible()",
@@ -334,14 +338,15 @@ TEST_F(BootstrapWidgets, ObjectsMadeBeforeTheTypesTakeTheirMethods) {
 TEST_F(BootstrapWidgets, MessageFramesKeepWhatFitsTheirHeight) {
     expect_cases({
         {"local f = CreateFrame('MessageFrame') f:SetSize(200, 40) f:SetFont('Fonts\\\\FRIZQT__.TTF', 14) f:SetTimeVisible(10)"
-         " f:AddMessage('one') f:AddMessage('two') f:AddMessage('three') local out = {}"
+         " f:AddMessage('one') f:AddMessage('two') f:AddMessage('three') __SKV_LayOutMessageFrames() local out = {}"
          " for _, m in ipairs(f._messages) do out[#out + 1] = m.line:GetText() end"
          " local _, relative, _, _, y = f._messages[1].line:GetPoint(1)"
          " return table.concat(out, ',') .. ' ' .. tostring(relative == f and y == f._messages[2].line:GetStringHeight())",
          "two,three true"},
         // A line that doesn't fit ends the stack: no older one shows above a gap.
         {"local f = CreateFrame('MessageFrame') f:SetSize(200, 55) f:SetFont('Fonts\\\\FRIZQT__.TTF', 14)"
-         " f:AddMessage('old') f:AddMessage('two\\nrows') f:AddMessage('new\\nrows') local out = {}"
+         " f:AddMessage('old') f:AddMessage('two\\nrows') f:AddMessage('new\\nrows') __SKV_LayOutMessageFrames()"
+         " local out = {}"
          " for _, m in ipairs(f._messages) do out[#out + 1] = (m.line:GetText():gsub('\\n', '/')) end"
          " return table.concat(out, ',')",
          "new/rows"},
@@ -350,6 +355,91 @@ TEST_F(BootstrapWidgets, MessageFramesKeepWhatFitsTheirHeight) {
          " wide:SetText('abcdefgh') return tostring(s:GetWidth() == wide:GetStringWidth()) .. ' ' .. s:GetHeight()",
          "true 14"},
     });
+}
+
+// A message frame lays its messages out when something reads or draws what
+// it shows, not as each arrives: a loop of messages into a hidden frame
+// makes no line and measures nothing, and once read, a frame measures only
+// the lines it has room for.
+TEST_F(BootstrapWidgets, MessageFramesLayOutOnlyWhatTheyShowWhenRead) {
+    lua(R"(
+        MEASURED = 0
+        local measure = __host_text_metrics
+        __host_text_metrics = function(...) MEASURED = MEASURED + 1 return measure(...) end)");
+    expect_cases({
+        {"local f = CreateFrame('MessageFrame', nil, UIParent) f:SetSize(400, 1000) f:SetFont('Fonts\\\\FRIZQT__.TTF', 12)"
+         " f:Hide() HIDDEN = f local frames = #__SKV_FRAMES MEASURED = 0"
+         " for i = 1, 100000 do f:AddMessage('message ' .. i) end"
+         " return (#__SKV_FRAMES - frames) .. ' ' .. MEASURED .. ' ' .. tostring(#f._messages <= 800)",
+         "0 0 true"},
+        // Shown and read, it holds the newest messages that fit, each measured once.
+        {"MEASURED = 0 HIDDEN:Show() HIDDEN:GetFontStringByID(nil) local measured, lines = MEASURED, HIDDEN._messages"
+         " local n, h = #lines, lines[1].line:GetStringHeight()"
+         " return tostring(measured == n + 1 and n * h <= 1000 and (n + 1) * h > 1000) .. ' ' .. lines[n].line:GetText()"
+         " .. ' ' .. tostring(lines[1].line:GetText() == 'message ' .. (100001 - n))",
+         "true message 100000 true"},
+        {"local f = CreateFrame('ScrollingMessageFrame', nil, UIParent) f:SetSize(300, 30) f:SetMaxLines(1000)"
+         " f:SetFont('Fonts\\\\FRIZQT__.TTF', 12) local frames = #__SKV_FRAMES MEASURED = 0"
+         " for i = 1, 1000 do f:AddMessage('line ' .. i) end local shown = f:GetNumVisibleLines()"
+         " return tostring(shown > 0 and MEASURED <= shown + 1 and #__SKV_FRAMES - frames <= shown + 1)"
+         " .. ' ' .. f:GetNumMessages() .. ' ' .. f:GetMessageInfo(1)",
+         "true 1000 line 1"},
+    });
+}
+
+// The drawn frame's sync lays out the shown frames whose messages arrived
+// since, so the screen draws their lines; a hidden frame's wait for a read
+// of every frame, or for the frame to be shown.
+TEST_F(BootstrapWidgets, TheHostsReadsLayOutTheMessagesTheyFind) {
+    lua("SHOWN = CreateFrame('MessageFrame', 'ShownMessages', UIParent) SHOWN:SetSize(200, 100)"
+        " HIDDEN = CreateFrame('MessageFrame', 'HiddenMessages', UIParent) HIDDEN:SetSize(200, 100) HIDDEN:Hide()"
+        " for i = 1, 3 do SHOWN:AddMessage('shown ' .. i) HIDDEN:AddMessage('hidden ' .. i) end");
+    const auto lines_of = [](const FrameLayoutDag& store, const std::string& parent) {
+        std::vector<std::string> texts;
+        for (const auto& [name, record] : store.frames()) {
+            if (record.parent == parent && record.shown && record.text) texts.push_back(*record.text);
+        }
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    FrameLayoutDag store;
+    sync_visible_records(world, store);
+    EXPECT_EQ(lines_of(store, "ShownMessages"), (std::vector<std::string>{"shown 1", "shown 2", "shown 3"}));
+    EXPECT_EQ(lua("return #HIDDEN._messages .. ' ' .. tostring(HIDDEN._messages[1].line)"), "3 nil");
+    sync_frames_from_lua(world, store);
+    EXPECT_EQ(lua("return tostring(HIDDEN._messages[3].line:GetText())"), "hidden 3");
+}
+
+// Laid out once after many messages, a frame shows what it would have shown
+// laid out after each: the lines that fit, a message re-added by its id
+// moved to the newest place, the ones past their time gone.
+TEST_F(BootstrapWidgets, MessageFramesShowTheSameLaidOutLateAsAtEachMessage) {
+    lua(R"(
+        function SHOWN_AFTER(eachTime)
+          __SKV_CLOCK_TIME = 0
+          local f = CreateFrame('MessageFrame', nil, UIParent)
+          f:SetSize(200, 75) f:SetFont('Fonts\\FRIZQT__.TTF', 14) f:SetTimeVisible(5) f:SetFadeDuration(1)
+          local steps = {
+            { 'old' }, { 'gone soon' }, { 'wrapped\ninto\nthree' }, { 'kept', 'k' }, { 'late' },
+            { 'two\nrows' }, { 'kept again', 'k' }, { 'newest' },
+          }
+          for i, step in ipairs(steps) do
+            if i == 3 then __SKV_CLOCK_TIME = 5.5 end
+            f:AddMessage(step[1], nil, nil, nil, nil, step[2])
+            if eachTime then __SKV_LayOutMessageFrames() end
+          end
+          __SKV_CLOCK_TIME = 6.2
+          __SKV_TickSimulation(0)
+          local out = {}
+          for _, m in ipairs(f._messages) do
+            local _, _, _, _, y = m.line:GetPoint(1)
+            out[#out + 1] = (m.line:GetText():gsub('\n', '/')) .. '@' .. y .. ':' .. m.line._alpha
+          end
+          return table.concat(out, ' ') .. ' ' .. tostring(f:HasMessageByID('k'))
+        end)");
+    const std::string each = lua("return SHOWN_AFTER(true)");
+    EXPECT_EQ(lua("return SHOWN_AFTER(false)"), each);
+    EXPECT_NE(each.find("kept again"), std::string::npos) << each;
 }
 
 // Without Blizzard's UI, whose code makes it, a scrolling message frame
@@ -364,7 +454,7 @@ TEST_F(BootstrapWidgets, ScrollingMessageFramesKeepAHistoryToScroll) {
         {"return SMF:GetNumVisibleLines() .. ' ' .. SMF._messages[#SMF._messages].line:GetText()", "2 line 8"},
         // Scrolling is the frame's to allow; back from the newest line.
         {"SMF:ScrollUp() local before = SMF:GetScrollOffset() SMF:SetScrollAllowed(true) SMF:ScrollUp() SMF:ScrollUp()"
-         " return before .. ' ' .. SMF:GetScrollOffset() .. ' ' .. SMF._messages[#SMF._messages].line:GetText()",
+         " __SKV_LayOutMessageFrames() return before .. ' ' .. SMF:GetScrollOffset() .. ' ' .. SMF._messages[#SMF._messages].line:GetText()",
          "0 2 line 6"},
         {"SMF:AddMessage('line 9') return SMF:GetScrollOffset() .. ' ' .. SMF._messages[#SMF._messages].line:GetText()",
          "3 line 6"},

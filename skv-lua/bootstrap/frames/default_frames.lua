@@ -26,21 +26,26 @@ do
     -- Minimap-button libraries anchor their buttons to the map itself.
     Minimap = CreateFrame("Minimap", "Minimap", MinimapCluster)
     Minimap:SetAllPoints(MinimapCluster)
-    -- The default chat window, a message frame of the game's name. Its lines
-    -- go to the console, from which the game screen draws them in its place.
+    -- The default chat window, a message frame of the game's name that keeps
+    -- its history as any does. Its lines also go to the console, from which
+    -- the game screen draws them in its place, so it lays out none itself.
     ChatFrame1 = CreateFrame("ScrollingMessageFrame", "ChatFrame1", UIParent)
     ChatFrame1:SetSize(440, 165)
     ChatFrame1:SetPoint("BOTTOMLEFT", UIParent, "BOTTOMLEFT", 16, 16)
     ChatFrame1:SetFrameStrata("LOW")
-    function ChatFrame1.AddMessage(_, msg)
+    ChatFrame1._linesOnConsole = true
+    -- The type's own AddMessage, looked up at each call: the frame is made
+    -- before the message frame types, which give it their methods later.
+    function ChatFrame1.AddMessage(self, msg, ...)
+      __SKV_TypeMetatable("ScrollingMessageFrame").__index.AddMessage(self, msg, ...)
       __host_wow_print(tostring(msg))
     end
     DEFAULT_CHAT_FRAME = ChatFrame1
   end
 
   __SKV_FRAME_MODEL.createDefaultTooltips()
-  for _, name in ipairs({ "UIParent", "WorldFrame", "PlayerFrame", "TargetFrame", "MinimapCluster", "GameTooltip",
-    "ItemRefTooltip" }) do
+  for _, name in ipairs({ "UIParent", "WorldFrame", "PlayerFrame", "TargetFrame", "MinimapCluster", "ChatFrame1",
+    "GameTooltip", "ItemRefTooltip" }) do
     local object = rawget(_G, name)
     if type(object) == "table" then table.insert(__SKV_FRAME_MODEL.defaultObjects, object) end
   end

@@ -533,8 +533,17 @@ do
     return proxy
   end
 
-  -- Message frames.
+  -- Message frames. A message is kept as its text, colour and time until
+  -- the frame is laid out; only the layout gives it a line (a font string)
+  -- and measures it, newest first, as far as the frame has room. Adding a
+  -- message lays nothing out: the layout runs when something asks what the
+  -- frame shows (a message's line, whether it is shown, the tick's fading,
+  -- the host's reading of the frames to draw them), so a loop of messages
+  -- costs one layout, and a hidden frame none until it is read.
   __SKV_MESSAGE_FRAMES = {}
+  local next = next
+  -- The frames whose messages changed since they were last laid out.
+  local unlaidFrames = {}
   local messageMethods = {}
   local function alphaOf(frame, message, now)
     local visible = rawget(frame, "_timeVisible")
@@ -553,11 +562,48 @@ do
     end
     return messages
   end
-  local function freeLine(line)
+  -- The messages with an id, by id.
+  local function idsOf(frame)
+    local ids = rawget(frame, "_messageIds")
+    if type(ids) ~= "table" then
+      ids = {}
+      frame._messageIds = ids
+    end
+    return ids
+  end
+  local function freeLine(frame, line)
     changedFrames[line] = true
     line:SetText("")
     line._shown = false
     line._messageFree = true
+    local free = rawget(frame, "_freeLines")
+    if type(free) ~= "table" then
+      free = {}
+      frame._freeLines = free
+    end
+    free[#free + 1] = line
+  end
+  local function takeLine(frame)
+    local free = rawget(frame, "_freeLines")
+    local line = type(free) == "table" and free[#free] or nil
+    if line then
+      free[#free] = nil
+    else
+      line = frame:CreateFontString(nil, "ARTWORK")
+      line._messageLine = true
+    end
+    line._messageFree = nil
+    return line
+  end
+  -- A message that is no longer shown: its line goes back to the free ones.
+  local function dropMessage(frame, message)
+    if message.line then
+      freeLine(frame, message.line)
+      message.line = nil
+    end
+    message.heightFor = nil
+    local ids = rawget(frame, "_messageIds")
+    if message.id ~= nil and type(ids) == "table" and ids[message.id] == message then ids[message.id] = nil end
   end
   local function styleLine(frame, line)
     changedFrames[line] = true
@@ -585,36 +631,48 @@ do
     line:SetPoint(edge .. "RIGHT", frame, edge .. "RIGHT", 0, top and -offset or offset)
   end
   -- However tall the frame and small its font, at most this many lines are
-  -- laid out: each new message lays out those it keeps.
+  -- laid out, and no more messages than twice as many wait for a layout:
+  -- the older ones could never be shown.
   local maxShownLines = 400
   function model.layoutMessageFrame(frame)
+    unlaidFrames[frame] = nil
     local now = GetTime()
     local height = tonumber(frame:GetHeight()) or 0
     local messages = messagesOf(frame)
     local kept, used, heights, full = {}, 0, {}, false
     -- A laid-out line's height is kept while the frame's width is the same:
-    -- measuring is the costly part of a layout, which every new message
-    -- makes.
+    -- measuring is the costly part of a layout.
     local width = tonumber(frame:GetWidth()) or 0
     for i = #messages, 1, -1 do
       local message = messages[i]
       local alpha = alphaOf(frame, message, now)
       local lineHeight = 0
-      if alpha > 0 then
+      if alpha > 0 and not full then
+        local line = message.line
+        if not line then
+          line = takeLine(frame)
+          message.line = line
+          message.dressed = nil
+        end
+        if not message.dressed then
+          styleLine(frame, line)
+          line._color = { message.r, message.g, message.b, message.a }
+          line:SetText(message.text)
+          message.dressed = true
+          message.heightFor = nil
+        end
+        -- Measured across the frame, as it will be shown.
         if message.heightFor ~= width then
-          message.height = message.line:GetStringHeight() or 0
+          anchorLine(frame, line, 0)
+          message.height = line:GetStringHeight() or 0
           message.heightFor = width
         end
         lineHeight = message.height
-      end
-      -- Once a line doesn't fit, no older one is shown above the gap.
-      if not full and alpha > 0 and ((height > 0 and #kept > 0 and used + lineHeight > height)
-          or #kept >= maxShownLines) then
-        full = true
+        -- Once a line doesn't fit, no older one is shown above the gap.
+        if (height > 0 and #kept > 0 and used + lineHeight > height) or #kept >= maxShownLines then full = true end
       end
       if full or alpha <= 0 then
-        freeLine(message.line)
-        message.heightFor = nil
+        dropMessage(frame, message)
       else
         used = used + lineHeight
         message.line._alpha = alpha
@@ -642,63 +700,79 @@ do
     end
   end
   local layoutMessages = model.layoutMessageFrame
+  local function laidOut(frame)
+    if unlaidFrames[frame] then layoutMessages(frame) end
+  end
 
-  -- A message put at the end of the list, not yet laid out.
-  local function addLine(self, text, r, g, b, a, id)
+  -- The oldest messages past twice the most a layout shows are dropped in
+  -- one go, so that a frame that is never laid out keeps a bounded list at
+  -- a cost per message that doesn't grow with it.
+  local function trimUnlaid(frame, messages)
+    local count = #messages
+    if count <= 2 * maxShownLines then return end
+    local drop = count - maxShownLines
+    for i = 1, drop do dropMessage(frame, messages[i]) end
+    for i = 1, count - drop do messages[i] = messages[i + drop] end
+    for i = count - drop + 1, count do messages[i] = nil end
+  end
+  -- A message put at the end of the list, to be laid out. Its text is
+  -- turned into the line's text at once, so a value that can't be is the
+  -- caller's error.
+  local function addMessage(self, text, r, g, b, a, id)
     changedFrames[self] = true
+    text = text == nil and "" or tostring(text)
     local messages = messagesOf(self)
     local message
     if id ~= nil then
-      for i = 1, #messages do
-        if messages[i].id == id then
-          message = table.remove(messages, i)
-          break
+      message = idsOf(self)[id]
+      if message then
+        for i = #messages, 1, -1 do
+          if messages[i] == message then
+            table.remove(messages, i)
+            break
+          end
         end
+      else
+        message = { id = id }
+        idsOf(self)[id] = message
       end
+    else
+      message = {}
     end
-    if not message then
-      local line
-      for _, child in ipairs(rawget(self, "_children") or {}) do
-        if rawget(child, "_messageLine") and rawget(child, "_messageFree") then
-          line = child
-          break
-        end
-      end
-      if not line then
-        line = self:CreateFontString(nil, "ARTWORK")
-        line._messageLine = true
-      end
-      line._messageFree = nil
-      message = { id = id, line = line }
-    end
-    messages[#messages + 1] = message
-    message.shownAt = GetTime()
-    styleLine(self, message.line)
     local colour = rawget(self, "_color") or {}
-    local function part(v, i, default)
-      if type(v) == "number" then return v end
-      return colour[i] or default
-    end
-    message.line._color = { part(r, 1, 1), part(g, 2, 1), part(b, 3, 1), part(a, 4, 1) }
-    message.line:SetText(text)
-    -- Measured across the frame, as it will be shown.
-    anchorLine(self, message.line, 0)
+    message.r = type(r) == "number" and r or colour[1] or 1
+    message.g = type(g) == "number" and g or colour[2] or 1
+    message.b = type(b) == "number" and b or colour[3] or 1
+    message.a = type(a) == "number" and a or colour[4] or 1
+    message.text = text
+    message.shownAt = GetTime()
+    message.dressed = nil
     message.heightFor = nil
+    messages[#messages + 1] = message
+    trimUnlaid(self, messages)
+    unlaidFrames[self] = true
+    -- The newest message always shows, so the frame fades from now on.
+    if fades(self) then __SKV_MESSAGE_FRAMES[self] = true end
     return message
   end
   function messageMethods.AddMessage(self, text, r, g, b, a, id)
-    addLine(self, text, r, g, b, a, id)
-    layoutMessages(self)
+    addMessage(self, text, r, g, b, a, id)
   end
   function messageMethods.Clear(self)
     changedFrames[self] = true
-    for _, message in ipairs(messagesOf(self)) do freeLine(message.line) end
+    for _, message in ipairs(messagesOf(self)) do
+      if message.line then freeLine(self, message.line) end
+    end
     self._messages = {}
+    self._messageIds = {}
+    unlaidFrames[self] = nil
     __SKV_MESSAGE_FRAMES[self] = nil
   end
   local function findMessage(self, id)
+    laidOut(self)
+    if id ~= nil then return idsOf(self)[id] end
     for _, message in ipairs(messagesOf(self)) do
-      if message.id == id then return message end
+      if message.id == nil then return message end
     end
     return nil
   end
@@ -756,10 +830,7 @@ do
       else
         fn(self, ...)
       end
-      for _, message in ipairs(messagesOf(self)) do
-        styleLine(self, message.line)
-        message.heightFor = nil
-      end
+      for _, message in ipairs(messagesOf(self)) do message.dressed = nil end
       layoutMessages(self)
     end
   end
@@ -786,7 +857,9 @@ do
   -- it the frame is a message frame with a history: the last lines added
   -- (120 unless set), a scroll offset into them counted from the newest,
   -- and the lines from that offset on shown as a message frame shows its
-  -- own.
+  -- own. A frame whose lines the game screen draws from the console in its
+  -- place (`_linesOnConsole`, the default chat frame) keeps the history and
+  -- shows none itself.
   if not rawget(_G, "__SKV_BLIZZARD_UI") then
     local smf = merge({}, messageTypeMethods)
     -- The history, oldest first: the entries from `head` to `tail`, so
@@ -814,6 +887,7 @@ do
     -- the time it was added, so that it fades when it would have.
     local function redisplay(self)
       messageMethods.Clear(self)
+      if rawget(self, "_linesOnConsole") then return end
       local history = historyOf(self)
       local last = countOf(history) - offsetOf(self)
       -- No more lines than the frame's height holds at its font's size are
@@ -825,9 +899,8 @@ do
       local shown = height > 0 and math.min(math.ceil(height / size) + 1, maxShownLines) or 1
       for i = math.max(1, last - shown + 1), last do
         local entry = entryAt(history, i)
-        addLine(self, entry.text, entry.r, entry.g, entry.b).shownAt = entry.shownAt
+        addMessage(self, entry.text, entry.r, entry.g, entry.b).shownAt = entry.shownAt
       end
-      layoutMessages(self)
     end
     local function setOffset(self, offset)
       offset = math.max(0, math.min(rangeOf(self), math.floor(num(offset, 0))))
@@ -845,19 +918,25 @@ do
       end
       if offsetOf(self) > rangeOf(self) then self._scrollOffset = rangeOf(self) end
     end
+    -- The values after the colour only when there are any: most lines have
+    -- none, and a table for each would double what a line costs.
     local function entryOf(text, r, g, b, ...)
-      return { text = text, r = r, g = g, b = b, shownAt = GetTime(), extra = { n = select("#", ...), ... } }
+      local count = select("#", ...)
+      return { text = text, r = r, g = g, b = b, shownAt = GetTime(), extra = count > 0 and { n = count, ... } or nil }
     end
     local function unpacked(entry)
-      return entry.text, entry.r, entry.g, entry.b, unpack(entry.extra, 1, entry.extra.n)
+      local extra = entry.extra
+      if extra == nil then return entry.text, entry.r, entry.g, entry.b end
+      return entry.text, entry.r, entry.g, entry.b, unpack(extra, 1, extra.n)
     end
     -- The index of the oldest line shown.
     local function firstShown(self)
+      laidOut(self)
       return countOf(historyOf(self)) - offsetOf(self) - #messagesOf(self) + 1
     end
-    -- A new line is laid out as a message frame lays out its own; a frame
-    -- scrolled back stays on the lines it shows, and lays them out again
-    -- only when the oldest of them leaves the history.
+    -- A new line is shown as a message frame shows its own; a frame
+    -- scrolled back stays on the lines it shows, and shows them again only
+    -- when the oldest of them leaves the history.
     function smf.AddMessage(self, text, r, g, b, ...)
       local history = historyOf(self)
       local entry = entryOf(text, r, g, b, ...)
@@ -865,8 +944,7 @@ do
       history[history.tail] = entry
       if offsetOf(self) == 0 then
         trim(self)
-        addLine(self, text, r, g, b).shownAt = entry.shownAt
-        layoutMessages(self)
+        if not rawget(self, "_linesOnConsole") then addMessage(self, text, r, g, b).shownAt = entry.shownAt end
         return
       end
       local dropped = math.max(countOf(history) - maxLinesOf(self), 0)
@@ -918,8 +996,11 @@ do
     function smf.GetMaxScrollRange(self) return rangeOf(self) end
     function smf.SetScrollAllowed(self, allowed) self._scrollAllowed = allowed and true or false end
     function smf.IsScrollAllowed(self) return rawget(self, "_scrollAllowed") == true end
-    function smf.GetNumVisibleLines(self) return #messagesOf(self) end
-    function smf.GetPagingScrollAmount(self) return math.max(#messagesOf(self) - 1, 1) end
+    function smf.GetNumVisibleLines(self)
+      laidOut(self)
+      return #messagesOf(self)
+    end
+    function smf.GetPagingScrollAmount(self) return math.max(smf.GetNumVisibleLines(self) - 1, 1) end
     function smf.ScrollByAmount(self, amount)
       if smf.IsScrollAllowed(self) then setOffset(self, offsetOf(self) + num(amount, 0)) end
     end
@@ -948,11 +1029,28 @@ do
     for frame in pairs(__SKV_MESSAGE_FRAMES) do frames[#frames + 1] = frame end
     for _, frame in ipairs(frames) do layoutMessages(frame) end
   end
+  -- Lays out the frames whose messages changed since their last layout, or
+  -- with `visibleOnly` those of them that are visible: the host calls it
+  -- before it reads the frames, to draw them or to list them.
+  function __SKV_LayOutMessageFrames(visibleOnly)
+    if next(unlaidFrames) == nil then return end
+    local frames = {}
+    for frame in pairs(unlaidFrames) do
+      if not visibleOnly or model.isVisible(frame) then frames[#frames + 1] = frame end
+    end
+    for _, frame in ipairs(frames) do layoutMessages(frame) end
+  end
   function __SKV_MessageFramesWork()
     local now = GetTime()
     local wait
+    local shownFrames = {}
     for frame in pairs(__SKV_MESSAGE_FRAMES) do
-      if model.isVisible(frame) then
+      if model.isVisible(frame) then shownFrames[#shownFrames + 1] = frame end
+    end
+    -- What a frame shows is what it answers for: its own layout first.
+    for _, frame in ipairs(shownFrames) do laidOut(frame) end
+    for _, frame in ipairs(shownFrames) do
+      if __SKV_MESSAGE_FRAMES[frame] then
         local visible = rawget(frame, "_timeVisible") or 0
         for _, message in ipairs(messagesOf(frame)) do
           local startsIn = message.shownAt + visible - now

@@ -11,8 +11,10 @@
 #include <utility>
 
 #include "frames/frame_table_values.h"
+#include "vm/lua_stack_values.h"
 #include "skv/lua/frames/frame_detail_sync.h"
 #include "skv/lua/vm/lua_vm.h"
+#include "skv/lua/world/diagnostics.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/host_contract.h"
 
@@ -1076,7 +1078,24 @@ int read_every_frame(World& world, FrameLayoutDag& store, int frames, BridgeFunc
 
 }  // namespace
 
+void lay_out_message_frames(World& world, bool visible_only) {
+    lua_State* L = world.state();
+    if (!lua_checkstack(L, 2)) return;
+    const int top = lua_gettop(L);
+    if (push_global_function(L, bootstrap_global::kLayOutMessageFrames)) {
+        lua_pushboolean(L, visible_only ? 1 : 0);
+        ScriptDeadline deadline(world.vm());
+        // A frame whose layout fails keeps the lines it had, and is not
+        // tried again until its messages change; the read goes on.
+        if (LuaResult<void> laid = protected_call(L, 1, 0); !laid) {
+            report_host_call_error(world, bootstrap_global::kLayOutMessageFrames, laid.error());
+        }
+    }
+    lua_settop(L, top);
+}
+
 void sync_frames_from_lua(World& world, FrameLayoutDag& store) {
+    lay_out_message_frames(world, false);
     lua_State* L = world.state();
     if (!lua_checkstack(L, 4)) return;
     const int top = lua_gettop(L);
@@ -1086,6 +1105,7 @@ void sync_frames_from_lua(World& world, FrameLayoutDag& store) {
 }
 
 std::optional<FrameReadPoint> sync_frames_and_clear_marks(World& world, FrameLayoutDag& store) {
+    lay_out_message_frames(world, false);
     lua_State* L = world.state();
     if (!lua_checkstack(L, 8)) return std::nullopt;
     const int top = lua_gettop(L);
@@ -1114,6 +1134,7 @@ std::optional<FrameReadPoint> sync_frames_and_clear_marks(World& world, FrameLay
 }
 
 bool sync_frames_changed_since(World& world, FrameLayoutDag& store, const FrameReadPoint& since) {
+    lay_out_message_frames(world, false);
     lua_State* L = world.state();
     if (!lua_checkstack(L, 8)) return false;
     const int top = lua_gettop(L);

@@ -468,6 +468,8 @@ std::optional<FramePictureStamp> frame_picture_stamp(World& world) {
 }
 
 std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& frames) {
+    // Before anything is counted: the layout makes lines and marks them.
+    lay_out_message_frames(world, true);
     lua_State* L = world.state();
     StackGuard guard(L);
     VisibleSyncMemo& memo = world.visible_sync_memo();

@@ -64,6 +64,11 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
 // order) into the store.
 void sync_frames_from_lua(World& world, FrameLayoutDag& store);
 
+// Lays out the message frames whose messages changed since their last
+// layout (with `visible_only`, those of them that are visible), so that a
+// read of the frames finds their lines; every sync below does it first.
+void lay_out_message_frames(World& world, bool visible_only);
+
 // Where a read of every frame left the store: a later read need copy only
 // the frames created since, those marked as changed since (the bootstrap's
 // `__SKV_CHANGED_FRAMES`) and those whose read calls Lua code.

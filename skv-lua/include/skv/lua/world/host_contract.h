@@ -32,6 +32,7 @@ inline constexpr const char* kInstallCharacterCalls = "__SKV_InstallCharacterCal
 inline constexpr const char* kInstallErrorFramePredicate = "__SKV_InstallErrorFramePredicate";
 inline constexpr const char* kKeyInput = "__SKV_KeyInput";
 inline constexpr const char* kKeyboardFocusState = "__SKV_KeyboardFocusState";
+inline constexpr const char* kLayOutMessageFrames = "__SKV_LayOutMessageFrames";
 inline constexpr const char* kListBindings = "__SKV_ListBindings";
 inline constexpr const char* kLoadXml = "__SKV_LoadXml";
 inline constexpr const char* kMarkAddOnLoaded = "__SKV_MarkAddOnLoaded";
@@ -59,11 +60,11 @@ inline constexpr std::array kFunctions = {
     kApplyDocumentedStubs, kApplyInspectorEdit, kChatNotice, kDispatchSlashCommand, kEditBoxMouseSelect,
     kEditModeActive, kEditModeSystems, kFireChatEvent, kFireChatSettingsEvents, kFireEvent, kFireScript,
     kFormatValue, kFrameDetailSyncSet, kFrameIdsMatching, kFramesOfLoad, kHyperlinkInput, kInstallCharacterCalls,
-    kInstallErrorFramePredicate, kKeyInput, kKeyboardFocusState, kListBindings, kLoadXml, kMarkAddOnLoaded,
-    kMouseInput, kMoveMovingFrames, kNoteModule, kPlacementOf, kPressKey, kReceiveAddonMessage, kRegisterAddOnMeta,
-    kRegisterNineSliceTemplates, kResetWidgetStubCache, kScheduledWork, kSetAddOnInterface, kSetEditModeBarEnabled,
-    kSetEditModeSystemSetting, kSetLookingForGroupUIAvailable, kSetModifiers, kTickSimulation, kToggleEditMode,
-    kVisibleSyncSet, kWidgetInput, kWidgetSnapshot
+    kInstallErrorFramePredicate, kKeyInput, kKeyboardFocusState, kLayOutMessageFrames, kListBindings, kLoadXml,
+    kMarkAddOnLoaded, kMouseInput, kMoveMovingFrames, kNoteModule, kPlacementOf, kPressKey, kReceiveAddonMessage,
+    kRegisterAddOnMeta, kRegisterNineSliceTemplates, kResetWidgetStubCache, kScheduledWork, kSetAddOnInterface,
+    kSetEditModeBarEnabled, kSetEditModeSystemSetting, kSetLookingForGroupUIAvailable, kSetModifiers,
+    kTickSimulation, kToggleEditMode, kVisibleSyncSet, kWidgetInput, kWidgetSnapshot
 };
 
 // Tables the bootstrap makes at start and the host reads or fills.
