@@ -18,6 +18,25 @@ if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
 fi
 seconds=$1
 shift
+
+# The harnesses are the fuzz/<name>_fuzz.cpp files; a name that isn't one
+# is refused before the long sanitized build, with the names there are.
+known=()
+for source in "$root"/fuzz/*_fuzz.cpp; do
+  name=${source##*/}
+  known+=("${name%_fuzz.cpp}")
+done
+for name in "$@"; do
+  found=0
+  for harness in "${known[@]}"; do
+    if [ "$harness" = "$name" ]; then found=1; fi
+  done
+  if [ $found -eq 0 ]; then
+    echo "There is no harness named '$name'. The harnesses are: ${known[*]}." >&2
+    exit 2
+  fi
+done
+
 build="${SKV_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${SKV_JOBS:-$(nproc)}"
 
@@ -74,7 +93,7 @@ failed=()
 for name in "${harnesses[@]}"; do
   binary="$build/fuzz/fuzz_$name"
   if [ ! -x "$binary" ]; then
-    echo "There is no harness named '$name'." >&2
+    echo "There is no harness named '$name'. The harnesses are: ${known[*]}." >&2
     exit 2
   fi
   findings="$build/findings/$name"

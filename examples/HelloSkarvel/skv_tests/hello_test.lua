@@ -1,3 +1,5 @@
+if not C_SKV then return end
+
 C_SKV.RegisterTest("greets by name", function()
   assert(HelloSkarvel.Greet("Jaina") == "Hello, Jaina!")
 end)

@@ -139,6 +139,13 @@ TEST(CommandLine, RefusesUnknownOptionsAndPrintsHelp) {
     const std::string usage = cli_usage_text();
     EXPECT_NE(usage.find("  --workspace FOLDER"), std::string::npos) << usage;
     EXPECT_NE(usage.find("  --run-tests"), std::string::npos) << usage;
+    // --check packages first, so the packaging options are its too.
+    for (const std::string option : {"--package-version VERSION", "--release-type TYPE", "--out PATH"}) {
+        const std::size_t row = usage.find("  " + option);
+        ASSERT_NE(row, std::string::npos) << option;
+        const std::string line = usage.substr(row, usage.find('\n', row) - row);
+        EXPECT_NE(line.find("with --package or --check: "), std::string::npos) << line;
+    }
     struct Case {
         std::vector<std::string> arguments;
         std::string unknown;

@@ -70,9 +70,9 @@ constexpr KnownOption kKnownOptions[] = {
     {"--loadout", "NAME", "the addon loadout: character, all, workspace, or a saved loadout's name"},
     {"--load-out-of-date", "", "load addons whose interface version is old"},
     {"--skip-out-of-date", "", "skip addons whose interface version is old"},
-    {"--package-version", "VERSION", "with --package: the version, instead of the git tag's"},
-    {"--release-type", "TYPE", "with --package: alpha, beta or release"},
-    {"--out", "PATH", "with --package: the folder or .zip file to write"},
+    {"--package-version", "VERSION", "with --package or --check: the version, instead of the git tag's"},
+    {"--release-type", "TYPE", "with --package or --check: alpha, beta or release"},
+    {"--out", "PATH", "with --package or --check: the folder or .zip file to write"},
     {"--help", "", "print this help"},
 };
 
