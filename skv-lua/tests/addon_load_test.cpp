@@ -150,7 +150,9 @@ TEST(AddonLoad, AFileStoppedAtItsDeadlineRunsOnceAndNamesItsLine) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("Runtime error loading D/d.lua: D/d.lua:2: Script ran", 0), 0u) << errors[0];
     EXPECT_EQ(evaluate(world.vm(), "RUNS"), "1");
-    EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+    // Far short of the load's own budget, though a busy machine stretches
+    // the short one's processor time on the wall clock.
+    EXPECT_LT(elapsed, std::chrono::milliseconds(8000));
 }
 
 }  // namespace

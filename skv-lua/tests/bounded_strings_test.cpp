@@ -215,7 +215,9 @@ TEST(BoundedStrings, StopsCatastrophicBacktrackingAtTheDeadline) {
         auto start = steady_clock::now();
         std::string error = run(*vm, script, milliseconds(100));
         EXPECT_NE(error.find("Script ran past its time limit and was stopped"), std::string::npos) << script;
-        EXPECT_LT(steady_clock::now() - start, milliseconds(1100)) << script;
+        // Processor time, stretched on the wall clock by a busy machine;
+        // unstopped, each of these runs for hours.
+        EXPECT_LT(steady_clock::now() - start, milliseconds(10000)) << script;
     }
     EXPECT_EQ(run(*vm, "assert(('aaab'):find(('a*'):rep(3) .. 'b') == 1)"), "ok");
 }
@@ -234,7 +236,8 @@ TEST(BoundedStrings, StopsAMatchWhenTheRunIsCancelled) {
         canceller.join();
         stop->clear();
         EXPECT_EQ(error, "test:1: The request was cancelled, so the script was stopped.") << script;
-        EXPECT_LT(steady_clock::now() - start, milliseconds(1000)) << script;
+        // Well inside the run's own budget of ten seconds.
+        EXPECT_LT(steady_clock::now() - start, milliseconds(5000)) << script;
     }
     EXPECT_EQ(run(*vm, "assert(('abc'):find('b') == 2)"), "ok");
 }

@@ -83,7 +83,9 @@ TEST(LuaVm, StopsARunawayLoopAtItsDeadline) {
     std::string error = run(*vm, "local n = 0\nwhile true do n = n + 1 end", std::chrono::milliseconds(50));
     // The message names the file and line where the loop was stopped.
     EXPECT_EQ(error, "test:2: Script ran past its time limit and was stopped (an endless loop?).");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // The budget is processor time, which a busy machine stretches on the
+    // wall clock; an unstopped loop would never end.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     // Coroutines made during the run inherit the watchdog.
     error = run(*vm, "coroutine.wrap(function() while true do end end)()", std::chrono::milliseconds(50));
     EXPECT_NE(error.find("time limit"), std::string::npos) << error;

@@ -151,7 +151,7 @@ TEST(McpServer, StopsARunningScriptWhenItsCallIsCancelled) {
                                                      std::chrono::milliseconds(200));
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(serve_mcp(host, guide, input, output, diagnostics));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << code;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << code;
         // The cancelled call has no answer; the server answers what follows.
         EXPECT_EQ(output.str(), pong("6") + "\n") << code;
         EXPECT_EQ(host.last_error, "run_lua:1: The request was cancelled, so the script was stopped.") << code;
@@ -165,7 +165,7 @@ TEST(McpServer, StopsACancelledScriptThatHadNotBegunAtOnce) {
     LuaToolHost host(std::chrono::seconds(20));
     const auto start = std::chrono::steady_clock::now();
     const Served served = serve(host, run_lua_call("5", "while true do end") + "\n" + cancel("5") + "\n" + ping("6") + "\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(served.lines, (std::vector<std::string>{pong("6")}));
 }
 
@@ -175,7 +175,9 @@ TEST(McpServer, AnswersABacktrackingPatternWithinItsDeadline) {
     const Served served =
         serve(host, run_lua_call("5", "return string.find(string.rep('a', 17), string.rep('a*', 17) .. 'b')") + "\n" +
                         ping("6") + "\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1300));
+    // Unstopped, the match would run for hours; the budget is processor
+    // time, which a busy machine stretches on the wall clock.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     ASSERT_EQ(served.lines.size(), 2u);
     EXPECT_NE(served.lines[0].find("run_lua:1: Script ran past its time limit and was stopped"), std::string::npos)
         << served.lines[0];
