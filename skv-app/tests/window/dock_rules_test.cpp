@@ -465,7 +465,8 @@ TEST(ErrorsView, ErrorsOfAnEarlierLoadAreMarkedAndNotCounted) {
     ASSERT_NE(broken, nullptr);
     EXPECT_TRUE(is_from_earlier_run(*mended, log.errors));
     EXPECT_FALSE(is_from_earlier_run(*broken, log.errors));
-    EXPECT_EQ(error_row_subtitle(*mended, true), "\xC3\x97" "5 \xC2\xB7 last 10:00:00.000 \xC2\xB7 from an earlier load");
+    EXPECT_EQ(error_row_subtitle(*mended, true),
+              "\xC3\x97" "5 \xC2\xB7 last 10:00:00.000 \xC2\xB7 from an earlier load");
     EXPECT_EQ(error_row_subtitle(*broken, false), "\xC3\x97" "2 \xC2\xB7 last 10:00:00.000");
 }
 

@@ -182,8 +182,9 @@ StatusBarItems status_bar_items(const StatusBarInputs& in) {
                              "Hot reload when a workspace file is saved (click to toggle)", StatusClick::ToggleWatch),
                         keep::kWatch));
     if (in.load_stage) {
-        StatusItem stage = kept(item(0xEB44, fmt::format("{}: {}", in.load_stage->title, in.load_stage->detail), kAccent),
-                                keep::kLoadStage, true);
+        StatusItem stage =
+            kept(item(0xEB44, fmt::format("{}: {}", in.load_stage->title, in.load_stage->detail), kAccent),
+                 keep::kLoadStage, true);
         if (in.load_stage->fraction) {
             stage.progress = std::clamp(*in.load_stage->fraction, 0.0f, 1.0f);
             stage.progress_width = 110;
@@ -204,8 +205,8 @@ StatusBarItems status_bar_items(const StatusBarInputs& in) {
         if (shown) left.push_back(std::move(*shown));
     }
     if (in.code_position) {
-        left.push_back(kept(item(0, fmt::format("Ln {}, Col {}", in.code_position->line, in.code_position->column), kMuted),
-                            keep::kCodePosition));
+        const std::string position = fmt::format("Ln {}, Col {}", in.code_position->line, in.code_position->column);
+        left.push_back(kept(item(0, position, kMuted), keep::kCodePosition));
         if (!in.code_position->indentation.empty()) {
             left.push_back(kept(item(0, in.code_position->indentation, kMuted), keep::kIndentation));
         }
