@@ -2,6 +2,7 @@
 #include "skv/core/utf8_path.h"
 #include "addon_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -137,6 +138,12 @@ std::string_view strip_flavour_suffix(std::string_view stem, GameType game) {
         if (stem.ends_with(suffix)) return stem.substr(0, stem.size() - suffix.size());
     }
     return stem;
+}
+
+std::string declared_toc_version(const AddonToc& toc) {
+    const bool declared = std::any_of(toc.metadata.begin(), toc.metadata.end(),
+                                      [](const auto& line) { return line.first == "Version"; });
+    return declared ? toc.version : std::string();
 }
 
 AddonToc parse_toc(std::string_view text, std::string name, std::filesystem::path toc_path,

@@ -29,6 +29,21 @@ TEST(TocReader, EmptyTextGivesDefaults) {
     EXPECT_FALSE(toc.load_on_demand || toc.only_beta_and_ptr);
 }
 
+// The client's default version is no version the .toc declares.
+TEST(TocReader, DeclaredVersionIsEmptyWithoutAVersionLine) {
+    struct Case {
+        std::string_view text;
+        std::string declared;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"## Title: A\n## X-Version: 3\n", ""},
+        {"## Version: 1.0.0\n", "1.0.0"},
+        {"## Version: |cff00ff002.4|r\n", "2.4"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(declared_toc_version(parse(c.text)), c.declared) << c.text;
+}
+
 TEST(TocReader, ByteOrderMarkAndCrLfReadLikePlainText) {
     std::string plain = "## Title: Hello\n## Notes: n\nCore\\Main.lua\n";
     std::string marked = "\xEF\xBB\xBF\xEF\xBB\xBF## Title: Hello\r\n## Notes: n\r\nCore\\Main.lua\r\n";

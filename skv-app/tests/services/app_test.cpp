@@ -80,6 +80,16 @@ struct Fixture {
     }
 };
 
+// A .toc without a Version line is not logged with the client's default.
+TEST(AppConstruction, AWorkspaceAddonWithoutAVersionIsLoggedWithNone) {
+    test::TempDir dir;
+    write_file(dir / "ws" / "Bare" / "Bare.toc", "## Interface: 110200\nCore.lua\n");
+    write_file(dir / "ws" / "Bare" / "Core.lua", "\n");
+    auto app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Bare").string());
+    EXPECT_TRUE(logged(*app, "Active Workspace addon 'Bare' (its .toc gives no version)."))
+        << ::testing::PrintToString(log_texts(*app));
+}
+
 TEST(AppConstruction, HeadlessBuildsLoadsAndLogs) {
     Fixture fx;
     App& app = *fx.app;

@@ -119,6 +119,38 @@ TEST(CanvasView, ViewIsSavedOnlyAfterTheUserMovesIt) {
     EXPECT_EQ(commanded.saved_view, (CanvasView{1.0f, 20, 80}));
 }
 
+// A fitted screen keeps fitting when the window grows (1920 x 1080 to
+// 2560 x 1440): it doesn't stay at its old size in the corner. A view the
+// developer moved stays where it is.
+TEST(CanvasView, AFittedViewFollowsTheCanvasSize) {
+    const DisplayPixels display = display_pixels(1920, 1080);
+    CanvasState state = new_canvas_state(std::nullopt);
+    follow_canvas_size(state, {1000, 700}, display, 1.0f, 0.0);
+    fit_view(state, state.canvas_size, display, 1.0f);
+    follow_canvas_size(state, {1500, 1000}, display, 1.0f, 1.0);
+    CanvasState expected;
+    fit_view(expected, {1500, 1000}, display, 1.0f);
+    EXPECT_FLOAT_EQ(state.zoom, expected.zoom);
+    EXPECT_FLOAT_EQ(state.pan_x, expected.pan_x);
+    EXPECT_FLOAT_EQ(state.pan_y, expected.pan_y);
+    EXPECT_EQ(state.canvas_size.x, 1500.0f);
+    // The first fit was never saved, and the refit isn't either.
+    EXPECT_FALSE(state.save_deadline);
+
+    // A saved fit is saved again, a little later.
+    fit_command(state, display, 1.0f);
+    follow_canvas_size(state, {1200, 800}, display, 1.0f, 5.0);
+    EXPECT_EQ(state.save_deadline, 5.0 + kViewSaveDelay);
+    fit_view(expected, {1200, 800}, display, 1.0f);
+    EXPECT_FLOAT_EQ(state.zoom, expected.zoom);
+
+    // Zoomed away from the fit: the view stays.
+    zoom_step(state, ZoomDirection::In);
+    const CanvasView moved{state.zoom, state.pan_x, state.pan_y};
+    follow_canvas_size(state, {1600, 900}, display, 1.0f, 9.0);
+    EXPECT_EQ((CanvasView{state.zoom, state.pan_x, state.pan_y}), moved);
+}
+
 TEST(CanvasView, StoredViewIsUsedOnlyWhenSound) {
     const CanvasState restored = new_canvas_state(CanvasView{1.25f, -12.5f, 40});
     EXPECT_TRUE(restored.fitted);

@@ -11,6 +11,7 @@
 #include "dock/dock_glyphs.h"
 #include "dock/status_bar_rules.h"
 #include "dock/update_notice.h"
+#include "skv/app/editor/gutter_markers.h"
 #include "skv/app/update/update_prompts.h"
 #include "temp_folder.h"
 
@@ -62,6 +63,107 @@ TEST(StatusBar, CountsAndTestTexts) {
         EXPECT_EQ(items.left[4].colour, c.colour) << c.name;
         EXPECT_EQ(items.left[4].tooltip, c.tooltip) << c.name;
     }
+}
+
+// Items give way rather than overlap: the lowest keep goes first (of equal
+// ones the one further from its end of the bar), one that shortens is cut
+// first, and a "…" takes the place of what went.
+TEST(StatusBar, FitGivesWayByKeepAndNeverOverlaps) {
+    struct Case {
+        const char* name;
+        std::vector<StatusFitItem> left;
+        std::vector<StatusFitItem> right;
+        float width;
+        StatusBarFit fit;
+    };
+    const float more = 10;
+    const Case cases[] = {
+        {"room for all", {{100, 0, 5}, {50, 0, 1}}, {{80, 0, 3}}, 100 + 14 + 50 + 14 + 80, {{100, 50}, {80}, false}},
+        {"one point short: the lowest keep goes, the … comes",
+         {{100, 0, 5}, {50, 0, 1}},
+         {{80, 0, 3}},
+         100 + 14 + 50 + 14 + 80 - 1,
+         {{100, 0}, {80}, true}},
+        {"a right item goes first when its keep is lower",
+         {{100, 0, 5}, {50, 0, 4}},
+         {{80, 0, 3}, {30, 0, 9}},
+         100 + 14 + 50 + 14 + 30 + 14 + 80 - 1,
+         {{100, 50}, {0, 30}, true}},
+        {"equal keeps: the one further from its end goes",
+         {{100, 0, 2}, {50, 0, 2}},
+         {{80, 0, 9}},
+         230,
+         {{100, 0}, {80}, true}},
+        {"one that shortens is cut just enough and stays",
+         {{40, 0, 9}, {200, 60, 1}},
+         {{80, 0, 5}},
+         40 + 14 + 150 + 14 + 80,
+         {{40, 150}, {80}, false}},
+        {"cut to its shortest is not enough: it goes",
+         {{40, 0, 9}, {200, 60, 1}},
+         {{80, 0, 5}},
+         40 + 14 + 50 + 14 + 80,
+         {{40, 0}, {80}, true}},
+        {"empty items take no room and never count as gone",
+         {{40, 0, 9}, {0, 0, 1}},
+         {{80, 0, 5}},
+         40 + 14 + 80,
+         {{40, 0}, {80}, false}},
+        {"no room at all leaves the … alone", {{40, 0, 9}}, {{80, 0, 5}}, 0, {{0}, {0}, true}},
+    };
+    for (const Case& c : cases) {
+        const StatusBarFit fit = fit_status_bar(c.left, c.right, c.width, more);
+        EXPECT_EQ(fit, c.fit) << c.name;
+        float used = 0;
+        int shown = fit.more ? 1 : 0;
+        used += fit.more ? more : 0;
+        for (const float w : fit.left) used += w, shown += w > 0 ? 1 : 0;
+        for (const float w : fit.right) used += w, shown += w > 0 ? 1 : 0;
+        used += kStatusItemGap * static_cast<float>(std::max(shown - 1, 0));
+        if (c.width > 0) EXPECT_LE(used, c.width) << c.name;
+    }
+}
+
+// At 1024 x 640 and zoom 1.5 in Split view the window draws its smallest
+// view, 880 points wide: the indentation and the figures give way before
+// the combat state and the counts, and at less room the rest in turn.
+TEST(StatusBar, NarrowBarKeepsTheCountsAndTheCombatState) {
+    StatusBarInputs in;
+    in.watcher_running = true;
+    in.loadout.description = "Workspace only";
+    in.code_position = CodePositionView{1, 1, "Spaces: 4", "Lua"};
+    in.frames = 1234;
+    in.lua_memory_kb = 180000;
+    in.frame_delta_seconds = 1.0 / 60;
+    in.vm_generation = 3;
+    in.clock_speed = SimulationClockSpeed::Paused;
+    const StatusBarItems items = status_bar_items(in);
+    // About six points a character, as the bar's font measures.
+    const auto fit_of = [](const std::vector<StatusItem>& group) {
+        std::vector<StatusFitItem> out;
+        for (const StatusItem& item : group) {
+            const float icon = item.icon.empty() ? 0.0f : 17.0f;
+            const float text = 6.0f * static_cast<float>(item.text.size());
+            out.push_back({icon + text, item.shortens && text > 60 ? icon + 60 : 0.0f, item.keep});
+        }
+        return out;
+    };
+    const StatusBarFit fit = fit_status_bar(fit_of(items.left), fit_of(items.right), 880, 8);
+    const auto shown = [&](std::string_view text) {
+        for (std::size_t i = 0; i < items.left.size(); ++i) {
+            if (items.left[i].text == text) return fit.left[i] > 0;
+        }
+        for (std::size_t i = 0; i < items.right.size(); ++i) {
+            if (items.right[i].text == text) return fit.right[i] > 0;
+        }
+        ADD_FAILURE() << "no item " << text;
+        return false;
+    };
+    EXPECT_TRUE(fit.more);
+    for (const char* kept_text : {"Watching", "0", "Out of combat", "paused", "Ln 1, Col 1"}) {
+        EXPECT_TRUE(shown(kept_text)) << kept_text;
+    }
+    for (const char* gone : {"Spaces: 4", "1234 frames"}) EXPECT_FALSE(shown(gone)) << gone;
 }
 
 TEST(StatusBar, RightGroupFrameRateReloadTimeAndCombat) {
@@ -341,6 +443,31 @@ TEST(ErrorsView, SelectionSettlesInItsOrder) {
     EXPECT_EQ(settle_errors_selection({}, {}, false), S{});
     EXPECT_EQ(error_row_subtitle(b), "10:00");
     EXPECT_EQ(error_row_subtitle(a), "\xC3\x97" "3 \xC2\xB7 last 09:00");
+}
+
+// An error that a reload mended stays listed, marked as from an earlier
+// load, and leaves the count, which is the current load's; one that comes
+// again after the reload counts and loses the mark.
+TEST(ErrorsView, ErrorsOfAnEarlierLoadAreMarkedAndNotCounted) {
+    DevLog log;
+    for (int i = 0; i < 5; ++i) push_dev_log_entry(log, line(kLuaErrorLine, "Core.lua:3: mended"));
+    push_dev_log_entry(log, line(kLuaErrorLine, "Core.lua:9: still broken"));
+    EXPECT_EQ(listed_error_count(log, std::nullopt), 2u);
+    mark_errors_of_new_run(log);
+    EXPECT_EQ(listed_error_count(log, std::nullopt), 0u);
+    push_dev_log_entry(log, line(kLuaErrorLine, "Core.lua:9: still broken"));
+    EXPECT_EQ(listed_error_count(log, std::nullopt), 1u);
+    EXPECT_EQ(dock_tabs(log, 0, 0)[1].count, 1u);
+    EXPECT_EQ(log.errors.rows.size(), 2u);
+    const ErrorRow* mended = find_error_row(log.errors, "Core.lua:3: mended");
+    const ErrorRow* broken = find_error_row(log.errors, "Core.lua:9: still broken");
+    ASSERT_NE(mended, nullptr);
+    ASSERT_NE(broken, nullptr);
+    EXPECT_TRUE(is_from_earlier_run(*mended, log.errors));
+    EXPECT_FALSE(is_from_earlier_run(*broken, log.errors));
+    EXPECT_EQ(error_row_subtitle(*mended, true),
+              "\xC3\x97" "5 \xC2\xB7 last 10:00:00.000 \xC2\xB7 from an earlier load");
+    EXPECT_EQ(error_row_subtitle(*broken, false), "\xC3\x97" "2 \xC2\xB7 last 10:00:00.000");
 }
 
 TEST(ErrorsView, SplitsTheTracebackIntoNumberedLines) {

@@ -334,6 +334,30 @@ TEST_F(DockFrames, ProfilerHeaderClickSortsByTheColumn) {
     EXPECT_EQ(sort, (ProfilerSort{ProfilerColumn::Handler, false}));
 }
 
+// The tab strip is laid out the same whichever tab is active: the Console's
+// many tools must not fold the tabs to icons while the Profiler's few leave
+// them their titles, or a tab moves under the pointer as another is picked.
+TEST_F(DockFrames, TabStripKeepsItsLayoutWhicheverTabIsActive) {
+    DevLog log;
+    DockHeaderInputs in;
+    in.tabs = dock_tabs(log, 0, 0);
+    std::optional<float> tabs_end;
+    for (const BottomTab active : {BottomTab::DevLogConsole, BottomTab::StacktraceLocals, BottomTab::Comms,
+                                   BottomTab::ConflictAuditor, BottomTab::CpuEventProfiler}) {
+        in.active = active;
+        float end = 0;
+        std::string search;
+        int direction = 0;
+        frame(ImVec2(-1, -1), false, [&] {
+            dock_header(in, search, direction);
+            // The last item the header drew is its last tab.
+            end = ImGui::GetItemRectMax().x;
+        });
+        if (!tabs_end) tabs_end = end;
+        EXPECT_FLOAT_EQ(end, *tabs_end) << static_cast<int>(active);
+    }
+}
+
 TEST_F(DockFrames, StatusBarErrorCounterClickAsksForTheErrors) {
     StatusBarInputs in;
     in.errors = 4;

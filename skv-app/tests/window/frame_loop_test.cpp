@@ -17,6 +17,7 @@
 #include "frame_loop/frame_windows.h"
 #include "frame_loop/main_layout.h"
 #include "frame_loop/window_panel_list.h"
+#include "frame_loop/window_shell.h"
 #include "dock/dock_panels.h"
 #include "canvas/game_screen_panel.h"
 #include "platform/window_keys.h"
@@ -56,6 +57,8 @@ public:
     void set_zoom_factor(float factor) override { zoom = factor; }
     float drawn = 0;
     float drawn_zoom() const override { return drawn; }
+    float largest = 0;
+    float largest_zoom() const override { return largest; }
     void request_close() override {}
     bool focused = true;
     bool minimized = false;
@@ -425,6 +428,38 @@ TEST_F(FrameLoop, ZoomKeysStepWithinTheRangeAndReachTheFileOnTheNextFrame) {
     frame();
     EXPECT_EQ(shell_.zoom, 1.75f);
     EXPECT_NE(test::read_file(prefs_file()).find("\"ui_zoom_factor\": 1.75,"), std::string::npos);
+}
+
+// Ctrl+= asks for no zoom the window can't draw: it stops at the largest
+// one the window draws, to the whole percent below.
+TEST_F(FrameLoop, ZoomInStopsAtTheLargestZoomTheWindowDraws) {
+    struct Case {
+        float from;
+        float largest;
+        float to;
+    };
+    const Case cases[] = {
+        {1.5f, 1.536f, 1.53f},  // 1366 x 768: 1.6 would be drawn at 154 %
+        {1.53f, 1.536f, 1.53f}, // already there: nothing changes
+        {1.2f, 1.536f, 1.3f},   // room for the whole step
+        {1.0f, 1.0f, 1.0f},      // a window at its smallest view
+        {1.5f, 0.0f, 1.6f},      // no limit known
+    };
+    for (const Case& c : cases) {
+        app_->prefs.ui_zoom_factor = c.from;
+        shell_.drawn = c.from;
+        shell_.largest = c.largest;
+        frame();
+        frame({true, false, {window_keys::kEqual}});
+        EXPECT_FLOAT_EQ(app_->prefs.ui_zoom_factor, c.to) << c.from << " up to " << c.largest;
+    }
+    shell_.largest = 0;
+    shell_.drawn = 0;
+    EXPECT_NEAR(largest_drawn_zoom(1024, 640, 1.0f), 1024.0f / 880.0f, 1e-4f);
+    EXPECT_NEAR(largest_drawn_zoom(1366, 768, 1.0f), 1.536f, 1e-4f);
+    EXPECT_NEAR(largest_drawn_zoom(2560, 1440, 2.0f), 1.44f, 1e-4f);
+    EXPECT_FLOAT_EQ(largest_drawn_zoom(640, 400, 1.0f), 1.0f);
+    EXPECT_EQ(largest_drawn_zoom(1024, 640, 0.0f), 0.0f);
 }
 
 TEST_F(FrameLoop, IdleFramesLeaveTheSettingsFileAlone) {

@@ -125,6 +125,34 @@ TEST(GameScreen, LentFrameStoreComesBackOnEveryWayOut) {
     EXPECT_NE(home.find("Mine"), nullptr);
 }
 
+// The Inspect tag stays on the game screen: turned to the pointer's other
+// side near an edge, and held inside where it is longer than the room.
+TEST(GameScreen, InspectTagStaysInsideTheScreen) {
+    const Rect area{{0, 0}, {1000, 600}};
+    struct Case {
+        const char* name;
+        Vec2 from;
+        Vec2 size;
+        Vec2 at;
+    };
+    const Case cases[] = {
+        {"room below right", {100, 100}, {300, 14}, {114, 114}},
+        {"at the right edge: left of the pointer", {900, 100}, {300, 14}, {586, 114}},
+        {"at the bottom edge: above the pointer", {100, 590}, {300, 14}, {114, 562}},
+        {"longer than the screen: its start in sight", {500, 100}, {1200, 14}, {4, 114}},
+        {"a frame's corner off the screen", {-50, -50}, {300, 14}, {4, 4}},
+    };
+    for (const Case& c : cases) {
+        const Vec2 at = inspect_tag_position(c.from, c.size, area);
+        EXPECT_FLOAT_EQ(at.x, c.at.x) << c.name;
+        EXPECT_FLOAT_EQ(at.y, c.at.y) << c.name;
+        EXPECT_GE(at.x - 4, area.min.x) << c.name;
+        EXPECT_GE(at.y - 4, area.min.y) << c.name;
+        if (c.size.x + 8 <= area.width()) EXPECT_LE(at.x + c.size.x + 4, area.max.x) << c.name;
+        EXPECT_LE(at.y + c.size.y + 4, area.max.y) << c.name;
+    }
+}
+
 TEST(GameScreen, CirclePointsCloseTheRing) {
     const std::vector<Vec2> ring = circle_points({10.0f, 20.0f}, 5.0f, 0, 96);
     ASSERT_EQ(ring.size(), 97u);

@@ -106,11 +106,12 @@ TEST_F(SettingsTab, AZoomSegmentStoresItsPreset) {
 }
 
 // A window too small for the stored zoom draws at less: the control
-// selects what is drawn and says why.
+// marks the zoom asked, not a preset near the one drawn, and says why.
 TEST_F(SettingsTab, TheZoomShownIsTheOneDrawn) {
     app_->prefs.ui_zoom_factor = 1.5f;
     panels_->window().drawn_zoom = 1.16f;
-    EXPECT_TRUE(shown().shows("selected 115%"));
+    EXPECT_TRUE(shown().shows("selected 150%"));
+    EXPECT_FALSE(shown().shows("selected 115%"));
     EXPECT_TRUE(shown().shows("Drawn at 116%: the window is too small for 150%. A larger window shows it."));
     panels_->window().drawn_zoom = 1.5f;
     EXPECT_TRUE(shown().shows("selected 150%"));

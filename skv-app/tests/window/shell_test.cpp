@@ -339,7 +339,7 @@ TEST_F(Shell, ANarrowTopBarStillOffersHotReloadAndTheCombatPill) {
     std::optional<float> hot;
     for (float x = 0; x < 640 && !hot; x += 3) {
         click({x, 21.0f});
-        if (app_->load->job && app_->load->job->reason == "Manual Hot-Reload (Ctrl+R)") hot = x;
+        if (app_->load->job && app_->load->job->reason == shell::kHotReloadButtonReason) hot = x;
         app_->load->job.reset();
     }
     EXPECT_TRUE(hot.has_value());
@@ -412,6 +412,16 @@ C_SKV.RegisterTest("three", function() error("no") end)
     for (int i = 0; i < 1000 && step_load(*app, true) != LoadPoll::Done; ++i) {}
     ASSERT_TRUE(app->test_run.has_value());
     EXPECT_EQ(badge_of(*app, SidePanelTab::Tests), "3");
+}
+
+// While paused, the pause segment says how to go on rather than "Pause";
+// a click on Hot reload names the button, not the Ctrl+R hotkey.
+TEST(ShellTopBar, PauseHoverSaysHowToResumeAndTheButtonNamesItself) {
+    EXPECT_EQ(shell::pause_segment_hover(SimulationClockSpeed::Normal), "Pause OnUpdate and timers");
+    EXPECT_EQ(shell::pause_segment_hover(SimulationClockSpeed::Quarter), "Pause OnUpdate and timers");
+    const std::string_view paused = shell::pause_segment_hover(SimulationClockSpeed::Paused);
+    EXPECT_EQ(paused, "Paused: OnUpdate and timers resume at 1\xC3\x97 or \xC2\xBC\xC3\x97, or step one frame");
+    EXPECT_EQ(shell::kHotReloadButtonReason.find("Ctrl+R"), std::string_view::npos);
 }
 
 TEST(ShellTopBar, CombatOutlinePulsesBetween35And65Percent) {
@@ -537,7 +547,8 @@ TEST(ShellWorkspaceTab, BrowsePicksTheWorkspaceAndScansItAndCancelKeepsIt) {
 }
 
 // Browse says why no picker came up (zenity missing, or no display for
-// it) instead of doing nothing; a cancelled picker stays quiet.
+// it) instead of doing nothing, and that a dialog ended from outside closed
+// without an answer; a cancelled picker stays quiet.
 TEST(ShellWorkspaceTab, BrowseSaysWhenNoFolderPickerCanRun) {
     test::TempDir dir;
     const fs::path bin = dir / "bin";
@@ -554,6 +565,9 @@ TEST(ShellWorkspaceTab, BrowseSaysWhenNoFolderPickerCanRun) {
         {"echo '(zenity:1): Gtk-WARNING **: cannot open display: ' >&2; exit 1",
          "No folder picker can run: zenity couldn't show its dialog (no display to show it on)"},
         {"exit 1", ""},
+        // Ended from outside: it did show, so no claim that none can run.
+        {"kill -TERM $$", "The folder dialog was closed without an answer (zenity was ended before it answered). "
+                          "Browse opens it again, or type the folder's path."},
     };
     platform::SystemFolderPicker picker;
     for (const Case& c : cases) {

@@ -70,6 +70,27 @@ TEST(WorkspaceCheck, ClassifiesEachKindOfFolderWithItsTitle) {
     EXPECT_EQ(workspace_check_detail(many), "Bar, baz");
 }
 
+// A .toc without a "## Version" line has no version to show: the wizard's
+// and the dialog's tiles show the en dash, not the client's default 1.0.0.
+TEST(WorkspaceCheck, ATocWithoutAVersionLineShowsNone) {
+    TempDir dir;
+    struct Case {
+        std::string toc;
+        std::string version;
+    };
+    const Case cases[] = {
+        {"## Interface: 120105\nCore.lua\n", ""},
+        {"## Interface: 120105\n## Version: 1.0.0\nCore.lua\n", "1.0.0"},
+        {"## Title: Notes\n## X-Version: 4\nCore.lua\n", ""},
+    };
+    for (const Case& c : cases) {
+        write_file(dir / "Notes" / "Notes.toc", c.toc);
+        const WorkspaceCheck check = classify_workspace_folder((dir / "Notes").string(), std::nullopt, false);
+        ASSERT_TRUE(std::holds_alternative<WorkspaceCheckFound>(check)) << c.toc;
+        EXPECT_EQ(std::get<WorkspaceCheckFound>(check).version, c.version) << c.toc;
+    }
+}
+
 // A folder named otherwise than its .toc (a download as Name-main) is told
 // what the game needs; the wizard, which has no template tab, sends no one
 // to it.

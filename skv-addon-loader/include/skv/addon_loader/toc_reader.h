@@ -66,6 +66,11 @@ std::string_view strip_flavour_suffix(std::string_view stem, GameType game);
 AddonToc parse_toc(std::string_view text, std::string name, std::filesystem::path toc_path,
                    std::filesystem::path folder, GameType game);
 
+// The version the .toc's "## Version" line gives, empty when it has none:
+// `version` then holds the client's default, which a view of the addon
+// must not pass off as the .toc's.
+std::string declared_toc_version(const AddonToc& toc);
+
 // Derives the addon's name from the .toc path and parses the file, with the
 // folder set to the path's parent.
 Result<AddonToc, AddonLoaderError> read_addon_toc(const std::filesystem::path& toc_path, GameType game);

@@ -75,6 +75,7 @@ std::uint64_t mark_errors_of_new_run(DevLog& log) {
     // Only the errors': a warning that each reload gives again stays one row.
     log.error_merges.clear();
     for (ErrorRow& error : log.errors.rows) error.dev_log_lines = 0;
+    log.errors.run_started_at = log.errors.clock;
     return dev_log_mark(log);
 }
 

@@ -206,9 +206,12 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
         const std::string overrides = workspace_addon->origin == AddonOrigin::WorkspaceOverride
                                           ? " (overrides the install's Interface/AddOns/" + workspace_addon->name + ")"
                                           : std::string();
+        // A .toc without a Version line has none to name; the client's
+        // default would pass for one.
+        const std::string version = declared_toc_version(*workspace_addon);
         push_dev_log(a, kWorkspaceLine,
-                     fmt::format("Active Workspace addon '{}' {}{}.", workspace_addon->name, workspace_addon->version,
-                                 overrides));
+                     fmt::format("Active Workspace addon '{}' {}{}.", workspace_addon->name,
+                                 version.empty() ? std::string("(its .toc gives no version)") : version, overrides));
     } else if (!a.workspace_path.empty() && a.addon_scan_error) {
         push_dev_log(a, kWorkspaceLine,
                      fmt::format("The addons in workspace '{}' couldn't be read: {}", a.workspace_path,

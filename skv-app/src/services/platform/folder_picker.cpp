@@ -120,13 +120,16 @@ FolderPick show_folder_dialog(std::string_view title, const std::optional<std::f
     // never showed one either.
     const bool no_display = outcome.err.find("cannot open display") != std::string::npos;
     if (outcome.exit_code == 1 && !no_display) return std::optional<std::filesystem::path>();
+    // A dialog ended from outside (a signal) did show: the picker works and
+    // Browse opens it again.
+    if (outcome.exit_code == -1 && !no_display) {
+        return unexpected(std::string("The folder dialog was closed without an answer (zenity was ended before "
+                                      "it answered). Browse opens it again, or type the folder's path."));
+    }
     if (outcome.exit_code != 0) {
         std::string why = no_display ? std::string("no display to show it on")
                                      : outcome.err.substr(0, outcome.err.find('\n'));
-        if (why.empty()) {
-            why = outcome.exit_code == -1 ? std::string("it was ended before it answered")
-                                          : "it ended with status " + std::to_string(outcome.exit_code);
-        }
+        if (why.empty()) why = "it ended with status " + std::to_string(outcome.exit_code);
         return unexpected("No folder picker can run: zenity couldn't show its dialog (" + why +
                           "). Type the folder's path instead.");
     }

@@ -74,6 +74,22 @@ void fit_view(CanvasState& state, Vec2 canvas_size, DisplayPixels display, float
     state.fitted = true;
 }
 
+void follow_canvas_size(CanvasState& state, Vec2 canvas_size, DisplayPixels display, float ppp, double clock) {
+    const Vec2 before = state.canvas_size;
+    state.canvas_size = canvas_size;
+    if (!state.fitted || (before.x == canvas_size.x && before.y == canvas_size.y)) return;
+    CanvasState old_fit;
+    fit_view(old_fit, before, display, ppp);
+    const auto near = [](float a, float b, float within) { return std::fabs(a - b) <= within; };
+    if (!near(old_fit.zoom, state.zoom, state.zoom * 1e-4f) || !near(old_fit.pan_x, state.pan_x, 0.01f) ||
+        !near(old_fit.pan_y, state.pan_y, 0.01f)) {
+        return;
+    }
+    fit_view(state, canvas_size, display, ppp);
+    // A fit never saved stays unsaved, so that every start fits anew.
+    if (state.saved_view) save_later(state, clock);
+}
+
 void fit_command(CanvasState& state, DisplayPixels display, float ppp) {
     fit_view(state, state.canvas_size, display, ppp);
     save_now(state);

@@ -66,6 +66,12 @@ CanvasState new_canvas_state(const std::optional<CanvasView>& stored);
 // Fits the screen into the canvas, centred, 10 points below the middle;
 // sets `fitted` and saves nothing.
 void fit_view(CanvasState& state, Vec2 canvas_size, DisplayPixels display, float ppp);
+// Takes the canvas's size at this repaint. A view that is the fit of the
+// size before keeps fitting as the canvas changes size (the window
+// resized, a panel shown or hidden), and a saved one is saved again
+// `kViewSaveDelay` after `clock`; a view zoomed or panned away from the fit
+// stays where it is.
+void follow_canvas_size(CanvasState& state, Vec2 canvas_size, DisplayPixels display, float ppp, double clock);
 // The toolbar's Fit: the fit of the last canvas size, saved now.
 void fit_command(CanvasState& state, DisplayPixels display, float ppp);
 // The toolbar's 1:1: one game pixel on one window pixel, centred, saved now.

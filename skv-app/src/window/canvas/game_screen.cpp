@@ -341,16 +341,13 @@ void draw_overlays(const Repaint& repaint, bool show_anchors, ImDrawList& list, 
                 const bool pointer_on_screen = pointer && pointer->x >= visible.min.x &&
                                                pointer->x <= visible.max.x && pointer->y >= visible.min.y &&
                                                pointer->y <= visible.max.y;
-                const Vec2 at = pointer_on_screen ? Vec2{pointer->x + 14.0f, pointer->y + 14.0f}
-                                                  : Vec2{min.x + 14.0f, min.y + 14.0f};
                 const Vec2 size = text_job_size(label);
-                list.PopClipRect();
+                const Vec2 at = inspect_tag_position(pointer_on_screen ? *pointer : Vec2{min.x, min.y}, size, visible);
                 list.AddRectFilled({at.x - 4.0f, at.y - 4.0f}, {at.x + size.x + 4.0f, at.y + size.y + 4.0f},
                                    kInspectLabelFill.packed(), 3.0f);
                 list.AddRect({at.x - 4.0f, at.y - 4.0f}, {at.x + size.x + 4.0f, at.y + size.y + 4.0f},
                              kScreenOutline.packed(), 3.0f, 0, 1.0f);
                 paint_text_job(&list, at, label);
-                return;
             }
         }
     }
@@ -643,7 +640,8 @@ std::optional<std::string> draw_frames(PanelContext& context, CanvasState& view,
     const DisplaySettings display = context.world ? context.world->get_display_metrics() : DisplaySettings{};
     const float ppp = repaint::pixels_per_point();
     const repaint::CanvasArea area = repaint::allocate_canvas(list);
-    view.canvas_size = {area.canvas.width(), area.canvas.height()};
+    follow_canvas_size(view, {area.canvas.width(), area.canvas.height()},
+                       display_pixels(display.physical_width, display.physical_height), ppp, ImGui::GetTime());
     view.visible_rect_valid = false;
 
     // While a load runs the frames are half made: the card stands for them
@@ -723,6 +721,19 @@ std::unique_ptr<Panel> make_game_screen_panel(App& app) {
     std::optional<lua::RwStore<FontStore>> fonts;
     if (app.world) fonts = app.world->stores().font_cache;
     return std::make_unique<GameScreenPanel>(app.prefs.canvas_view, std::move(fonts));
+}
+
+Vec2 inspect_tag_position(Vec2 from, Vec2 size, const Rect& area) {
+    constexpr float kOffset = 14.0f;
+    constexpr float kMargin = 4.0f;
+    const auto place = [&](float at, float extent, float low, float high) {
+        float placed = at + kOffset;
+        if (placed + extent + kMargin > high) placed = at - kOffset - extent;
+        // Too long for the area either way: its start stays in sight.
+        placed = std::min(placed, high - kMargin - extent);
+        return std::max(placed, low + kMargin);
+    };
+    return {place(from.x, size.x, area.min.x, area.max.x), place(from.y, size.y, area.min.y, area.max.y)};
 }
 
 }  // namespace skv

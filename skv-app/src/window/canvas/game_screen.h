@@ -112,6 +112,13 @@ LayoutResult layout_visible_frames(lua::World* world, FrameLayoutDag& store, Tex
 // monitor drawn over it leaves it in sight.
 void paint_monitor_shadow(ImDrawList& list, const Rect& canvas, const Rect& screen_rect);
 
+// Where the Inspect tag's text of `size` goes for the pointer (or the
+// hovered frame's corner) at `from`: below and right of it, turned to the
+// other side where it would leave `area` (the game screen in view), and
+// kept inside it with its 4-point margin, so that neither the panels
+// around the screen nor the toolbar's hover field cover it or are covered.
+Vec2 inspect_tag_position(Vec2 from, Vec2 size, const Rect& area);
+
 // Points first..last of the circle divided into 96 steps; empty when
 // last < first.
 std::vector<Vec2> circle_points(Vec2 centre, float radius, int first, int last);

@@ -8,6 +8,7 @@
 #include "theme/dock_paint.h"
 #include "dock/dock_views.h"
 #include "theme/shell_paint.h"
+#include "theme/label_elide.h"
 #include "theme/styled_text.h"
 
 namespace skv::dock {
@@ -94,29 +95,34 @@ bool dock_tab_button(const DockTab& tab, bool selected, bool compact) {
     return clicked;
 }
 
-// Lays the header's tools out from the right edge leftwards.
+// Lays the header's tools out from the right edge leftwards. One that only
+// measures moves along without drawing, to learn how wide a tab's tools
+// are.
 class RightToLeft {
 public:
-    RightToLeft(float right, float top) : x_(right), top_(top) {}
+    RightToLeft(float right, float top, bool measuring = false) : x_(right), top_(top), measuring_(measuring) {}
 
     // Puts the cursor where an item `width` wide and `height` high goes.
     void place(float width, float height) {
         x_ -= width;
-        ImGui::SetCursorScreenPos(ImVec2(x_, top_ + (kStripHeight - height) / 2));
+        if (!measuring_) ImGui::SetCursorScreenPos(ImVec2(x_, top_ + (kStripHeight - height) / 2));
         x_ -= 4;
     }
     void divider() {
         place(1, 16);
+        if (measuring_) return;
         const ImVec2 at = ImGui::GetCursorScreenPos();
         ImGui::GetWindowDrawList()->AddRectFilled(at, ImVec2(at.x + 1, at.y + 16), palette::kBorder.packed());
     }
     void space(float points) { x_ -= points; }
     // The left edge of what was placed so far.
     float left() const { return x_; }
+    bool measuring() const { return measuring_; }
 
 private:
     float x_;
     float top_;
+    bool measuring_;
 };
 
 float button_width(std::string_view icon, std::string_view label, const ButtonStyle& look) {
@@ -130,6 +136,7 @@ float button_width(std::string_view icon, std::string_view label, const ButtonSt
 bool tool(RightToLeft& layout, std::string_view icon, std::string_view label, const ButtonStyle& look,
           const char* tooltip) {
     layout.place(button_width(icon, label, look), look.height);
+    if (layout.measuring()) return false;
     const Response response = styled_button(icon, label, look, 0);
     if (response.hovered && tooltip != nullptr) ImGui::SetTooltip("%s", tooltip);
     return response.clicked;
@@ -143,19 +150,12 @@ bool dock_tabs_compact(const std::vector<DockTab>& tabs, float room) {
     return full > room;
 }
 
-DockHeaderRequests dock_header(const DockHeaderInputs& in, std::string& search, int& comms_direction) {
-    DockHeaderRequests requests;
-    const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-    ImDrawList* painter = ImGui::GetWindowDrawList();
-    painter->AddLine(ImVec2(origin.x, origin.y + kStripHeight - 0.5f), ImVec2(origin.x + width, origin.y + kStripHeight - 0.5f),
-                     palette::kBorder.packed());
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+namespace {
 
-    // The tools go first, from the right edge; the tabs take what is left.
-    RightToLeft layout(origin.x + width - 8, origin.y);
-    if (tool(layout, glyph(0xE136), "", icon_tool_style(), "Hide the dock")) requests.tool = DockTool::HideDock;
-    switch (in.active) {
+// A tab's own tools, right to left after "Hide the dock".
+void dock_tools(RightToLeft& layout, BottomTab tab, const DockHeaderInputs& in, std::string& search,
+                int& comms_direction, DockHeaderRequests& requests) {
+    switch (tab) {
         case BottomTab::DevLogConsole:
         case BottomTab::FrameInspector: {
             if (tool(layout, glyph(0xE3DE), "", icon_tool_style(), "Clear the console")) {
@@ -171,7 +171,7 @@ DockHeaderRequests dock_header(const DockHeaderInputs& in, std::string& search, 
             layout.place(150, 22);
             ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, 3));
             const std::string hint = glyph(0xE30C) + "  Search";
-            text_field("##skv_console_search", hint.c_str(), search, 150);
+            if (!layout.measuring()) text_field("##skv_console_search", hint.c_str(), search, 150);
             ImGui::PopStyleVar();
             const std::string blizzard = fmt::format("Blizzard UI {}", in.blizzard_rows);
             if (tool(layout, "", blizzard, filter_button_style(in.show_blizzard_log),
@@ -224,7 +224,37 @@ DockHeaderRequests dock_header(const DockHeaderInputs& in, std::string& search, 
             break;
         case BottomTab::ConflictAuditor: break;
     }
-    const bool compact = dock_tabs_compact(in.tabs, layout.left() - 8 - (origin.x + 6));
+}
+
+}  // namespace
+
+DockHeaderRequests dock_header(const DockHeaderInputs& in, std::string& search, int& comms_direction) {
+    DockHeaderRequests requests;
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->AddLine(ImVec2(origin.x, origin.y + kStripHeight - 0.5f), ImVec2(origin.x + width, origin.y + kStripHeight - 0.5f),
+                     palette::kBorder.packed());
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+
+    // The tools go first, from the right edge; the tabs take what is left.
+    RightToLeft layout(origin.x + width - 8, origin.y);
+    if (tool(layout, glyph(0xE136), "", icon_tool_style(), "Hide the dock")) requests.tool = DockTool::HideDock;
+    dock_tools(layout, in.active, in, search, comms_direction, requests);
+    // The tabs take the room that the widest tools of any tab leave, so
+    // that they keep their places (and their titles) whichever tab is
+    // active and never move under the pointer.
+    float widest_tools = origin.x + width - 8 - layout.left();
+    for (const DockTab& tab : in.tabs) {
+        RightToLeft measure(origin.x + width - 8, origin.y, true);
+        tool(measure, glyph(0xE136), "", icon_tool_style(), nullptr);
+        std::string unused_search = search;
+        int unused_direction = comms_direction;
+        DockHeaderRequests unused;
+        dock_tools(measure, tab.tab, in, unused_search, unused_direction, unused);
+        widest_tools = std::max(widest_tools, origin.x + width - 8 - measure.left());
+    }
+    const bool compact = dock_tabs_compact(in.tabs, width - 8 - widest_tools - 8 - 6);
     ImGui::SetCursorScreenPos(ImVec2(origin.x + 6, origin.y));
     for (const DockTab& tab : in.tabs) {
         if (dock_tab_button(tab, tab.tab == in.active, compact)) requests.tab = tab.tab;
@@ -242,15 +272,29 @@ StatusClick status_bar_view(const StatusBarItems& items) {
     const float height = std::max(area.y, 1.0f);
     const FontId icon_font{FontFamily::Proportional, 12};
     const FontId text_font{FontFamily::Proportional, 11.5f};
-    const auto item_width = [&](const StatusItem& item) {
-        float width = shell::text_size(text_font, item.text).x;
+    // All but the text: the icon and the progress bar.
+    const auto frame_width = [&](const StatusItem& item) {
+        float width = 0;
         if (!item.icon.empty()) width += shell::text_size(icon_font, item.icon).x + 5;
         if (item.progress) width += 6 + item.progress_width;
         return width;
     };
+    const auto fit_item = [&](const StatusItem& item) {
+        const float text = shell::text_size(text_font, item.text).x;
+        const float frame = frame_width(item);
+        // A shortened text keeps enough to tell what it is about.
+        const float shortest = item.shortens && text > 60 ? frame + 60 : 0.0f;
+        return StatusFitItem{frame + text, shortest, item.keep};
+    };
+    std::vector<StatusFitItem> left_fit;
+    std::vector<StatusFitItem> right_fit;
+    for (const StatusItem& item : items.left) left_fit.push_back(fit_item(item));
+    for (const StatusItem& item : items.right) right_fit.push_back(fit_item(item));
+    const StatusItem more_probe = more_status_item({});
+    const StatusBarFit fit = fit_status_bar(left_fit, right_fit, area.x, fit_item(more_probe).width);
+
     int id = 0;
-    const auto draw = [&](const StatusItem& item, float x) {
-        const float width = item_width(item);
+    const auto draw = [&](const StatusItem& item, float x, float width) {
         const float mid = origin.y + height / 2;
         ImDrawList* painter = ImGui::GetWindowDrawList();
         float at = x;
@@ -258,8 +302,11 @@ StatusClick status_bar_view(const StatusBarItems& items) {
             shell::paint_text(painter, ImVec2(at, mid - icon_font.size / 2), icon_font, item.colour, item.icon);
             at += shell::text_size(icon_font, item.icon).x + 5;
         }
-        shell::paint_text(painter, ImVec2(at, mid - text_font.size / 2), text_font, item.colour, item.text);
-        at += shell::text_size(text_font, item.text).x;
+        const float text_room = width - frame_width(item);
+        const bool shortened = text_room + 0.5f < shell::text_size(text_font, item.text).x;
+        const std::string text = shortened ? elide_text_to_width(item.text, text_room, text_font) : item.text;
+        shell::paint_text(painter, ImVec2(at, mid - text_font.size / 2), text_font, item.colour, text);
+        at += shell::text_size(text_font, text).x;
         if (item.progress) {
             at += 6;
             painter->AddRectFilled(ImVec2(at, mid - 3), ImVec2(at + item.progress_width, mid + 3),
@@ -272,19 +319,36 @@ StatusClick status_bar_view(const StatusBarItems& items) {
         const bool pressed = ImGui::InvisibleButton("##skv_status_item", ImVec2(std::max(width, 1.0f), height));
         ImGui::PopID();
         if (ImGui::IsItemHovered()) {
-            if (!item.tooltip.empty()) ImGui::SetTooltip("%s", item.tooltip.c_str());
+            // A shortened text shows whole on hover.
+            const std::string& tooltip = item.tooltip.empty() && shortened ? item.text : item.tooltip;
+            if (!tooltip.empty()) ImGui::SetTooltip("%s", tooltip.c_str());
             if (item.click != StatusClick::None) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         }
         if (pressed && item.click != StatusClick::None) clicked = item.click;
-        return width;
     };
+    std::vector<const StatusItem*> hidden;
     float x = origin.x;
-    for (const StatusItem& item : items.left) x += draw(item, x) + 14;
+    for (std::size_t i = 0; i < items.left.size(); ++i) {
+        if (fit.left[i] <= 0) {
+            if (left_fit[i].width > 0) hidden.push_back(&items.left[i]);
+            continue;
+        }
+        draw(items.left[i], x, fit.left[i]);
+        x += fit.left[i] + kStatusItemGap;
+    }
     float right = origin.x + area.x;
-    for (const StatusItem& item : items.right) {
-        right -= item_width(item);
-        draw(item, right);
-        right -= 14;
+    for (std::size_t i = 0; i < items.right.size(); ++i) {
+        if (fit.right[i] <= 0) {
+            if (right_fit[i].width > 0) hidden.push_back(&items.right[i]);
+            continue;
+        }
+        right -= fit.right[i];
+        draw(items.right[i], right, fit.right[i]);
+        right -= kStatusItemGap;
+    }
+    if (fit.more) {
+        const StatusItem more = more_status_item(hidden);
+        draw(more, x, fit_item(more).width);
     }
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy(ImVec2(1, height));

@@ -29,7 +29,11 @@ HoverLines hover_lines(std::string_view text, std::size_t lines) {
 }
 
 std::uint64_t listed_error_count(const DevLog& log, std::optional<std::string_view> crash) {
-    const std::uint64_t errors = log.errors.rows.size();
+    // The count is this load's: an error that a reload mended stays listed,
+    // marked, but no longer counts.
+    const auto errors = static_cast<std::uint64_t>(std::count_if(
+        log.errors.rows.begin(), log.errors.rows.end(),
+        [&](const ErrorRow& row) { return !is_from_earlier_run(row, log.errors); }));
     if (!crash) return errors;
     // A load error is logged with what it was loading before the message
     // the crash holds.
@@ -117,9 +121,12 @@ ErrorsSelection settle_errors_selection(const ErrorsSelection& current, const st
     return {};
 }
 
-std::string error_row_subtitle(const ErrorRow& error) {
-    if (error.occurrences < 2) return error.last_at;
-    return fmt::format("\xC3\x97{} \xC2\xB7 last {}", error.occurrences, error.last_at);
+std::string error_row_subtitle(const ErrorRow& error, bool earlier_load) {
+    std::string subtitle = error.occurrences < 2
+                               ? error.last_at
+                               : fmt::format("\xC3\x97{} \xC2\xB7 last {}", error.occurrences, error.last_at);
+    if (earlier_load) subtitle += " \xC2\xB7 from an earlier load";
+    return subtitle;
 }
 
 SplitLuaError split_stack_traceback(std::string_view text) {

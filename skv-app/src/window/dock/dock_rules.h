@@ -48,7 +48,8 @@ struct HoverLines {
 HoverLines hover_lines(std::string_view text, std::size_t lines);
 
 // The Lua errors the window counts, the Errors tab's badge and the status
-// bar alike: each distinct error once, however often it came, and the
+// bar alike: each distinct error of the current load once, however often it
+// came (one from an earlier load is listed but not counted), and the
 // captured crash (`crash`, its message, empty when it has none) unless it
 // is the crash of one of them.
 std::uint64_t listed_error_count(const DevLog& log, std::optional<std::string_view> crash);
@@ -124,8 +125,10 @@ struct ErrorsSelection {
 ErrorsSelection settle_errors_selection(const ErrorsSelection& current, const std::vector<const ErrorRow*>& errors,
                                         bool world_holds_crash);
 
-// The list row's subtitle: the time, or "×n · last <time>".
-std::string error_row_subtitle(const ErrorRow& error);
+// The list row's subtitle: the time, or "×n · last <time>", followed by
+// " · from an earlier load" for an error not seen since the last load or
+// reload.
+std::string error_row_subtitle(const ErrorRow& error, bool earlier_load = false);
 
 struct TracebackLine {
     std::string function;

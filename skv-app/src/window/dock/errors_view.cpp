@@ -333,7 +333,8 @@ ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::Cap
                 const ErrorRow& error = *errors[static_cast<std::size_t>(row) - first_error];
                 ImGui::PushID(row);
                 const ErrorsSelection mine{ErrorsSelection::Group{error.first_line}};
-                if (list_row("##skv_group_row", error.first_line, error_row_subtitle(error), state.selection == mine)) {
+                const std::string subtitle = error_row_subtitle(error, is_from_earlier_run(error, log.errors));
+                if (list_row("##skv_group_row", error.first_line, subtitle, state.selection == mine)) {
                     pick(mine);
                 }
                 ImGui::PopID();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "dock/dock_glyphs.h"
 #include "skv/app/update/update_prompts.h"
@@ -26,23 +27,56 @@ StatusItem item(char32_t icon, std::string text, Rgba colour, std::string toolti
     return {icon == 0 ? std::string() : glyph(icon), std::move(text), colour, std::move(tooltip), click};
 }
 
+// How long each item holds on to its place on a narrow bar: the counts
+// that say something is wrong and the clock's state stay longest, the
+// figures that can be read elsewhere go first.
+namespace keep {
+constexpr int kIndentation = 1;
+constexpr int kFrames = 2;
+constexpr int kLanguage = 3;
+constexpr int kLuaMemory = 4;
+constexpr int kFrameRate = 5;
+constexpr int kReloadTime = 6;
+constexpr int kLoadout = 7;
+constexpr int kCodePosition = 8;
+constexpr int kTests = 9;
+constexpr int kInstallStatus = 10;
+constexpr int kCombat = 11;
+constexpr int kCompanion = 12;
+constexpr int kUpdate = 13;
+constexpr int kClockSpeed = 14;
+constexpr int kWatch = 15;
+constexpr int kLoadStage = 16;
+constexpr int kWarnings = 17;
+constexpr int kErrors = 18;
+}  // namespace keep
+
+StatusItem kept(StatusItem shown, int keep, bool shortens = false) {
+    shown.keep = keep;
+    shown.shortens = shortens;
+    return shown;
+}
+
 std::optional<StatusItem> tests_item(const StatusBarInputs& in) {
-    if (!in.tests) return item(0xE79E, "Tests not run", kFaint);
+    if (!in.tests) return kept(item(0xE79E, "Tests not run", kFaint), keep::kTests);
     const auto passed = static_cast<std::size_t>(std::count(in.tests->passed.begin(), in.tests->passed.end(), true));
     const std::size_t total = in.tests->passed.size();
     if (in.tests->generation != in.vm_generation) {
-        return item(0xE79E, fmt::format("{}/{} tests passed (earlier load)", passed, total), kFaint,
-                    "These results are from before the last load. Run the tests again to check this one.");
+        return kept(item(0xE79E, fmt::format("{}/{} tests passed (earlier load)", passed, total), kFaint,
+                         "These results are from before the last load. Run the tests again to check this one."),
+                    keep::kTests);
     }
-    return item(0xE79E, fmt::format("{}/{} tests passed", passed, total), passed == total ? kGood : kErrorColour);
+    return kept(item(0xE79E, fmt::format("{}/{} tests passed", passed, total), passed == total ? kGood : kErrorColour),
+                keep::kTests);
 }
 
 std::optional<StatusItem> loadout_item(const LoadoutView& loadout) {
     if (loadout.description.empty()) return std::nullopt;
     std::string summary = fmt::format("{} addon(s) loaded", loadout.loaded_addons);
     if (loadout.not_loading > 0) summary += fmt::format(", {} enabled but not loading", loadout.not_loading);
-    return item(0xE596, loadout.description + (loadout.modified ? " (modified)" : ""), kMuted,
-                fmt::format("Addon loadout: {} (Workspace panel)", summary), StatusClick::ShowLoadout);
+    return kept(item(0xE596, loadout.description + (loadout.modified ? " (modified)" : ""), kMuted,
+                     fmt::format("Addon loadout: {} (Workspace panel)", summary), StatusClick::ShowLoadout),
+                keep::kLoadout);
 }
 
 std::optional<StatusItem> update_item(const UpdateView& update) {
@@ -54,7 +88,8 @@ std::optional<StatusItem> update_item(const UpdateView& update) {
         case UpdateView::Kind::Downloaded: text = fmt::format("Installing SKV {}", update.version); break;
         case UpdateView::Kind::Available: text = fmt::format("SKV {} available", update.version); break;
     }
-    StatusItem shown = item(0xE20C, std::move(text), kAccent, "Show the update", StatusClick::ShowUpdate);
+    StatusItem shown =
+        kept(item(0xE20C, std::move(text), kAccent, "Show the update", StatusClick::ShowUpdate), keep::kUpdate);
     if (update.kind == UpdateView::Kind::Downloading) {
         shown.progress = download_progress(update.received, update.total);
         shown.progress_width = 80;
@@ -73,8 +108,9 @@ std::optional<StatusItem> companion_item(const StatusBarInputs& in) {
     if (lines.empty()) return std::nullopt;
     std::string text = lines.size() == 1 ? "Companion: " + lines.front()
                                          : fmt::format("Companion: {} clients need you", lines.size());
-    return item(0xE4E0, std::move(text), kWarningColour, unicode::join(lines, "\n"),
-                StatusClick::ShowCompanionSettings);
+    return kept(item(0xE4E0, std::move(text), kWarningColour, unicode::join(lines, "\n"),
+                     StatusClick::ShowCompanionSettings),
+                keep::kCompanion, true);
 }
 
 const char* clock_speed_text(SimulationClockSpeed speed) {
@@ -142,43 +178,115 @@ StatusBarItems status_bar_items(const StatusBarInputs& in) {
     StatusBarItems items;
     std::vector<StatusItem>& left = items.left;
     const bool watching = in.watcher_running && in.auto_watch_workspace;
-    left.push_back(item(0xE18A, watching ? "Watching" : "Not watching", watching ? kGood : kFaint,
-                        "Hot reload when a workspace file is saved (click to toggle)", StatusClick::ToggleWatch));
+    left.push_back(kept(item(0xE18A, watching ? "Watching" : "Not watching", watching ? kGood : kFaint,
+                             "Hot reload when a workspace file is saved (click to toggle)", StatusClick::ToggleWatch),
+                        keep::kWatch));
     if (in.load_stage) {
-        StatusItem stage = item(0xEB44, fmt::format("{}: {}", in.load_stage->title, in.load_stage->detail), kAccent);
+        StatusItem stage =
+            kept(item(0xEB44, fmt::format("{}: {}", in.load_stage->title, in.load_stage->detail), kAccent),
+                 keep::kLoadStage, true);
         if (in.load_stage->fraction) {
             stage.progress = std::clamp(*in.load_stage->fraction, 0.0f, 1.0f);
             stage.progress_width = 110;
         }
         left.push_back(std::move(stage));
     } else {
-        left.push_back(item(0, in.install_status, kMuted));
+        left.push_back(kept(item(0, in.install_status, kMuted), keep::kInstallStatus, true));
     }
-    left.push_back(item(0xE4F8, fmt::format("{}", in.errors), in.errors > 0 ? kErrorColour : kFaint,
-                        "Distinct Lua errors (click to show them in the console)", StatusClick::ShowErrors));
-    left.push_back(item(0xE4E0, fmt::format("{}", in.warnings), in.warnings > 0 ? kWarningColour : kFaint,
-                        "Unimplemented API and UI definition warnings of the addons (Blizzard's own left out)",
-                        StatusClick::ShowWarnings));
+    left.push_back(kept(item(0xE4F8, fmt::format("{}", in.errors), in.errors > 0 ? kErrorColour : kFaint,
+                             "Distinct Lua errors since the last load or reload (click to show them in the console)",
+                             StatusClick::ShowErrors),
+                        keep::kErrors));
+    left.push_back(kept(item(0xE4E0, fmt::format("{}", in.warnings), in.warnings > 0 ? kWarningColour : kFaint,
+                             "Unimplemented API and UI definition warnings of the addons (Blizzard's own left out)",
+                             StatusClick::ShowWarnings),
+                        keep::kWarnings));
     for (auto shown : {tests_item(in), loadout_item(in.loadout), update_item(in.update), companion_item(in)}) {
         if (shown) left.push_back(std::move(*shown));
     }
     if (in.code_position) {
-        left.push_back(item(0, fmt::format("Ln {}, Col {}", in.code_position->line, in.code_position->column), kMuted));
-        if (!in.code_position->indentation.empty()) left.push_back(item(0, in.code_position->indentation, kMuted));
-        left.push_back(item(0, in.code_position->language, kMuted));
+        const std::string position = fmt::format("Ln {}, Col {}", in.code_position->line, in.code_position->column);
+        left.push_back(kept(item(0, position, kMuted), keep::kCodePosition));
+        if (!in.code_position->indentation.empty()) {
+            left.push_back(kept(item(0, in.code_position->indentation, kMuted), keep::kIndentation));
+        }
+        left.push_back(kept(item(0, in.code_position->language, kMuted), keep::kLanguage));
     }
 
     std::vector<StatusItem>& right = items.right;
-    right.push_back(item(0, fmt::format("{} frames", in.frames), kMuted));
-    right.push_back(item(0, fmt::format("Lua {:.1f} MB", in.lua_memory_kb / 1024.0), kMuted));
-    right.push_back(item(0, frame_rate_text(in.frame_delta_seconds), kMuted));
+    right.push_back(kept(item(0, fmt::format("{} frames", in.frames), kMuted), keep::kFrames));
+    right.push_back(kept(item(0, fmt::format("Lua {:.1f} MB", in.lua_memory_kb / 1024.0), kMuted), keep::kLuaMemory));
+    right.push_back(kept(item(0, frame_rate_text(in.frame_delta_seconds), kMuted), keep::kFrameRate));
     if (in.vm_generation >= 2) {
-        right.push_back(item(0xE2DE, fmt::format("{:.1f} ms", in.last_reload_ms), kMuted,
-                             fmt::format("Last hot reload (VM generation {})", in.vm_generation)));
+        right.push_back(kept(item(0xE2DE, fmt::format("{:.1f} ms", in.last_reload_ms), kMuted,
+                                  fmt::format("Last hot reload (VM generation {})", in.vm_generation)),
+                             keep::kReloadTime));
     }
-    right.push_back(item(0xE492, clock_speed_text(in.clock_speed), kMuted));
-    right.push_back(in.in_combat ? item(0xE5BA, "In combat", kErrorColour) : item(0xE5BA, "Out of combat", kMuted));
+    right.push_back(kept(item(0xE492, clock_speed_text(in.clock_speed), kMuted), keep::kClockSpeed));
+    right.push_back(kept(in.in_combat ? item(0xE5BA, "In combat", kErrorColour) : item(0xE5BA, "Out of combat", kMuted),
+                         keep::kCombat));
     return items;
+}
+
+StatusBarFit fit_status_bar(const std::vector<StatusFitItem>& left, const std::vector<StatusFitItem>& right,
+                            float width, float more_width) {
+    StatusBarFit fit;
+    for (const StatusFitItem& shown : left) fit.left.push_back(std::max(shown.width, 0.0f));
+    for (const StatusFitItem& shown : right) fit.right.push_back(std::max(shown.width, 0.0f));
+    const auto group_width = [](const std::vector<float>& widths, std::optional<float> more) {
+        float total = 0;
+        int shown = 0;
+        for (const float w : widths) {
+            if (w <= 0) continue;
+            total += w;
+            ++shown;
+        }
+        if (more) {
+            total += *more;
+            ++shown;
+        }
+        return shown == 0 ? 0.0f : total + kStatusItemGap * static_cast<float>(shown - 1);
+    };
+    const auto used = [&] {
+        const float l = group_width(fit.left, fit.more ? std::optional<float>(more_width) : std::nullopt);
+        const float r = group_width(fit.right, std::nullopt);
+        return l + r + (l > 0 && r > 0 ? kStatusItemGap : 0.0f);
+    };
+    while (used() > width) {
+        // The next to give way: lowest keep, then furthest from its end of
+        // the bar, then the left group's.
+        float* chosen = nullptr;
+        const StatusFitItem* chosen_item = nullptr;
+        std::tuple<int, std::size_t, int> chosen_rank{};
+        const auto consider = [&](std::vector<float>& widths, const std::vector<StatusFitItem>& group, int side) {
+            for (std::size_t i = 0; i < widths.size(); ++i) {
+                if (widths[i] <= 0) continue;
+                const std::tuple<int, std::size_t, int> rank{group[i].keep, std::numeric_limits<std::size_t>::max() - i,
+                                                             side};
+                if (chosen == nullptr || rank < chosen_rank) {
+                    chosen = &widths[i];
+                    chosen_item = &group[i];
+                    chosen_rank = rank;
+                }
+            }
+        };
+        consider(fit.left, left, 0);
+        consider(fit.right, right, 1);
+        if (chosen == nullptr) break;
+        if (chosen_item->shortest > 0 && *chosen > chosen_item->shortest) {
+            *chosen = std::max(chosen_item->shortest, *chosen - (used() - width));
+            if (used() <= width) break;
+        }
+        *chosen = 0;
+        fit.more = true;
+    }
+    return fit;
+}
+
+StatusItem more_status_item(const std::vector<const StatusItem*>& hidden) {
+    std::vector<std::string> texts;
+    for (const StatusItem* shown : hidden) texts.push_back(shown->text);
+    return item(0, "\xE2\x80\xA6", kMuted, unicode::join(texts, "\n"));
 }
 
 }  // namespace skv::dock

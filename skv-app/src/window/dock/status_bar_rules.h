@@ -35,6 +35,10 @@ struct StatusItem {
     // A progress bar after the text, with its width.
     std::optional<float> progress;
     float progress_width = 0;
+    // On a bar too narrow for every item, the items with the lowest `keep`
+    // give way first; one that `shortens` is cut short before it goes.
+    int keep = 0;
+    bool shortens = false;
     bool operator==(const StatusItem&) const = default;
 };
 
@@ -106,6 +110,38 @@ struct StatusBarItems {
 };
 
 StatusBarItems status_bar_items(const StatusBarInputs& in);
+
+// What the bar fits of one item: its natural width, and the narrowest it
+// may be cut to (0: it can't be shortened).
+struct StatusFitItem {
+    float width = 0;
+    float shortest = 0;
+    int keep = 0;
+};
+
+// The width each item is drawn at, in the groups' orders; 0 for an item
+// that gave way. `more` is set when one did: the left group then ends in
+// the "…" item that lists them.
+struct StatusBarFit {
+    std::vector<float> left;
+    std::vector<float> right;
+    bool more = false;
+    bool operator==(const StatusBarFit&) const = default;
+};
+
+inline constexpr float kStatusItemGap = 14;
+
+// Fits both groups into `width` with `kStatusItemGap` between items and
+// at least that between the groups, so that no item is drawn over another:
+// while they don't fit, the item with the lowest keep (of equal ones, the
+// one furthest from its group's end of the bar, the left group's first)
+// is shortened as far as it may be and, when that is not enough, hidden.
+// `more_width` is the width of the "…" item.
+StatusBarFit fit_status_bar(const std::vector<StatusFitItem>& left, const std::vector<StatusFitItem>& right,
+                            float width, float more_width);
+
+// The "…" item of the items that gave way: its tooltip lists their texts.
+StatusItem more_status_item(const std::vector<const StatusItem*>& hidden);
 
 // Whether the companion item lists the client.
 bool companion_client_needs_you(const ClientCompanionState& client, bool management_granted);

@@ -166,16 +166,9 @@ void consume_key_press(int key) {
     io.KeysDownDuration[key] = -1.0f;
 }
 
-// A step from the zoom the window shows: where the window is too small for
-// the stored zoom, a step in leaves it (it would change nothing that shows)
-// and a step out goes from what is drawn.
-void step_zoom(App& app, float step, float drawn) {
-    float& zoom = app.prefs.ui_zoom_factor;
-    const bool held_back = drawn > 0 && drawn < zoom - 0.005f;
-    if (held_back && step > 0) return;
-    // From what is drawn, the step lands on a twentieth, as the presets do.
-    const float from = held_back ? std::round(drawn * 20.0f) / 20.0f : zoom;
-    zoom = std::clamp(from + step, kMinUiZoom, kMaxUiZoom);
+// A step from the zoom the window shows.
+void step_zoom(App& app, float step, const WindowState& window) {
+    app.prefs.ui_zoom_factor = zoom_after_step(app.prefs.ui_zoom_factor, step, window.drawn_zoom, window.largest_zoom);
 }
 
 void read_hotkeys(App& app, WindowState& window) {
@@ -188,9 +181,9 @@ void read_hotkeys(App& app, WindowState& window) {
         request_reload(app, "Hotkey (Ctrl+R)");
     }
     if (key_pressed(window_keys::kF12)) window.toggle_frame_picker();
-    if (zoom_in_hotkey_pressed(*ImGui::GetCurrentContext())) step_zoom(app, kZoomStep, window.drawn_zoom);
+    if (zoom_in_hotkey_pressed(*ImGui::GetCurrentContext())) step_zoom(app, kZoomStep, window);
     if (io.KeyCtrl && (key_pressed(window_keys::kMinus) || key_pressed(window_keys::kKeypadSubtract))) {
-        step_zoom(app, -kZoomStep, window.drawn_zoom);
+        step_zoom(app, -kZoomStep, window);
     }
 }
 
@@ -285,6 +278,7 @@ void update_frame(App& app, PanelRegistry& panels, WindowShell& shell, bool worl
 
     WindowState& window = panels.window();
     window.drawn_zoom = shell.drawn_zoom();
+    window.largest_zoom = shell.largest_zoom();
     follow_workspace_watcher(app, window.editor);
     publish_unsaved_tabs(app, window.editor);
     apply_package_job_results(app, window.package, shell);
@@ -336,5 +330,21 @@ void update_frame(App& app, PanelRegistry& panels, WindowShell& shell, bool worl
 }
 
 }  // namespace
+
+float zoom_after_step(float zoom, float step, float drawn, float largest) {
+    // Where the window is too small for the stored zoom, a step in would
+    // change nothing that shows and a step out goes from what is drawn,
+    // landing on a twentieth as the presets do.
+    const bool held_back = drawn > 0 && drawn < zoom - 0.005f;
+    if (held_back && step > 0) return zoom;
+    const float from = held_back ? std::round(drawn * 20.0f) / 20.0f : zoom;
+    float to = std::clamp(from + step, kMinUiZoom, kMaxUiZoom);
+    if (step > 0 && largest > 0 && std::isfinite(largest)) {
+        // A step in stops at the largest zoom the window draws, to the
+        // whole percent below it, and never takes the zoom back.
+        to = std::max(std::min(to, std::floor(largest * 100.0f) / 100.0f), zoom);
+    }
+    return to;
+}
 
 }  // namespace skv

@@ -33,6 +33,9 @@ public:
     // the window is too small for that (the layout keeps its smallest
     // view); 0 where the shell draws at the one set.
     virtual float drawn_zoom() const { return 0; }
+    // The largest interface zoom the window draws as it is; 0 where the
+    // shell knows no limit.
+    virtual float largest_zoom() const { return 0; }
     // Close the window after this frame (the update hand-over).
     virtual void request_close() = 0;
     // Whether the window has the keyboard focus; the agent runtime looks
@@ -65,5 +68,10 @@ TickOutcome tick_without_drawing(App& app, WindowShell& shell);
 // `update` for the frame whose tick tick_without_drawing answered Seen:
 // the world doesn't tick a second time.
 void update_after_tick(App& app, PanelRegistry& panels, WindowShell& shell);
+
+// The interface zoom after a hotkey's step from `zoom`, for a window that
+// draws at `drawn` (0: at the zoom itself) and at most at `largest` (0:
+// no limit known): a step in stops at the largest zoom the window draws.
+float zoom_after_step(float zoom, float step, float drawn, float largest);
 
 }  // namespace skv

@@ -234,10 +234,12 @@ public:
         glfwGetWindowContentScale(window_, &scale_x, &scale_y);
         ImGuiIO& io = ImGui::GetIO();
         const float fitted = fitted_view_scale(io.DisplaySize.x, io.DisplaySize.y, zoom_ * scale_x);
+        largest_zoom_ = largest_drawn_zoom(io.DisplaySize.x, io.DisplaySize.y, scale_x);
         scale_toolkit_view(io, fitted);
         drawn_zoom_ = scale_x > 0 && std::isfinite(fitted) ? fitted / scale_x : zoom_;
     }
     float drawn_zoom() const override { return drawn_zoom_; }
+    float largest_zoom() const override { return largest_zoom_; }
 
 private:
     void keep_display_pace() {
@@ -263,6 +265,7 @@ private:
     bool tick_only_ = false;
     float zoom_ = 1;
     float drawn_zoom_ = 0;
+    float largest_zoom_ = 0;
     int owed_frames_ = 0;
     bool focused_ = true;
     bool minimized_ = false;
@@ -571,6 +574,13 @@ float fitted_view_scale(float width, float height, float scale) {
     if (!std::isfinite(scale) || scale <= 0) return scale;
     const float fitted = std::min({scale, width / kSmallestViewWidth, height / kSmallestViewHeight});
     return std::max(fitted, std::min(scale, 1.0f));
+}
+
+float largest_drawn_zoom(float width, float height, float content_scale) {
+    if (!std::isfinite(content_scale) || content_scale <= 0) return 0;
+    const float fitted = std::min(width / kSmallestViewWidth, height / kSmallestViewHeight);
+    if (!std::isfinite(fitted)) return 0;
+    return std::max(fitted, 1.0f) / content_scale;
 }
 
 void scale_toolkit_view(ImGuiIO& io, float scale) {

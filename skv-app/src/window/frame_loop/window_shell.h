@@ -36,4 +36,9 @@ void scale_toolkit_view(ImGuiIO& io, float scale);
 // than its smallest view, never less than one pixel per point for that.
 float fitted_view_scale(float width, float height, float scale);
 
+// The largest interface zoom a window of `width` by `height` pixels draws
+// as it is, on a screen of `content_scale` pixels per point (at least 1,
+// which every window draws).
+float largest_drawn_zoom(float width, float height, float content_scale);
+
 }  // namespace skv

@@ -65,6 +65,8 @@ public:
     // settings' zoom where the window is too small for it; 0 before the
     // first frame or where it draws at the settings' zoom.
     float drawn_zoom = 0;
+    // The largest zoom the window draws as it is; 0 where none is known.
+    float largest_zoom = 0;
 
     AgentMessageBox agent_message_box;
     // This frame's key presses and typed characters, in their order.

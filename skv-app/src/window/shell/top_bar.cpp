@@ -289,13 +289,24 @@ float right_group(const App& app, PanelIntents& intents, BarCursor cursor, bool 
     return combat_pill(app, intents, cursor, compact);
 }
 
+}  // namespace
+
+std::string_view pause_segment_hover(SimulationClockSpeed speed) {
+    if (speed == SimulationClockSpeed::Paused) {
+        return "Paused: OnUpdate and timers resume at 1\xC3\x97 or \xC2\xBC\xC3\x97, or step one frame";
+    }
+    return "Pause OnUpdate and timers";
+}
+
+namespace {
+
 void clock_control(const App& app, PanelIntents& intents) {
     const SimulationClockSpeed speed =
         app.load ? app.load->world_state.simulation_clock_speed : SimulationClockSpeed::Normal;
     const std::vector<Segment> segments{
         {"1\xC3\x97", "", "OnUpdate and timers at normal speed"},
         {"\xC2\xBC\xC3\x97", "", "Quarter speed"},
-        {"", std::string(kPause), "Pause OnUpdate and timers"},
+        {"", std::string(kPause), std::string(pause_segment_hover(speed))},
         {"", std::string(kSkipForward), "Step one frame (16.6 ms)"},
     };
     std::optional<std::size_t> selected = speed == SimulationClockSpeed::Normal    ? 0
@@ -347,7 +358,7 @@ float centre_group(const App& app, PanelIntents& intents, BarCursor cursor, bool
     // The actions act on the Lua world, which a bare application object
     // (before its start-up) does not have yet.
     if (!app.world) return end - start;
-    if (hot.clicked) intents.reload("Manual Hot-Reload (Ctrl+R)");
+    if (hot.clicked) intents.reload(std::string(kHotReloadButtonReason));
     if (full.clicked) intents.command(reload_ui);
     if (tests.clicked) {
         intents.command(run_tests_in_app);

@@ -26,6 +26,13 @@ using skv::toggle_combat_lockdown;
 // opacity between 0.35 and 0.65, premultiplied.
 Rgba combat_outline_colour(double t);
 
+// What a click on the top bar's Hot reload button gives as the reload's
+// reason, which its dev-log line opens with: the button, not the hotkey.
+inline constexpr std::string_view kHotReloadButtonReason = "Hot reload button";
+
+// The pause segment's hover text: while paused it says how to go on.
+std::string_view pause_segment_hover(SimulationClockSpeed speed);
+
 // One full-width popup entry, icon first.
 Response menu_item(std::string_view icon, std::string_view label);
 

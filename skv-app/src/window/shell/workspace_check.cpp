@@ -104,7 +104,7 @@ WorkspaceCheck classify_workspace_folder(std::string_view text, const std::optio
         WorkspaceCheckFound found;
         found.toc_file = unicode::utf8_lossy(utf8_of_path(toc->filename()));
         if (auto parsed = read_addon_toc(*toc, game_of_flag(forever))) {
-            found.version = parsed->version;
+            found.version = declared_toc_version(*parsed);
             found.interface = parsed->interface;
             found.saved_variables = parsed->saved_variables;
         }

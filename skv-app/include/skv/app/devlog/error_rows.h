@@ -54,6 +54,9 @@ struct ErrorRows {
     std::unordered_map<std::string, std::size_t, ErrorTextHash, std::equal_to<>> places;
     // Counts occurrences, for `last_seen`.
     std::uint64_t clock = 0;
+    // The clock when the addons' code last began to run again (a load or a
+    // reload): a row last seen at or before it is from an earlier load.
+    std::uint64_t run_started_at = 0;
     // Rows the cap dropped.
     std::uint64_t dropped = 0;
 };
@@ -70,5 +73,11 @@ const ErrorRow* find_error_row(const ErrorRows& errors, std::string_view first_l
 std::vector<const ErrorRow*> error_rows_newest_first(const ErrorRows& errors);
 
 void clear_error_rows(ErrorRows& errors);
+
+// Whether the error hasn't come since the addons' code last began to run
+// again: it was raised by code as it was before the last load or reload.
+inline bool is_from_earlier_run(const ErrorRow& error, const ErrorRows& errors) {
+    return error.last_seen <= errors.run_started_at;
+}
 
 }  // namespace skv

@@ -40,7 +40,7 @@ std::vector<GutterMarker> collect_gutter_markers(const DevLog& log, std::string_
 // The addons' code begins to run again (a load or a reload): the next
 // occurrence of an error that a row holds starts a row of its own, so that
 // the rows from the answered mark on are the errors of the code as it is
-// now.
+// now, and the Errors record's rows seen before are from an earlier load.
 std::uint64_t mark_errors_of_new_run(DevLog& log);
 
 // The markers of the text the game ran, each moved to where its line

@@ -60,12 +60,13 @@ void zoom_section(SettingsUi& ui) {
     const App& app = ui.context.model;
     std::vector<Segment> segments;
     for (const float preset : kZoomPresets) segments.push_back({zoom_preset_label(preset), "", ""});
-    // The zoom that shows: a window too small for the stored one draws at
-    // less, and the control says so rather than claim what isn't drawn.
+    // The segments mark the zoom asked; a window too small for it draws at
+    // less, and the note under them says so. Marking the drawn zoom would
+    // pick a preset merely near it (116 % as 115 %) that no click chose.
     const float stored = app.prefs.ui_zoom_factor;
     const float drawn = ui.context.window.drawn_zoom;
     const bool held_back = drawn > 0 && drawn < stored - 0.005f;
-    std::optional<std::size_t> selected = zoom_preset_of(held_back ? drawn : stored);
+    std::optional<std::size_t> selected = zoom_preset_of(stored);
     const std::optional<std::size_t> before = selected;
     const ImVec2 at = ImGui::GetCursorScreenPos();
     segmented_control(segments, selected, {FontFamily::Monospace, 11}, {FontFamily::Proportional, 13}, 0);

@@ -209,7 +209,7 @@ void addon_row(const App& app, const AddonEntry& entry, std::optional<std::pair<
     ImGui::BeginGroup();
     themed_label(kAddonTitleFont, palette::kText, entry.title.empty() ? entry.name : entry.title);
     ImGui::SameLine();
-    themed_label(kAddonVersionFont, palette::kFaintText, entry.version);
+    themed_label(kAddonVersionFont, palette::kFaintText, declared_toc_version(entry));
     if (entry.origin == AddonOrigin::Workspace || entry.origin == AddonOrigin::WorkspaceOverride) {
         themed_label(kLoadoutNoteFont, palette::kMutedText, "Workspace addon: always loads");
     } else if (state == kLoadStateNever) {

@@ -126,9 +126,11 @@ CardActions workspace_card(WorkspaceTabState& state, PanelContext& context, cons
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + inner_width);
         themed_label({FontFamily::PlexSansSemibold, 16.0f}, palette::kText, name.name, true);
         ImGui::PopTextWrapPos();
-        if (addon != nullptr && !addon->version.empty()) {
+        // A .toc without a Version line shows none, not the client's default.
+        if (const std::string version = addon != nullptr ? declared_toc_version(*addon) : std::string();
+            !version.empty()) {
             ImGui::SameLine();
-            themed_label({FontFamily::Monospace, 11.0f}, palette::kFaintText, addon->version);
+            themed_label({FontFamily::Monospace, 11.0f}, palette::kFaintText, version);
         }
         if (!app.workspace_path.empty()) {
             truncated_label({FontFamily::Monospace, 10.5f}, palette::kFaintText, app.workspace_path, inner_width);
