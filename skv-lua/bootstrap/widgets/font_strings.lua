@@ -554,33 +554,24 @@ do
     if age >= duration then return 0 end
     return (1 - age / duration) ^ (rawget(frame, "_fadePower") or 1)
   end
-  local function messagesOf(frame)
-    local messages = rawget(frame, "_messages")
-    if type(messages) ~= "table" then
-      messages = {}
-      frame._messages = messages
+  -- The frame's own table under `key`, made on first use.
+  local function ownTable(frame, key)
+    local t = rawget(frame, key)
+    if type(t) ~= "table" then
+      t = {}
+      frame[key] = t
     end
-    return messages
+    return t
   end
+  local function messagesOf(frame) return ownTable(frame, "_messages") end
   -- The messages with an id, by id.
-  local function idsOf(frame)
-    local ids = rawget(frame, "_messageIds")
-    if type(ids) ~= "table" then
-      ids = {}
-      frame._messageIds = ids
-    end
-    return ids
-  end
+  local function idsOf(frame) return ownTable(frame, "_messageIds") end
   local function freeLine(frame, line)
     changedFrames[line] = true
     line:SetText("")
     line._shown = false
     line._messageFree = true
-    local free = rawget(frame, "_freeLines")
-    if type(free) ~= "table" then
-      free = {}
-      frame._freeLines = free
-    end
+    local free = ownTable(frame, "_freeLines")
     free[#free + 1] = line
   end
   local function takeLine(frame)
