@@ -180,7 +180,7 @@ Result<PackageCommand, std::string> read_package_options(const std::vector<std::
 }
 
 Result<void, std::string> run_package_command(const PackageCommand& command, std::FILE* out, std::FILE* err) {
-    const fs::path data_folder = resolve_data_dir();
+    const fs::path data_folder = SKV_TRY(resolve_data_dir());
     const PackageSettings prefs = read_package_settings(data_folder);
     const fs::path addon_folder = SKV_TRY(find_addon_folder(command, prefs));
     fs::path trimmed = addon_folder;

@@ -39,15 +39,14 @@ bool copy_file_whole(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-fs::path resolve_data_dir() {
+Result<fs::path, std::string> resolve_data_dir() {
     if (std::optional<fs::path> sandbox = platform::folder_from_environment("SKV_SANDBOX_DIR")) return *sandbox;
     if (is_source_checkout()) return fs::path(".skv_sandbox");
-    if (std::optional<fs::path> root = platform::user_data_root()) return *root / "SKV";
-    return fs::path(".skv_sandbox");
+    return SKV_TRY(platform::user_data_root()) / "SKV";
 }
 
 fs::path resolve_cache_dir(const fs::path& data_folder) {
-    const std::optional<fs::path> root = platform::user_data_root();
+    const Result<fs::path, std::string> root = platform::user_data_root();
     if (!root || data_folder != *root / "SKV") return data_folder;
     if (std::optional<fs::path> cache = platform::user_cache_root()) return *cache / "SKV";
     return data_folder;

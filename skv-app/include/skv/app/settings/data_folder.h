@@ -6,12 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "skv/core/result.h"
+
 namespace skv {
 
-// SKV_SANDBOX_DIR when set and not empty; else, outside the source checkout,
-// the folder SKV inside the user's data folder (APPDATA on Windows, the XDG
-// data folder on Linux); else `.skv_sandbox`. Never fails; nothing is created.
-std::filesystem::path resolve_data_dir();
+// SKV_SANDBOX_DIR when set and not empty; else, in the source checkout,
+// `.skv_sandbox`; else the folder SKV inside the user's data folder
+// (APPDATA on Windows, the XDG data folder on Linux). Fails with a sentence
+// naming the missing variable when the system names no data folder of the
+// user's, rather than keep the data in whatever folder the program was
+// started from. Nothing is created.
+Result<std::filesystem::path, std::string> resolve_data_dir();
 
 // The folder of what the program keeps only to go faster (compiled Lua
 // chunks), given the data folder. For the user's own data folder it is the
