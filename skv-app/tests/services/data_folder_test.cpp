@@ -115,6 +115,85 @@ TEST_F(DataFolderTest, ChoosesTheFolderByTheFirstRuleThatApplies) {
     }
 }
 
+// Caches go where the machine keeps its own (LOCALAPPDATA on Windows, which
+// doesn't roam with the user), but only for the user's own data folder: a
+// chosen one keeps them in itself. On Linux the data folder serves.
+TEST_F(DataFolderTest, CachesOfTheUsersDataFolderStayOnTheMachine) {
+    struct Case {
+        std::string name;
+        std::vector<std::pair<const char*, std::string>> set;
+        fs::path data_folder;
+        fs::path cache_folder;
+    };
+#ifdef _WIN32
+    const fs::path roaming = fs::path("C:\\Users\\dev") / "AppData" / "Roaming" / "SKV";
+    const fs::path local = fs::path("C:\\Users\\dev") / "AppData" / "Local" / "SKV";
+    const std::vector<Case> cases = {
+        {"LOCALAPPDATA",
+         {{"APPDATA", "D:\\Roaming"}, {"LOCALAPPDATA", "D:\\Local"}},
+         fs::path("D:\\Roaming") / "SKV",
+         fs::path("D:\\Local") / "SKV"},
+        {"the profile's local folder",
+         {{"APPDATA", "C:\\Users\\dev\\AppData\\Roaming"}, {"USERPROFILE", "C:\\Users\\dev"}},
+         roaming,
+         local},
+        {"the profile alone", {{"USERPROFILE", "C:\\Users\\dev"}}, roaming, local},
+        {"no local folder named",
+         {{"APPDATA", "D:\\Roaming"}},
+         fs::path("D:\\Roaming") / "SKV",
+         fs::path("D:\\Roaming") / "SKV"},
+        {"a chosen data folder",
+         {{"APPDATA", "D:\\Roaming"}, {"LOCALAPPDATA", "D:\\Local"}},
+         fs::path("E:\\sandbox"),
+         fs::path("E:\\sandbox")},
+    };
+#else
+    const std::vector<Case> cases = {
+        {"the XDG data folder",
+         {{"HOME", "/home/dev"}, {"LOCALAPPDATA", "/local"}},
+         "/home/dev/.local/share/SKV",
+         "/home/dev/.local/share/SKV"},
+        {"a chosen data folder", {{"HOME", "/home/dev"}}, "/sandbox", "/sandbox"},
+    };
+#endif
+    for (const Case& c : cases) {
+        test::ClearedEnvironment cleared({"APPDATA", "LOCALAPPDATA", "USERPROFILE", "HOME"});
+        for (const auto& [name, value] : c.set) test::set_environment(name, value);
+        EXPECT_EQ(resolve_cache_dir(c.data_folder), c.cache_folder) << c.name;
+    }
+}
+
+// A cache an older version left in the roaming data folder moves, by one
+// rename, to the cache folder, unless one of its name is there already.
+TEST_F(DataFolderTest, MovesOldCachesOutOfTheUsersDataFolderOnce) {
+    TempDir dir;
+    test::set_environment("APPDATA", (dir / "Roaming").string());
+    test::set_environment("LOCALAPPDATA", (dir / "Local").string());
+    const fs::path data = dir / "Roaming" / "SKV";
+    write_file(data / "game_cache" / "retail" / "mount.bin", "cached");
+    write_file(data / "externals" / "old" / "fetched.json", "old");
+    write_file(dir / "Local" / "SKV" / "externals" / "new" / "fetched.json", "new");
+    write_file(data / "user_prefs.json", "{}");
+
+    const std::vector<std::string> messages = move_caches_to_cache_dir(data);
+#ifdef _WIN32
+    const fs::path local = dir / "Local" / "SKV";
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"Moved the cache " + display_path(data / "game_cache") + " to " +
+                                        display_path(local / "game_cache") + ", which stays on this machine."}));
+    EXPECT_EQ(test::read_file(local / "game_cache" / "retail" / "mount.bin"), "cached");
+    EXPECT_FALSE(fs::exists(data / "game_cache"));
+    // The cache folder's own copy wins; the old one is left as it was.
+    EXPECT_EQ(test::read_file(data / "externals" / "old" / "fetched.json"), "old");
+    EXPECT_FALSE(fs::exists(local / "externals" / "old"));
+#else
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(test::read_file(data / "game_cache" / "retail" / "mount.bin"), "cached");
+#endif
+    EXPECT_TRUE(fs::exists(data / "user_prefs.json"));
+    EXPECT_TRUE(move_caches_to_cache_dir(data).empty());
+}
+
 TEST_F(DataFolderTest, SourceCheckoutKeepsItsDataBesideTheSources) {
     TempDir dir;
     write_file(dir / "CMakeLists.txt", "");

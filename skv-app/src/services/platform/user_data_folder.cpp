@@ -33,7 +33,11 @@ Result<fs::path, std::string> user_data_root() {
         "or SKV_SANDBOX_DIR to the folder SKV should use"));
 }
 
-std::optional<fs::path> user_cache_root() { return folder_from_environment("LOCALAPPDATA"); }
+std::optional<fs::path> user_cache_root() {
+    if (std::optional<fs::path> local = folder_from_environment("LOCALAPPDATA")) return local;
+    if (std::optional<fs::path> profile = profile_folder()) return *profile / "AppData" / "Local";
+    return std::nullopt;
+}
 
 std::optional<fs::path> folder_from_environment(const char* name) {
     std::wstring wide_name;

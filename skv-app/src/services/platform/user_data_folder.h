@@ -20,8 +20,9 @@ namespace skv::platform {
 Result<std::filesystem::path, std::string> user_data_root();
 
 // Where this user's programs keep caches of this machine alone: on Windows
-// LOCALAPPDATA when it is set and not empty (APPDATA roams, copied between
-// machines at every sign-in); elsewhere none, the data folder serving.
+// LOCALAPPDATA when it is set and not empty, else USERPROFILE\AppData\Local
+// (APPDATA roams, copied between machines at every sign-in); elsewhere
+// none, the data folder serving.
 std::optional<std::filesystem::path> user_cache_root();
 
 // The folder an environment variable names (its name is ASCII), or none
