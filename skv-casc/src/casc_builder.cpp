@@ -73,7 +73,7 @@ std::string key_hex(const Key16& key) { return hex_lower(key); }
 Result<void, CascError> write_file(const std::filesystem::path& path, ByteView bytes) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return unexpected(casc_io_error(path.parent_path(), ec));
+    if (ec) return unexpected(casc_folder_error(path.parent_path(), ec));
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return unexpected(casc_io_error(path, errno));
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -346,7 +346,7 @@ Result<BuiltCascInstall, CascError> build_casc_install(const std::filesystem::pa
     std::error_code ec;
     for (const auto& dir : {built.client_folder / "Interface" / "AddOns", data_dir}) {
         std::filesystem::create_directories(dir, ec);
-        if (ec) return unexpected(casc_io_error(dir, ec));
+        if (ec) return unexpected(casc_folder_error(dir, ec));
     }
 
     ArchiveWriter archives(data_dir, options.archive_size_limit);

@@ -1,4 +1,5 @@
 #include "skv/casc/casc_error.h"
+#include "skv/core/long_paths.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 
@@ -32,6 +33,7 @@ std::string CascError::text() const {
         case CascErrorKind::BadBlpHeader: return "Invalid BLP2 texture header";
         case CascErrorKind::BadContainerHeader: return "Invalid CASC .idx or BLTE container header";
         case CascErrorKind::Io: return fmt::format("I/O error reading '{}': {}", value, reason);
+        case CascErrorKind::FolderNotMade: return fmt::format("Couldn't make the folder '{}': {}", value, reason);
         case CascErrorKind::BuildConfigNotFound:
             return fmt::format("Build config '{}' not found in Data/config", value);
         case CascErrorKind::BuildConfigEntryMissing: return fmt::format("Build config has no '{}' entry", value);
@@ -77,6 +79,12 @@ CascError CascError::io(std::string path, std::string error_text) {
     return error;
 }
 
+CascError CascError::folder_not_made(std::string path, std::string error_text) {
+    CascError error = make(CascErrorKind::FolderNotMade, std::move(path));
+    error.reason = std::move(error_text);
+    return error;
+}
+
 CascError CascError::build_config_not_found(std::string key) { return make(CascErrorKind::BuildConfigNotFound, std::move(key)); }
 CascError CascError::build_config_entry_missing(std::string entry) {
     return make(CascErrorKind::BuildConfigEntryMissing, std::move(entry));
@@ -114,6 +122,10 @@ CascError casc_io_error(const std::filesystem::path& path, const std::error_code
 
 CascError casc_io_error(const std::filesystem::path& path, int errno_value) {
     return CascError::io(utf8_of_path(path), std::strerror(errno_value));
+}
+
+CascError casc_folder_error(const std::filesystem::path& folder, const std::error_code& error) {
+    return CascError::folder_not_made(utf8_of_path(folder), path_error_message(folder, error));
 }
 
 bool casc_error_is_undeliverable(const CascError& error) {

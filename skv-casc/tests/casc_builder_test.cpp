@@ -7,6 +7,7 @@
 #include "casc_test_support.h"
 #include "skv/casc/casc_storage.h"
 #include "skv/casc/md5.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 namespace {
@@ -80,6 +81,47 @@ TEST(CascBuilder, StoresIdenticalContentOnce) {
     auto storage = open_casc_storage(built->data_folder, built->build_key);
     ASSERT_TRUE(storage);
     EXPECT_EQ(text_of(*read_file_by_path(*storage, "b.txt")), "same");
+}
+
+// A folder the builder makes is not read: when it can't be made, the error
+// says so, and says what stands in the way where that is known.
+TEST(CascBuilder, SaysWhichFolderItCouldntMake) {
+    TempDir dir;
+    std::ofstream(dir.path() / "a file") << "x";
+    struct Case {
+        std::string name;
+        std::filesystem::path root;
+        // Empty where the system's own words vary.
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+#ifdef _WIN32
+        {"under a file", dir.path() / "a file" / "wow", ""},
+#else
+        {"under a file", dir.path() / "a file" / "wow", std::make_error_code(std::errc::not_a_directory).message()},
+#endif
+    };
+#ifdef _WIN32
+    for (char letter = 'Q'; letter <= 'Y'; ++letter) {
+        const std::string drive = std::string(1, letter) + ":";
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::path(drive + "\\"), ec)) continue;
+        cases.push_back(
+            {"on a missing drive", std::filesystem::path(drive + "\\wow"), "the drive " + drive + " doesn't exist"});
+        break;
+    }
+#endif
+    for (const Case& c : cases) {
+        auto built = build_casc_install(c.root, casc_files_from_map({{"a.txt", bytes_of("a")}}));
+        ASSERT_FALSE(built) << c.name;
+        EXPECT_EQ(built.error().kind, CascErrorKind::FolderNotMade) << c.name;
+        const std::string start =
+            "Couldn't make the folder '" + utf8_of_path(c.root / "_retail_" / "Interface" / "AddOns") + "': ";
+        EXPECT_EQ(built.error().text().substr(0, start.size()), start) << c.name;
+        if (!c.reason.empty()) {
+            EXPECT_EQ(built.error().text(), start + c.reason) << c.name;
+        }
+    }
 }
 
 }  // namespace

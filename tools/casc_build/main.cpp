@@ -35,6 +35,7 @@
 #include <string_view>
 
 #include "skv/casc/casc_builder.h"
+#include "skv/casc/casc_error.h"
 #include "skv/casc/global_colors_file.h"
 #include "skv/casc/global_strings_file.h"
 #include "skv/casc/interface_manifest.h"
@@ -83,7 +84,7 @@ std::optional<std::string> add_client_table(std::string_view name, skv::Bytes db
     const std::filesystem::path folder = definitions / "definitions";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return fmt::format("Could not create the folder '{}': {}", skv::utf8_of_path(folder), error.message());
+    if (error) return skv::casc_folder_error(folder, error).text();
     const std::filesystem::path dbd = folder / skv::path_from_utf8(fmt::format("{}.dbd", name));
     if (auto written = skv::replace_file_bytes(dbd, definition); !written) {
         return fmt::format("Could not write '{}': {}", skv::utf8_of_path(dbd), written.error().message);

@@ -62,7 +62,7 @@ Result<void, std::string> main_entry(const std::vector<std::string>& given, std:
     }
     if (relay) return run_relay_mode(args);
 
-    const fs::path data_folder = resolve_data_dir();
+    const fs::path data_folder = SKV_TRY(resolve_data_dir());
     // Every mode below keeps its settings, logs and SavedVariables there: a
     // run that went on without it would lose them without a word.
     std::error_code ec;

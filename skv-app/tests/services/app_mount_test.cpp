@@ -15,12 +15,14 @@
 #include "skv/app/model/reload_actions.h"
 #include "skv/app/model/simulation_actions.h"
 #include "skv/app/model/test_run_actions.h"
+#include "skv/app/settings/data_folder.h"
 #include "skv/casc/global_colors_file.h"
 #include "skv/casc/global_strings_file.h"
 #include "skv/casc/interface_manifest.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/vm/lua_vm.h"
 #include "skv/lua/world/world.h"
+#include "test_environment.h"
 #include "test_support.h"
 
 namespace skv {
@@ -61,8 +63,11 @@ struct MountedFixture {
     fs::path data;
     fs::path install;
 
-    // More files of the install, by their path in its storage.
-    explicit MountedFixture(const std::map<std::string, std::string>& install_files = {}) : data(dir / "data") {
+    // More files of the install, by their path in its storage, and the data
+    // folder's path inside the fixture's folder.
+    explicit MountedFixture(const std::map<std::string, std::string>& install_files = {},
+                            const fs::path& data_folder = "data")
+        : data(dir.path() / data_folder) {
         test::MiniClientOptions options;
         options.extra_files = install_files;
         const std::string docs = "Interface\\AddOns\\Blizzard_APIDocumentationGenerated\\";
@@ -111,6 +116,35 @@ TEST(AppMount, FirstStartReadsTheInstallAndCachesItTheNextReadsTheCache) {
     EXPECT_TRUE(logged_starting(*second, "Loaded the API documentation and DB2 catalog of 11.0.0.60000 (retail) from "
                                          "the game data cache in "));
     EXPECT_EQ(run_ci_tests(*second, std::nullopt, TestProgress{}).passed, 2u);
+}
+
+// The game-data cache is the machine's own: on Windows the user's data
+// folder roams with the user, and the cache goes to LOCALAPPDATA instead; a
+// cache an older version left in the data folder moves there and serves the
+// next mount. On Linux the data folder holds it.
+TEST(AppMount, TheUsersGameDataCacheStaysOnTheMachine) {
+    MountedFixture fx({}, fs::path("Roaming") / "SKV");
+    test::ClearedEnvironment cleared({"SKV_SANDBOX_DIR", "APPDATA", "LOCALAPPDATA", "USERPROFILE"});
+    test::set_environment("APPDATA", (fx.dir / "Roaming").string());
+    test::set_environment("LOCALAPPDATA", (fx.dir / "Local").string());
+#ifdef _WIN32
+    const fs::path cache = fx.dir / "Local" / "SKV" / "game_cache";
+#else
+    const fs::path cache = fx.data / "game_cache";
+#endif
+    ASSERT_TRUE(fx.start());
+    EXPECT_TRUE(fs::exists(cache / "retail" / "mount.bin"));
+#ifdef _WIN32
+    EXPECT_FALSE(fs::exists(fx.data / "game_cache"));
+    fs::rename(cache, fx.data / "game_cache");
+    std::unique_ptr<App> next = fx.start();
+    EXPECT_TRUE(logged_starting(*next, "Moved the cache " + display_path(fx.data / "game_cache") + " to " +
+                                           display_path(cache) + ", which stays on this machine."));
+    EXPECT_TRUE(logged_starting(*next,
+                                "Loaded the API documentation and DB2 catalog of 11.0.0.60000 (retail) from "
+                                "the game data cache in "));
+    EXPECT_FALSE(fs::exists(fx.data / "game_cache"));
+#endif
 }
 
 // Mount & rescan after the mounted client's cache was deleted reads the

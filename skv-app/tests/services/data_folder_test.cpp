@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,66 +30,168 @@ private:
     fs::path old_;
 };
 
-// Clears the variables that choose the data folder, and puts HOME,
-// XDG_DATA_HOME and APPDATA back afterwards, since the rest of the process
-// reads them.
+// The variables that choose the data folder and the cache folder, cleared
+// for each test and put back afterwards.
 class DataFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "APPDATA"}) {
-            if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
-        }
-        clear();
-    }
-    void TearDown() override {
-        clear();
-        for (const auto& [name, value] : saved_) test::set_environment(name.c_str(), value);
-    }
-
-private:
-    static void clear() {
-        for (const char* name : {"SKV_SANDBOX_DIR", "APPDATA", "HOME", "XDG_DATA_HOME"}) test::clear_environment(name);
-    }
-    std::vector<std::pair<std::string, std::string>> saved_;
+    test::ClearedEnvironment environment_{
+        {"SKV_SANDBOX_DIR", "APPDATA", "LOCALAPPDATA", "USERPROFILE", "HOME", "XDG_DATA_HOME"}};
 };
 
+struct EnvironmentCase {
+    std::string name;
+    std::vector<std::pair<const char*, std::string>> set;
+    // The folder, or else the refusal's text.
+    std::optional<fs::path> folder;
+    std::string refusal;
+};
+
+#ifdef _WIN32
+const char* const kNoDataFolder =
+    "SKV doesn't know where to keep its data: APPDATA isn't set, nor USERPROFILE as a full path; set APPDATA, or "
+    "SKV_SANDBOX_DIR to the folder SKV should use";
+#else
+const char* const kNoDataFolder =
+    "SKV doesn't know where to keep its data: HOME isn't set, nor XDG_DATA_HOME as a full path; set HOME, or "
+    "SKV_SANDBOX_DIR to the folder SKV should use";
+#endif
+
+// Outside the source checkout the data folder is never the current folder
+// unless a setting says so: with no folder of the user's named, SKV refuses.
 TEST_F(DataFolderTest, ChoosesTheFolderByTheFirstRuleThatApplies) {
     TempDir dir;
     InFolder here(dir.path());
-    EXPECT_EQ(resolve_data_dir(), fs::path(".skv_sandbox"));
-
-    test::set_environment("APPDATA", "/users/dev/AppData");
-    EXPECT_EQ(resolve_data_dir(), fs::path("/users/dev/AppData") / "SKV");
+    const std::vector<EnvironmentCase> cases = {
+        {"nothing set", {}, std::nullopt, kNoDataFolder},
+        {"SKV_SANDBOX_DIR alone", {{"SKV_SANDBOX_DIR", "relative/data"}}, fs::path("relative/data"), ""},
+        {"SKV_SANDBOX_DIR before APPDATA",
+         {{"SKV_SANDBOX_DIR", "relative/data"}, {"APPDATA", "/users/dev/AppData"}},
+         fs::path("relative/data"),
+         ""},
+        {"APPDATA", {{"APPDATA", "/users/dev/AppData"}}, fs::path("/users/dev/AppData") / "SKV", ""},
 #ifdef _WIN32
-    // Windows' C runtime holds no variable with an empty value: setting one
-    // empty clears it.
-    const fs::path without_sandbox = fs::path("/users/dev/AppData") / "SKV";
+        {"the profile's roaming folder without APPDATA",
+         {{"USERPROFILE", "C:\\Users\\dev"}},
+         fs::path("C:\\Users\\dev") / "AppData" / "Roaming" / "SKV",
+         ""},
+        {"APPDATA before the profile",
+         {{"APPDATA", "D:\\Roaming"}, {"USERPROFILE", "C:\\Users\\dev"}},
+         fs::path("D:\\Roaming") / "SKV",
+         ""},
+        {"a relative profile folder", {{"USERPROFILE", "dev"}}, std::nullopt, kNoDataFolder},
+        {"HOME is Linux's", {{"HOME", "C:\\Users\\dev"}}, std::nullopt, kNoDataFolder},
 #else
-    test::set_environment("APPDATA", "");
-    EXPECT_EQ(resolve_data_dir(), fs::path("SKV"));
-    const fs::path without_sandbox = "SKV";
+        // The C runtime of Windows holds no variable with an empty value.
+        {"an empty APPDATA", {{"APPDATA", ""}}, fs::path("SKV"), ""},
+        {"an empty SKV_SANDBOX_DIR",
+         {{"SKV_SANDBOX_DIR", ""}, {"HOME", "/home/dev"}},
+         fs::path("/home/dev/.local/share/SKV"),
+         ""},
+        {"HOME", {{"HOME", "/home/dev"}}, fs::path("/home/dev/.local/share/SKV"), ""},
+        {"an empty HOME", {{"HOME", ""}}, std::nullopt, kNoDataFolder},
+        {"a relative XDG_DATA_HOME",
+         {{"HOME", "/home/dev"}, {"XDG_DATA_HOME", "relative"}},
+         fs::path("/home/dev/.local/share/SKV"),
+         ""},
+        {"a relative XDG_DATA_HOME without HOME", {{"XDG_DATA_HOME", "relative"}}, std::nullopt, kNoDataFolder},
+        {"XDG_DATA_HOME without HOME", {{"XDG_DATA_HOME", "/data/dev"}}, fs::path("/data/dev/SKV"), ""},
+        {"APPDATA before XDG_DATA_HOME",
+         {{"XDG_DATA_HOME", "/data/dev"}, {"APPDATA", "/users/dev/AppData"}},
+         fs::path("/users/dev/AppData/SKV"),
+         ""},
 #endif
-
-    test::set_environment("SKV_SANDBOX_DIR", "");
-    EXPECT_EQ(resolve_data_dir(), without_sandbox);
-    test::set_environment("SKV_SANDBOX_DIR", "relative/data");
-    EXPECT_EQ(resolve_data_dir(), fs::path("relative/data"));
+    };
+    for (const EnvironmentCase& c : cases) {
+        test::ClearedEnvironment cleared({"SKV_SANDBOX_DIR", "APPDATA", "USERPROFILE", "HOME", "XDG_DATA_HOME"});
+        for (const auto& [name, value] : c.set) test::set_environment(name, value);
+        const Result<fs::path, std::string> folder = resolve_data_dir();
+        if (c.folder) {
+            ASSERT_TRUE(folder) << c.name << ": " << folder.error();
+            EXPECT_EQ(*folder, *c.folder) << c.name;
+        } else {
+            ASSERT_FALSE(folder) << c.name << ": " << folder->string();
+            EXPECT_EQ(folder.error(), c.refusal) << c.name;
+        }
+    }
 }
 
-TEST_F(DataFolderTest, OnLinuxTheDataLandsInTheXdgDataFolderNotTheCurrentOne) {
+// Caches go where the machine keeps its own (LOCALAPPDATA on Windows, which
+// doesn't roam with the user), but only for the user's own data folder: a
+// chosen one keeps them in itself. On Linux the data folder serves.
+TEST_F(DataFolderTest, CachesOfTheUsersDataFolderStayOnTheMachine) {
+    struct Case {
+        std::string name;
+        std::vector<std::pair<const char*, std::string>> set;
+        fs::path data_folder;
+        fs::path cache_folder;
+    };
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows keeps the data under APPDATA alone; HOME and XDG_DATA_HOME are Linux's.";
+    const fs::path roaming = fs::path("C:\\Users\\dev") / "AppData" / "Roaming" / "SKV";
+    const fs::path local = fs::path("C:\\Users\\dev") / "AppData" / "Local" / "SKV";
+    const std::vector<Case> cases = {
+        {"LOCALAPPDATA",
+         {{"APPDATA", "D:\\Roaming"}, {"LOCALAPPDATA", "D:\\Local"}},
+         fs::path("D:\\Roaming") / "SKV",
+         fs::path("D:\\Local") / "SKV"},
+        {"the profile's local folder",
+         {{"APPDATA", "C:\\Users\\dev\\AppData\\Roaming"}, {"USERPROFILE", "C:\\Users\\dev"}},
+         roaming,
+         local},
+        {"the profile alone", {{"USERPROFILE", "C:\\Users\\dev"}}, roaming, local},
+        {"no local folder named",
+         {{"APPDATA", "D:\\Roaming"}},
+         fs::path("D:\\Roaming") / "SKV",
+         fs::path("D:\\Roaming") / "SKV"},
+        {"a chosen data folder",
+         {{"APPDATA", "D:\\Roaming"}, {"LOCALAPPDATA", "D:\\Local"}},
+         fs::path("E:\\sandbox"),
+         fs::path("E:\\sandbox")},
+    };
+#else
+    const std::vector<Case> cases = {
+        {"the XDG data folder",
+         {{"HOME", "/home/dev"}, {"LOCALAPPDATA", "/local"}},
+         "/home/dev/.local/share/SKV",
+         "/home/dev/.local/share/SKV"},
+        {"a chosen data folder", {{"HOME", "/home/dev"}}, "/sandbox", "/sandbox"},
+    };
 #endif
+    for (const Case& c : cases) {
+        test::ClearedEnvironment cleared({"APPDATA", "LOCALAPPDATA", "USERPROFILE", "HOME"});
+        for (const auto& [name, value] : c.set) test::set_environment(name, value);
+        EXPECT_EQ(resolve_cache_dir(c.data_folder), c.cache_folder) << c.name;
+    }
+}
+
+// A cache an older version left in the roaming data folder moves, by one
+// rename, to the cache folder, unless one of its name is there already.
+TEST_F(DataFolderTest, MovesOldCachesOutOfTheUsersDataFolderOnce) {
     TempDir dir;
-    InFolder here(dir.path());
-    test::set_environment("HOME", "/home/dev");
-    EXPECT_EQ(resolve_data_dir(), fs::path("/home/dev/.local/share/SKV"));
-    test::set_environment("XDG_DATA_HOME", "relative");
-    EXPECT_EQ(resolve_data_dir(), fs::path("/home/dev/.local/share/SKV"));
-    test::set_environment("XDG_DATA_HOME", "/data/dev");
-    EXPECT_EQ(resolve_data_dir(), fs::path("/data/dev/SKV"));
-    test::set_environment("APPDATA", "/users/dev/AppData");
-    EXPECT_EQ(resolve_data_dir(), fs::path("/users/dev/AppData/SKV"));
+    test::set_environment("APPDATA", (dir / "Roaming").string());
+    test::set_environment("LOCALAPPDATA", (dir / "Local").string());
+    const fs::path data = dir / "Roaming" / "SKV";
+    write_file(data / "game_cache" / "retail" / "mount.bin", "cached");
+    write_file(data / "externals" / "old" / "fetched.json", "old");
+    write_file(dir / "Local" / "SKV" / "externals" / "new" / "fetched.json", "new");
+    write_file(data / "user_prefs.json", "{}");
+
+    const std::vector<std::string> messages = move_caches_to_cache_dir(data);
+#ifdef _WIN32
+    const fs::path local = dir / "Local" / "SKV";
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"Moved the cache " + display_path(data / "game_cache") + " to " +
+                                        display_path(local / "game_cache") + ", which stays on this machine."}));
+    EXPECT_EQ(test::read_file(local / "game_cache" / "retail" / "mount.bin"), "cached");
+    EXPECT_FALSE(fs::exists(data / "game_cache"));
+    // The cache folder's own copy wins; the old one is left as it was.
+    EXPECT_EQ(test::read_file(data / "externals" / "old" / "fetched.json"), "old");
+    EXPECT_FALSE(fs::exists(local / "externals" / "old"));
+#else
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(test::read_file(data / "game_cache" / "retail" / "mount.bin"), "cached");
+#endif
+    EXPECT_TRUE(fs::exists(data / "user_prefs.json"));
+    EXPECT_TRUE(move_caches_to_cache_dir(data).empty());
 }
 
 TEST_F(DataFolderTest, SourceCheckoutKeepsItsDataBesideTheSources) {
@@ -98,7 +201,11 @@ TEST_F(DataFolderTest, SourceCheckoutKeepsItsDataBesideTheSources) {
     InFolder here(dir.path());
     EXPECT_TRUE(is_source_checkout());
     test::set_environment("APPDATA", "/users/dev/AppData");
-    EXPECT_EQ(resolve_data_dir(), fs::path(".skv_sandbox"));
+    EXPECT_EQ(resolve_data_dir().value(), fs::path(".skv_sandbox"));
+    // The checkout keeps its data beside the sources even where the system
+    // names no data folder of the user's.
+    test::clear_environment("APPDATA");
+    EXPECT_EQ(resolve_data_dir().value(), fs::path(".skv_sandbox"));
 }
 
 TEST_F(DataFolderTest, MigratesLegacyFilesWithoutOverwriting) {

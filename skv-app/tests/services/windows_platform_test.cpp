@@ -151,17 +151,20 @@ TEST(WindowsPlatform, AConsoleHandedDownShowsTheProgramsUtf8) {
     if (made) FreeConsole();
 }
 
-// The install builder beside the tests takes its two folders in UTF-8, as
-// it takes its options: a user's folder often has characters outside the
-// ANSI code page.
-TEST(WindowsPlatform, InstallBuilderTakesFoldersOfAnyName) {
-    // SKV_BINARY_DIR when CTest gives it; else the build folder above this
-    // test program's own folder.
+// The install builder beside the tests: SKV_BINARY_DIR when CTest gives it;
+// else the build folder above this test program's own folder.
+fs::path install_builder() {
     wchar_t self[32768];
-    ASSERT_GT(GetModuleFileNameW(nullptr, self, 32768), 0u);
+    if (GetModuleFileNameW(nullptr, self, 32768) == 0) return {};
     fs::path build = fs::path(self).parent_path().parent_path();
     if (const auto given = folder_from_environment("SKV_BINARY_DIR")) build = *given;
-    const fs::path builder = build / "bin" / "skv-casc-build.exe";
+    return build / "bin" / "skv-casc-build.exe";
+}
+
+// The install builder takes its two folders in UTF-8, as it takes its
+// options: a user's folder often has characters outside the ANSI code page.
+TEST(WindowsPlatform, InstallBuilderTakesFoldersOfAnyName) {
+    const fs::path builder = install_builder();
     if (!fs::is_regular_file(builder)) GTEST_SKIP() << utf8_of_path(builder) << " isn't built.";
     test::TempDir dir;
     const fs::path folder = dir.path() / path_from_utf8("\xC3\x9C \xE6\x97\xA5\xE6\x9C\xAC");
@@ -172,6 +175,28 @@ TEST(WindowsPlatform, InstallBuilderTakesFoldersOfAnyName) {
     ASSERT_EQ(outcome.start, ChildOutcome::Start::Started) << outcome.start_error;
     EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
     EXPECT_TRUE(fs::is_regular_file(folder / "out" / ".build.info"));
+}
+
+// An install on a drive that isn't there: the builder says it couldn't make
+// the folder, and why, rather than that it failed to read it.
+TEST(WindowsPlatform, InstallBuilderSaysTheDriveOfItsOutputIsMissing) {
+    const fs::path builder = install_builder();
+    if (!fs::is_regular_file(builder)) GTEST_SKIP() << utf8_of_path(builder) << " isn't built.";
+    std::string drive;
+    for (char letter = 'Q'; letter <= 'Y' && drive.empty(); ++letter) {
+        std::error_code ec;
+        if (!fs::exists(fs::path(std::string(1, letter) + ":\\"), ec)) drive = std::string(1, letter) + ":";
+    }
+    if (drive.empty()) GTEST_SKIP() << "Every drive from Q: to Y: is there.";
+    test::TempDir dir;
+    test::write_file(dir / "src" / "Interface" / "a.lua", "x = 1\n");
+    const ChildOutcome outcome =
+        run_child(utf8_of_path(builder), {utf8_of_path(dir / "src"), drive + "\\wow"}, std::nullopt);
+    ASSERT_EQ(outcome.start, ChildOutcome::Start::Started) << outcome.start_error;
+    EXPECT_EQ(outcome.exit_code, 1);
+    // The C runtime's text streams end a line in a carriage return and a line feed.
+    EXPECT_EQ(outcome.err, "Couldn't make the folder '" + drive + "\\wow\\_retail_\\Interface\\AddOns': the drive " +
+                               drive + " doesn't exist\r\n");
 }
 
 TEST(WindowsPlatform, ChildGetsEachArgumentWhole) {

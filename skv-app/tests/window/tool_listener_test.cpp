@@ -325,6 +325,46 @@ TEST(McpRelay, CopiesLinesBothWaysWithLineFeedEndings) {
     EXPECT_EQ(relay.exit_code(), 0);
 }
 
+// The window's first line may come in the same packet as the token's
+// answer; it goes out at once, not when the window sends again.
+TEST(McpRelay, ALineThatCameWithTheTokensAnswerGoesOutAtOnce) {
+    auto window = platform::LoopbackListener::open();
+    ASSERT_TRUE(window);
+    RelayChild relay(window->port(), "the token");
+    auto accepted = window->accept();
+    ASSERT_TRUE(accepted);
+    LineClient connection(std::move(*accepted));
+    EXPECT_EQ(connection.line(), "the token");
+    connection.send(std::string(kMcpTokenAcceptedLine) + "\n{\"jsonrpc\":\"2.0\",\"method\":\"notifications/x\"}\r\n");
+    // The connection stays open and quiet: only a relay that splits what it
+    // already holds shows the line.
+    EXPECT_EQ(relay.output_line(30s), "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/x\"}\n");
+    relay.close_input();
+    EXPECT_TRUE(connection.closed_by_peer());
+    EXPECT_EQ(relay.exit_code(), 0);
+}
+
+// Lines still held when the window closes, an unfinished last one among
+// them, end as every line does: without a carriage return, in one line feed.
+TEST(McpRelay, LinesHeldWhenTheWindowClosesEndInOneLineFeed) {
+    auto window = platform::LoopbackListener::open();
+    ASSERT_TRUE(window);
+    RelayChild relay(window->port(), "the token");
+    {
+        auto accepted = window->accept();
+        ASSERT_TRUE(accepted);
+        LineClient connection(std::move(*accepted));
+        EXPECT_EQ(connection.line(), "the token");
+        connection.send(std::string(kMcpTokenAcceptedLine) +
+                        "\n{\"jsonrpc\":\"2.0\",\"method\":\"notifications/x\"}\r\n{\"last\":1}\r");
+    }
+    EXPECT_EQ(relay.output_line(30s), "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/x\"}\n");
+    EXPECT_EQ(relay.output_line(30s), "{\"last\":1}\n");
+    EXPECT_EQ(relay.output_line(200ms), "");
+    relay.close_input();
+    EXPECT_EQ(relay.exit_code(), 0);
+}
+
 TEST(McpRelay, ALineReachesTheWindowsListenerAsItsFirstConnection) {
     auto listener = start_mcp_listener();
     ASSERT_TRUE(listener) << listener.error();

@@ -256,7 +256,9 @@ bool run_loads_blizzard_ui(const std::vector<std::string>& args) {
     if (!options) return false;
     Result<CliMode, std::string> mode = choose_cli_mode(*options);
     if (!mode || *mode == CliMode::Package || *mode == CliMode::Relay) return false;
-    const UserPrefs prefs = load_user_prefs(resolve_data_dir() / kUserPrefsFileName).prefs;
+    const Result<fs::path, std::string> data_folder = resolve_data_dir();
+    if (!data_folder) return false;
+    const UserPrefs prefs = load_user_prefs(*data_folder / kUserPrefsFileName).prefs;
     if (!prefs.load_blizzard_ui || prefs.retail_install_path.empty()) return false;
     // Blizzard's UI comes from the install: without one there is none to load.
     std::error_code ec;

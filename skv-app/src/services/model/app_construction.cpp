@@ -110,6 +110,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
 
     std::vector<std::string> migration_lines;
     if (is_legacy_data_folder(data_dir)) migration_lines = migrate_legacy_data(data_dir);
+    for (std::string& line : move_caches_to_cache_dir(data_dir)) migration_lines.push_back(std::move(line));
 
     const fs::path prefs_file = data_dir / kUserPrefsFileName;
     std::error_code ec;

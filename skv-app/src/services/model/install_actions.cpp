@@ -54,7 +54,7 @@ MountRequest mount_request_of(const App& app) {
     MountRequest request;
     request.install_path = app.chosen_install_path;
     request.definitions_folder = app.data_dir / "dbd";
-    request.game_cache_folder = app.data_dir / "game_cache";
+    request.game_cache_folder = resolve_cache_dir(app.data_dir) / "game_cache";
     request.client_key = app.client_target;
     request.build_catalog = app.install.build_catalog;
     request.fetch_definition = app.install.fetch_definition;
@@ -163,7 +163,8 @@ void apply_api_documentation(App& app, const ApiDocumentationLoad& docs) {
 std::optional<std::vector<std::string>> mounted_addon_folders(App& app, const CascStorage& storage) {
     if (!has_file_path(storage, fmt::format("DBFilesClient\\{}.db2", kInterfaceTocTableName))) return std::nullopt;
     DefinitionSource definitions(app.data_dir / "dbd", app.install.fetch_definition);
-    definitions.failure_record = app.data_dir / "game_cache" / path_from_utf8(kDefinitionFailureRecordFile);
+    definitions.failure_record =
+        resolve_cache_dir(app.data_dir) / "game_cache" / path_from_utf8(kDefinitionFailureRecordFile);
     auto folders = read_interface_toc_folders(storage, definitions);
     if (!folders) {
         push_dev_log(app, kEngineLine,
@@ -404,7 +405,7 @@ void rebuild_game_cache(App& app, const std::string& key) {
         return;
     }
     std::error_code ec;
-    fs::remove_all(app.data_dir / "game_cache" / key, ec);
+    fs::remove_all(resolve_cache_dir(app.data_dir) / "game_cache" / key, ec);
     if (app.install.cache_target && app.install.cache_target->key.target == key) app.install.cache_target.reset();
     if (ec) {
         push_dev_log(app, kLuaErrorLine, fmt::format("Could not delete the {} game data cache: {}", client, ec.message()));

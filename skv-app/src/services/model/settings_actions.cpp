@@ -16,6 +16,7 @@
 #include "skv/app/model/app.h"
 #include "skv/app/model/install_actions.h"
 #include "skv/app/model/reload_actions.h"
+#include "skv/app/settings/data_folder.h"
 #include "skv/app/settings/user_prefs.h"
 #include "skv/app/update/update_state.h"
 #include "skv/casc/install_discovery.h"
@@ -106,7 +107,7 @@ void recache_game_data(App& app, const std::string& client) {
     rebuild_game_cache(app, client);
     // Only a cache that is gone is read again from the install.
     std::error_code ec;
-    if (fs::exists(app.data_dir / "game_cache" / client, ec) || ec) return;
+    if (fs::exists(resolve_cache_dir(app.data_dir) / "game_cache" / client, ec) || ec) return;
     push_dev_log(app, kEngineLine,
                  fmt::format("Rebuilding the {} game data cache from the install.", client_display_name(client)));
     app.install_path.clear();

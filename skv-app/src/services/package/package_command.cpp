@@ -114,8 +114,8 @@ Result<void, std::string> fetch_missing_externals(const fs::path& addon_folder, 
     const std::vector<ExternalRef> missing = externals_to_fetch(addon_folder, pkgmeta);
     if (missing.empty()) return {};
     print_line(out, fmt::format("Fetching {} external(s) the addon's folder doesn't have…", missing.size()));
-    std::vector<FetchOutcome> outcomes =
-        fetch_externals_parallel(missing, data_folder / "externals", external_request, unix_seconds_now());
+    std::vector<FetchOutcome> outcomes = fetch_externals_parallel(missing, resolve_cache_dir(data_folder) / "externals",
+                                                                  external_request, unix_seconds_now());
     std::size_t failures = 0;
     for (auto& outcome : outcomes) {
         if (!outcome) continue;
@@ -180,7 +180,7 @@ Result<PackageCommand, std::string> read_package_options(const std::vector<std::
 }
 
 Result<void, std::string> run_package_command(const PackageCommand& command, std::FILE* out, std::FILE* err) {
-    const fs::path data_folder = resolve_data_dir();
+    const fs::path data_folder = SKV_TRY(resolve_data_dir());
     const PackageSettings prefs = read_package_settings(data_folder);
     const fs::path addon_folder = SKV_TRY(find_addon_folder(command, prefs));
     fs::path trimmed = addon_folder;

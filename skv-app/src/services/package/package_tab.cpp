@@ -14,6 +14,7 @@
 #include "skv/app/model/app.h"
 #include "skv/app/model/reload_actions.h"
 #include "skv/app/package/package.h"
+#include "skv/app/settings/data_folder.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/core/files.h"
 #include "skv/core/utf8_path.h"
@@ -125,9 +126,10 @@ void start_package(App& app, PackageTabState& tab) {
                  fmt::format("Fetching {} external(s) {}'s folder doesn't have: {}", missing.size(), addon->name,
                              fmt::join(paths, ", ")));
     tab.error_line.reset();
+    const fs::path cache_folder = resolve_cache_dir(app.data_dir) / "externals";
     tab.fetch_job = ExternalsFetchJob{
         start_background_job<std::vector<FetchOutcome>>(
-            [missing = std::move(missing), cache = app.data_dir / "externals", now = unix_seconds_now()] {
+            [missing = std::move(missing), cache = cache_folder, now = unix_seconds_now()] {
                 return fetch_externals_parallel(missing, cache, external_request, now);
             }),
         std::move(paths)};

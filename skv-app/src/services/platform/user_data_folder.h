@@ -5,17 +5,24 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+
+#include "skv/core/result.h"
 
 namespace skv::platform {
 
-// APPDATA when it is set (as Windows sets it); else $XDG_DATA_HOME when it
-// is an absolute path; else $HOME/.local/share when HOME is set and not
-// empty; else none.
-std::optional<std::filesystem::path> user_data_root();
+// Windows: APPDATA when it is set; else the profile's own roaming folder,
+// USERPROFILE\AppData\Roaming, when USERPROFILE is an absolute path.
+// Elsewhere: APPDATA when it is set; else $XDG_DATA_HOME when it is an
+// absolute path; else $HOME/.local/share when HOME is set and not empty.
+// With none of these, the sentence that names the variable that is missing:
+// the current folder is never taken in its place.
+Result<std::filesystem::path, std::string> user_data_root();
 
 // Where this user's programs keep caches of this machine alone: on Windows
-// LOCALAPPDATA when it is set and not empty (APPDATA roams, copied between
-// machines at every sign-in); elsewhere none, the data folder serving.
+// LOCALAPPDATA when it is set and not empty, else USERPROFILE\AppData\Local
+// (APPDATA roams, copied between machines at every sign-in); elsewhere
+// none, the data folder serving.
 std::optional<std::filesystem::path> user_cache_root();
 
 // The folder an environment variable names (its name is ASCII), or none

@@ -18,6 +18,9 @@ namespace {
 
 constexpr std::string_view kExtendedLengthPrefix = "\\\\?\\";
 
+// The caches an older version kept in the data folder itself.
+constexpr std::string_view kMovedCacheFolders[] = {"game_cache", "externals"};
+
 // Copies through a temporary sibling so that an interrupted copy never
 // leaves a half file where the next start would take it for a whole one.
 bool copy_file_whole(const fs::path& from, const fs::path& to) {
@@ -39,18 +42,39 @@ bool copy_file_whole(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-fs::path resolve_data_dir() {
+Result<fs::path, std::string> resolve_data_dir() {
     if (std::optional<fs::path> sandbox = platform::folder_from_environment("SKV_SANDBOX_DIR")) return *sandbox;
     if (is_source_checkout()) return fs::path(".skv_sandbox");
-    if (std::optional<fs::path> root = platform::user_data_root()) return *root / "SKV";
-    return fs::path(".skv_sandbox");
+    return SKV_TRY(platform::user_data_root()) / "SKV";
 }
 
 fs::path resolve_cache_dir(const fs::path& data_folder) {
-    const std::optional<fs::path> root = platform::user_data_root();
+    const Result<fs::path, std::string> root = platform::user_data_root();
     if (!root || data_folder != *root / "SKV") return data_folder;
     if (std::optional<fs::path> cache = platform::user_cache_root()) return *cache / "SKV";
     return data_folder;
+}
+
+std::vector<std::string> move_caches_to_cache_dir(const fs::path& data_folder) {
+    const fs::path cache_folder = resolve_cache_dir(data_folder);
+    if (cache_folder == data_folder) return {};
+    std::vector<std::string> messages;
+    for (const std::string_view name : kMovedCacheFolders) {
+        const fs::path from = data_folder / name;
+        const fs::path to = cache_folder / name;
+        std::error_code ec;
+        if (fs::symlink_status(from, ec).type() != fs::file_type::directory || ec) continue;
+        if (fs::symlink_status(to, ec).type() != fs::file_type::not_found) continue;
+        fs::create_directories(cache_folder, ec);
+        if (ec) continue;
+        // One rename or nothing: a folder on another drive, or one another
+        // program holds open, stays, and the cache is made afresh.
+        fs::rename(from, to, ec);
+        if (ec) continue;
+        messages.push_back(fmt::format("Moved the cache {} to {}, which stays on this machine.", display_path(from),
+                                       display_path(to)));
+    }
+    return messages;
 }
 
 bool is_source_checkout() {

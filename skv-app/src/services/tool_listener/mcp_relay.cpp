@@ -81,24 +81,36 @@ Result<void, std::string> read_token_answer(platform::LoopbackStream& connection
         port, token.empty() ? " (it is empty)" : ""));
 }
 
+// Writes every whole line of `pending` and keeps the unfinished rest; false
+// when the output failed.
+bool relay_whole_lines(std::string& pending, std::FILE* output) {
+    std::size_t start = 0;
+    for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
+        std::string_view line(pending.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!write_relay_output_line(output, line)) return false;
+        start = end + 1;
+    }
+    pending.erase(0, start);
+    return true;
+}
+
 // The window's lines to the output until the connection ends or the
-// output fails.
+// output fails. Lines that came with the token's answer go out before the
+// first read: the window may send nothing more for a long while.
 void relay_window_lines(platform::LoopbackStream connection, std::string pending, std::FILE* output) {
     char buffer[8192];
+    if (!relay_whole_lines(pending, output)) return;
     while (true) {
         Result<std::size_t, platform::SocketReadError> got = connection.read_some(buffer, sizeof buffer);
         if (!got || *got == 0) break;
         pending.append(buffer, *got);
-        std::size_t start = 0;
-        for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
-            std::string_view line(pending.data() + start, end - start);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            if (!write_relay_output_line(output, line)) return;
-            start = end + 1;
-        }
-        pending.erase(0, start);
+        if (!relay_whole_lines(pending, output)) return;
     }
-    if (!pending.empty()) write_relay_output_line(output, pending);
+    // A last line the window didn't end is ended like every other.
+    if (pending.empty()) return;
+    if (pending.back() == '\r') pending.pop_back();
+    write_relay_output_line(output, pending);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@
 #include "frame_loop/frame_loop.h"
 #include "frame_loop/window_startup.h"
 #include "skv/app/report/png_encoder.h"
+#include "skv/app/settings/data_folder.h"
 #include "theme/theme.h"
 #include "skv/core/fatal.h"
 
@@ -604,6 +605,9 @@ Result<void, std::string> open_and_run_window(const std::optional<std::string>& 
     std::optional<std::string> save_frame_to;
     if (const char* path = std::getenv("SKV_SAVE_FRAME"); path != nullptr && *path != '\0') save_frame_to = path;
 
+    // The process entry made this folder already; a failure here is the
+    // same refusal it gave.
+    const std::filesystem::path data_folder = SKV_TRY(resolve_data_dir());
     // Laying the fonts out takes about as long as the window system takes to
     // open the window, and needs nothing of it.
     std::future<WindowFonts> fonts_job = std::async(std::launch::async, build_window_fonts);
@@ -624,7 +628,7 @@ Result<void, std::string> open_and_run_window(const std::optional<std::string>& 
     creation.gui = toolkit.create_context(std::move(fonts.atlas));
     creation.opengl = opengl_strings();
     creation.workspace = workspace;
-    std::unique_ptr<App> app = create_app(creation);
+    std::unique_ptr<App> app = create_app_in(creation, data_folder);
     if (!close_signals) {
         push_dev_log(*app, DevLogCategory{DevLogCategory::Engine{}},
                      "SKV couldn't watch for requests to close from outside the window (" + close_signals.error() +

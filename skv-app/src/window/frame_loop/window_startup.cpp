@@ -29,8 +29,6 @@ std::string graphics_description_of(const OpenGlStrings& strings) {
     return fmt::format("{} ({}; OpenGL {})", strings.renderer, strings.vendor, strings.version);
 }
 
-std::unique_ptr<App> create_app(const CreationContext& context) { return create_app_in(context, resolve_data_dir()); }
-
 std::unique_ptr<App> create_app_in(const CreationContext& context, const fs::path& data_dir) {
     if (context.gui != nullptr) setup_theme(context.gui);
     std::unique_ptr<App> app = new_app_state_windowed(data_dir, context.workspace);

@@ -37,9 +37,7 @@ struct CreationContext {
 // Other processes see by this name that the window's program runs.
 inline constexpr std::string_view kRunningMarkerName = "SKV.Skarvel.Running";
 
-// The App of the window, in the data folder that `resolve_data_dir` picks.
-std::unique_ptr<App> create_app(const CreationContext& context);
-// The same in a given data folder.
+// The App of the window, in the given data folder.
 std::unique_ptr<App> create_app_in(const CreationContext& context, const std::filesystem::path& data_dir);
 
 // "{renderer} ({vendor}; OpenGL {version})".

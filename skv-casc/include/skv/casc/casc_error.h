@@ -20,6 +20,7 @@ enum class CascErrorKind {
     BadBlpHeader,
     BadContainerHeader,
     Io,
+    FolderNotMade,
     BuildConfigNotFound,
     BuildConfigEntryMissing,
     EncodingKeyNotIndexed,
@@ -44,7 +45,8 @@ struct CascError {
     std::string value;
     // ClientNotInstalled: the client's display name.
     std::string client;
-    // ClientNotInstalled: the reason; Io: the system's error text.
+    // ClientNotInstalled: the reason; Io, FolderNotMade: the system's error
+    // text.
     std::string reason;
 
     std::string text() const;
@@ -57,6 +59,7 @@ struct CascError {
     static CascError bad_blp_header();
     static CascError bad_container_header();
     static CascError io(std::string path, std::string error_text);
+    static CascError folder_not_made(std::string path, std::string error_text);
     static CascError build_config_not_found(std::string key);
     static CascError build_config_entry_missing(std::string entry);
     static CascError encoding_key_not_indexed(std::string key_hex);
@@ -77,6 +80,11 @@ struct CascError {
 // system's error text are both kept as text.
 CascError casc_io_error(const std::filesystem::path& path, const std::error_code& error);
 CascError casc_io_error(const std::filesystem::path& path, int errno_value);
+
+// A folder that couldn't be made, and why: where the drive isn't there, or
+// the path is too long, the words say that rather than the system's
+// message for the first step that failed.
+CascError casc_folder_error(const std::filesystem::path& folder, const std::error_code& error);
 
 // True for the errors that stay true for the life of the storage: the file
 // is not named by the root manifest, its keys are not in the encoding table

@@ -19,6 +19,7 @@
 #include "skv/app/model/install_actions.h"
 #include "skv/app/model/settings_actions.h"
 #include "skv/app/model/update_host.h"
+#include "skv/app/settings/data_folder.h"
 #include "theme/icons.h"
 #include "skv/app/update/update_check.h"
 #include "skv/app/update/update_state.h"
@@ -160,7 +161,7 @@ void game_cache_section(SettingsUi& ui) {
     }
     hint(ui, "Each client's data is cached apart: switching back reads its cache.");
 
-    if (!ui.state.game_caches) ui.state.game_caches = list_game_caches(app.data_dir / "game_cache");
+    if (!ui.state.game_caches) ui.state.game_caches = list_game_caches(resolve_cache_dir(app.data_dir) / "game_cache");
     const std::vector<GameCacheEntry> caches = *ui.state.game_caches;
     if (caches.empty()) hint(ui, "Nothing cached yet: mounting the install reads it and caches what it read.");
     const std::optional<GameCacheTarget>& mounted = app.install.cache_target;
