@@ -209,6 +209,17 @@ TEST_F(BootstrapRegistry, EngineValuesArePlaceholders) {
 namespace skv::lua {
 namespace {
 
+// A carried value's row opens with its name and a tab: a name with a tab
+// would read another field of the row as its kind.
+TEST(BootstrapGlobalTable, ANameWithATabReadsNoCarriedValue) {
+    World world{std::string(bootstrap_source())};
+    for (const char* name : {"FACTION_BAR_COLORS\\te", "PowerBarColor\\tl", "WorldMapFrame\\tF", "PowerBarColor\\n"}) {
+        EXPECT_EQ(evaluate(world, std::string("_G['") + name + "']"), "nil") << name;
+    }
+    EXPECT_EQ(evaluate(world, "type(FACTION_BAR_COLORS) .. type(PowerBarColor) .. type(WorldMapFrame)"),
+              "tabletabletable");
+}
+
 TEST(BootstrapGlobalTable, SurvivesAddonsClearingTheBootstrapsTables) {
     World world{std::string(bootstrap_source())};
     testing::run_lua(world, "__SKV_DOC_DEFAULTS = nil __SKV_SECURE_ENVIRONMENT = nil __SKV_BLIZZARD_GLOBALS = nil");

@@ -85,7 +85,8 @@ do
     -- the `type` that puts back one addon code removed among them.
     local type = type
     local function generatedRow(name)
-      if type(name) ~= "string" then return nil end
+      -- A name with a tab or line break would match across a row's fields.
+      if type(name) ~= "string" or string.find(name, "[\t\n]") then return nil end
       return lineStarting(rows, name .. "\t")
     end
     -- The value of a carried global, made now; nil when none is carried or
