@@ -209,6 +209,35 @@ TEST_F(BootstrapRegistry, EngineValuesArePlaceholders) {
 namespace skv::lua {
 namespace {
 
+// The Lua library is the engine's in the game: an addon that takes one of
+// its globals away breaks its own code, never the global table's look-up and
+// store or the names the client has. Each case runs as an addon's code in a
+// fresh world, and answers with the functions it kept.
+TEST(BootstrapGlobalTable, AnAddonTakingTheLuaLibraryAwayLeavesTheGlobalTableWhole) {
+    const Case cases[] = {
+        {"rawget = nil return tostring(SomethingUnknown)", "true nil"},
+        {"local own = rawget rawget = nil rawget = own return tostring(SomethingUnknown)", "true nil"},
+        {"rawset = nil NewGlobalOfTheAddon = 1 return kept.rawget(_G, 'NewGlobalOfTheAddon')", "true 1"},
+        {"type = nil return kept.type(ObjectiveTrackerFrame)", "true table"},
+        {"ipairs = nil return kept.type(PowerBarColor) .. kept.tostring(PowerBarColor[0] == PowerBarColor.MANA)",
+         "true tabletrue"},
+        {"string.find, string.match, string.sub = nil, nil, nil "
+         "return kept.tostring(LE_NOTHING_KNOWN) .. kept.type(C_NothingKnown) .. kept.type(WOW_PROJECT_MAINLINE)",
+         "true niltablenumber"},
+        // Carried values that call the library as they are made.
+        {"strlower, bit, math = nil, nil, nil "
+         "return kept.type(ICON_TAG_LIST) .. kept.type(COMBATLOG_FILTER_MINE) .. kept.type(BATTLE_PET_DISPLAY_ROTATION)",
+         "true tablenumbernumber"},
+    };
+    for (const Case& c : cases) {
+        World world{std::string(bootstrap_source())};
+        const std::string code = "local kept = { type = type, tostring = tostring, rawget = rawget, pcall = pcall }\n"
+                                 "local ok, answer = kept.pcall(function() " + c.expression + " end)\n"
+                                 "return kept.tostring(ok) .. ' ' .. kept.tostring(answer)";
+        EXPECT_EQ(testing::run_lua(world, code, "@A/a.lua"), c.expected) << c.expression;
+    }
+}
+
 // A carried value's row opens with its name and a tab: a name with a tab
 // would read another field of the row as its kind.
 TEST(BootstrapGlobalTable, ANameWithATabReadsNoCarriedValue) {

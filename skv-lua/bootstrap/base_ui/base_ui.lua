@@ -10,7 +10,7 @@ do
   -- The carried values are made at their first read, long after addons
   -- have run: with the bootstrap's own functions, whatever an addon has
   -- made of the globals.
-  local loadstring, pcall = loadstring, pcall
+  local loadstring = __SKV_BASE.loadCarried
   if not rawget(_G, "__SKV_BLIZZARD_UI") then
     -- What an earlier section defines stays its own: the names this section
     -- would give another value get theirs back at its end.

@@ -5,9 +5,9 @@
 -- last so the bootstrap's own globals are never audited.
 do
   local callHost = __SKV_BASE.callHost
-  -- Held here: putting back a `type` that addon code removed goes through
-  -- the store, and asking for it again would look it up without end.
-  local type = type
+  -- Names are read with these, not with the string methods, which an
+  -- addon's change to the string table would change.
+  local find, match, sub = string.find, string.match, string.sub
 
   -- Held here so that addon code clearing the globals cannot break the look-up.
   local secureEnvironment, blizzardGlobals = __SKV_SECURE_ENVIRONMENT, __SKV_BLIZZARD_GLOBALS
@@ -57,7 +57,7 @@ do
     WAR_WITHIN = 10, MIDNIGHT = 11, LAST_TITAN = 12,
   }
   local function expansionNumber(name)
-    local number = expansionNumbers[name:match("^LE_EXPANSION_(.+)$") or ""]
+    local number = expansionNumbers[match(name, "^LE_EXPANSION_(.+)$") or ""]
     if number == nil then return nil end
     local current = currentExpansionLevel()
     if current == nil or number > current then return nil end
@@ -80,7 +80,7 @@ do
       if value ~= nil and rawget(_G, name) == nil then rawset(_G, name, value) end
       return rawget(_G, name)
     end
-    if name:find("^LE_[%u%d_]+$") or name:find("^NUM_LE_[%u%d_]+$") then
+    if find(name, "^LE_[%u%d_]+$") or find(name, "^NUM_LE_[%u%d_]+$") then
       local value = recordedConstant(name)
       if value ~= nil then return value end
       if name == "LE_EXPANSION_LEVEL_CURRENT" then
@@ -92,13 +92,13 @@ do
       value = carriedConstant(name)
       if value ~= nil then return value end
     end
-    if name:find("^WOW_PROJECT_[%u%d_]+$") then
+    if find(name, "^WOW_PROJECT_[%u%d_]+$") then
       local value = recordedConstant(name)
       if value ~= nil then return value end
       value = projectValue(name)
       if value ~= nil then return value end
     end
-    local errSuffix = name:match("^LE_GAME_ERR_(.+)$")
+    local errSuffix = match(name, "^LE_GAME_ERR_(.+)$")
     if errSuffix and type(rawget(_G, "ERR_" .. errSuffix)) == "string" then
       return __SKV_Placeholder(name, "a placeholder (the engine's game error index isn't in the install)")
     end
@@ -107,14 +107,14 @@ do
       if fromBlizzard == nil then fromBlizzard = __SKV_CalledFromBlizzard() end
       return fromBlizzard
     end
-    if (name:find("^LE_") or name:find("^NUM_LE_")) and blizzard() then
+    if (find(name, "^LE_") or find(name, "^NUM_LE_")) and blizzard() then
       return __SKV_Placeholder(name, "a placeholder (Blizzard's UI uses this engine constant; the install doesn't define it)")
     end
     local secure = rawget(secureEnvironment, name)
     if secure ~= nil and blizzard() then return secure end
     local blizzardGlobal = rawget(blizzardGlobals, name)
     if blizzardGlobal ~= nil and blizzard() then return blizzardGlobal end
-    if name:sub(1, 2) == "C_" then
+    if sub(name, 1, 2) == "C_" then
       if name == "C_MapInternal" then return nil end
       -- The documentation names the namespaces of the mounted client and the
       -- carried lists add those it leaves out. Without documentation the
@@ -178,7 +178,7 @@ do
     local addon = not standIn and rawget(_G, "__SKV_CURRENT_LOADING_ADDON") or nil
     -- Blizzard's UI defines the client's globals; only addons pollute.
     if addon ~= nil and not __SKV_IsBlizzardAddon(addon) and type(name) == "string"
-        and name:sub(1, 6) ~= "SLASH_" and name:sub(1, 2) ~= "__" and name ~= addon then
+        and sub(name, 1, 6) ~= "SLASH_" and sub(name, 1, 2) ~= "__" and name ~= addon then
       local info = __debug.getinfo(2, "Slf")
       local location
       if info and info.what ~= "C" and info.source then
@@ -198,6 +198,17 @@ do
     rawset(tbl, name, value)
     if name == "DEFAULT_CHAT_FRAME" then __SKV_MirrorChatFrame(value) end
   end
+
+  -- The library tables the sections call from here on are copies, which
+  -- an addon's changes to the globals' tables leave as they are; the
+  -- carried values made at their first read get the library's names too.
+  local function copyOf(source)
+    local copy = {}
+    for key, value in pairs(source) do copy[key] = value end
+    return copy
+  end
+  string, table, math = copyOf(string), copyOf(table), copyOf(math)
+  __SKV_BASE.holdLibrary()
 
   setmetatable(_G, { __index = lookup, __newindex = store })
 end
