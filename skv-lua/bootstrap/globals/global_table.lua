@@ -71,12 +71,24 @@ do
   local generatedGlobal = type(baseUi) == "table" and baseUi.generatedGlobal or function() return false end
   local buildGenerated = type(baseUi) == "table" and baseUi.buildGenerated or function() return nil end
 
+  -- The stand-in's names are made as the client made them, before any
+  -- addon ran: what making one reads and stores goes past an addon's own
+  -- look-up and store.
+  local making = 0
+  local function make(build, name)
+    making = making + 1
+    local ok, value = pcall(build, name)
+    making = making - 1
+    if not ok then error(value, 0) end
+    return value
+  end
+
   local function lookup(_, name)
     if type(name) ~= "string" then return nil end
     local builder = lazyGlobals[name]
     if builder ~= nil then
       lazyGlobals[name] = nil
-      local value = builder()
+      local value = make(builder, name)
       if value ~= nil and rawget(_G, name) == nil then rawset(_G, name, value) end
       return rawget(_G, name)
     end
@@ -145,7 +157,7 @@ do
     end
     -- What Blizzard's start-up code defines, when its UI is not loaded.
     if generatedGlobal(name) then
-      local value = buildGenerated(name)
+      local value = make(buildGenerated, name)
       if value ~= nil then
         if rawget(_G, name) == nil then rawset(_G, name, value) end
         return rawget(_G, name)
@@ -167,6 +179,9 @@ do
     end
     return sites
   end
+
+  -- The metatable an addon gave the global table, if any (below).
+  local addonMeta
 
   local noteGlobalStore = __SKV_BASE.noteGlobalStore
   local function store(tbl, name, value)
@@ -195,9 +210,55 @@ do
       end
       __host_record_conflict("GLOBAL_POLLUTION", "_G[\"" .. name .. "\"]", nil, tostring(addon), "", location .. kind)
     end
-    rawset(tbl, name, value)
     if name == "DEFAULT_CHAT_FRAME" then __SKV_MirrorChatFrame(value) end
+    -- An addon's own store takes the value as Lua would hand it over, the
+    -- notes above taken all the same. A tail call, so that an error it
+    -- raises at its caller's level names no line of this program.
+    local handler = addonMeta ~= nil and making == 0 and rawget(addonMeta, "__newindex") or nil
+    if handler == nil then
+      rawset(tbl, name, value)
+    elseif type(handler) == "function" then
+      return handler(tbl, name, value)
+    else
+      handler[name] = value
+    end
   end
+
+  -- An addon that sets a metatable on the global table (a leak detector, a
+  -- strict mode) keeps every name the client has: this metatable stays,
+  -- and the addon's __index and __newindex are asked from it. The client's
+  -- names are raw globals in the game, out of reach of an addon's __index:
+  -- its __index answers what this look-up doesn't. getmetatable answers the
+  -- addon's metatable, protected as Lua protects one.
+  local ownMeta = { __index = lookup, __newindex = store }
+  local function lookupWithAddon(t, name)
+    local value = lookup(t, name)
+    if value ~= nil then return value end
+    local meta = addonMeta
+    local handler = meta ~= nil and making == 0 and rawget(meta, "__index") or nil
+    if handler == nil then return nil end
+    -- A tail call, as for the store.
+    if type(handler) == "function" then return handler(t, name) end
+    return handler[name]
+  end
+  local function addonView()
+    if addonMeta == nil then return nil end
+    local protected = rawget(addonMeta, "__metatable")
+    if protected ~= nil then return protected end
+    return addonMeta
+  end
+  -- Answers whether it took the metatable: not over a protected one.
+  local function keep(meta)
+    if addonMeta ~= nil and rawget(addonMeta, "__metatable") ~= nil then return false end
+    addonMeta = meta
+    ownMeta.__index = meta ~= nil and lookupWithAddon or lookup
+    return true
+  end
+  -- The host's functions are Lua's own for every other value, with its
+  -- messages and error levels.
+  local setForAddons, getForAddons = __host_global_metatable_functions(keep, addonView)
+  rawset(_G, "setmetatable", setForAddons)
+  rawset(_G, "getmetatable", getForAddons)
 
   -- The library tables the sections call from here on are copies, which
   -- an addon's changes to the globals' tables leave as they are; the
@@ -210,5 +271,5 @@ do
   string, table, math = copyOf(string), copyOf(table), copyOf(math)
   __SKV_BASE.holdLibrary()
 
-  setmetatable(_G, { __index = lookup, __newindex = store })
+  setmetatable(_G, ownMeta)
 end
