@@ -4,6 +4,12 @@
 -- keeps it after the bootstrap removes the global), the chunk and the
 -- chunk's own arguments.
 local debuglib, chunk = ...
+-- The library as the bootstrap left it (the host keeps it): the chunk may
+-- take the globals away, and its error is still told.
+local own = debuglib.getregistry().skv_own_library or _G
+local select, unpack, type, tostring, rawget, rawequal, pcall, xpcall, ipairs, _G =
+  own.select, own.unpack, own.type, own.tostring, own.rawget, own.rawequal, own.pcall, own.xpcall, own.ipairs, own._G
+local sub = own.string.sub
 local argc = select("#", ...) - 2
 local args = { select(3, ...) }
 local inspector_source = debuglib.getinfo(1, "S").source
@@ -33,7 +39,7 @@ local function handler(err)
     if info.source ~= inspector_source then
       -- A file's whole name: the short form cuts long paths to their end.
       local source = info.short_src or "[C]"
-      if type(info.source) == "string" and info.source:sub(1, 1) == "@" then source = info.source:sub(2) end
+      if type(info.source) == "string" and sub(info.source, 1, 1) == "@" then source = sub(info.source, 2) end
       local frame = {
         source = source,
         line = info.currentline or 0,
@@ -46,7 +52,7 @@ local function handler(err)
       while true do
         local name, value = debuglib.getlocal(level, i)
         if not name then break end
-        if name:sub(1, 1) ~= "(" then
+        if sub(name, 1, 1) ~= "(" then
           frame.locals[#frame.locals + 1] = {
             name = name, ltype = type(value), val = format_value(value), is_nil = value == nil,
           }

@@ -4,15 +4,21 @@
 -- The host calls run(i) once per test, each under a deadline of its own, so
 -- one endless test fails alone and the others keep their results.
 local dbg, only, filter = ...
+-- The library as the bootstrap left it (the host keeps it): the tests and
+-- the addon they test may take the globals away, and the run goes on.
+local own = dbg and dbg.getregistry().skv_own_library or _G
+local type, tostring, rawget, rawset, rawequal, xpcall, ipairs, _G =
+  own.type, own.tostring, own.rawget, own.rawset, own.rawequal, own.xpcall, own.ipairs, own._G
+local lower, find = own.string.lower, own.string.find
 
-local hooks = __SKV_TEST_HOOKS or { before = {}, after = {} }
-local needle = filter and string.lower(filter)
+local hooks = rawget(_G, "__SKV_TEST_HOOKS") or { before = {}, after = {} }
+local needle = filter and lower(filter)
 
 local function chosen(t)
   if only then return only[t.name] == true end
   if not needle then return true end
-  if string.find(string.lower(t.name), needle, 1, true) then return true end
-  return t.file ~= nil and string.find(string.lower(t.file), needle, 1, true) ~= nil
+  if find(lower(t.name), needle, 1, true) then return true end
+  return t.file ~= nil and find(lower(t.file), needle, 1, true) ~= nil
 end
 
 -- Lua cuts a long file name behind "..."; the failure names it whole, as
@@ -54,7 +60,7 @@ end
 local world = rawget(_G, "__SKV_TEST_WORLD")
 
 local tests, names, files = {}, {}, {}
-for _, t in ipairs(__SKV_REGISTERED_TESTS or {}) do
+for _, t in ipairs(rawget(_G, "__SKV_REGISTERED_TESTS") or {}) do
   if chosen(t) then
     tests[#tests + 1] = t
     names[#tests] = tostring(t.name)
@@ -68,7 +74,7 @@ function runner.run(i)
   local t = tests[i]
   local name = names[i]
   if world then world("reset") end
-  __SKV_RUNNING_TEST = name
+  rawset(_G, "__SKV_RUNNING_TEST", name)
   local ok, err, trace = true, nil, nil
   for _, hook in ipairs(hooks.before or {}) do
     if hook.file == t.file then
@@ -88,7 +94,7 @@ function runner.run(i)
       end
     end
   end
-  __SKV_RUNNING_TEST = nil
+  rawset(_G, "__SKV_RUNNING_TEST", nil)
   return {
     name = name,
     file = t.file,

@@ -96,6 +96,16 @@ TEST_F(BootstrapRegistry, ANewGlobalWithoutLocalIsGlobalPollution) {
     EXPECT_EQ(world.conflicts()[0].active_winner_addon, "A");
 }
 
+// An addon's own store on the global table leaves its new globals in the audit.
+TEST_F(BootstrapRegistry, ANewGlobalThroughAnAddonsStoreIsStillGlobalPollution) {
+    load_addon("A", {{"A/Core.lua", "setmetatable(_G, { __newindex = function(t, k, v) rawset(t, k, v) end })\n"
+                                    "Foo = 1\n_G.Bar = 2\n"}});
+    EXPECT_EQ(finding_details(),
+              (std::vector<std::string>{"GLOBAL_POLLUTION _G[\"Foo\"] A/Core.lua:2 (Missing 'local' keyword)",
+                                        "GLOBAL_POLLUTION _G[\"Bar\"] A/Core.lua:3 (set through _G: a global on purpose)"}));
+    EXPECT_EQ(evaluate(world, "Foo + Bar"), "3");
+}
+
 TEST_F(BootstrapRegistry, AddonRegistryAndCAddOns) {
     run_lua(world, R"(
         __SKV_RegisterAddOnMeta("Mine", "My Addon", "2.0", "notes", false, true, true)
@@ -208,6 +218,108 @@ TEST_F(BootstrapRegistry, EngineValuesArePlaceholders) {
 
 namespace skv::lua {
 namespace {
+
+// The Lua library is the engine's in the game: an addon that takes one of
+// its globals away breaks its own code, never the global table's look-up and
+// store or the names the client has. Each case runs as an addon's code in a
+// fresh world, and answers with the functions it kept.
+TEST(BootstrapGlobalTable, AnAddonTakingTheLuaLibraryAwayLeavesTheGlobalTableWhole) {
+    const Case cases[] = {
+        {"rawget = nil return tostring(SomethingUnknown)", "true nil"},
+        {"local own = rawget rawget = nil rawget = own return tostring(SomethingUnknown)", "true nil"},
+        {"rawset = nil NewGlobalOfTheAddon = 1 return kept.rawget(_G, 'NewGlobalOfTheAddon')", "true 1"},
+        {"type = nil return kept.type(ObjectiveTrackerFrame)", "true table"},
+        {"ipairs = nil return kept.type(PowerBarColor) .. kept.tostring(PowerBarColor[0] == PowerBarColor.MANA)",
+         "true tabletrue"},
+        {"string.find, string.match, string.sub = nil, nil, nil "
+         "return kept.tostring(LE_NOTHING_KNOWN) .. kept.type(C_NothingKnown) .. kept.type(WOW_PROJECT_MAINLINE)",
+         "true niltablenumber"},
+        // Carried values that call the library as they are made.
+        {"strlower, bit, math = nil, nil, nil "
+         "return kept.type(ICON_TAG_LIST) .. kept.type(COMBATLOG_FILTER_MINE) .. kept.type(BATTLE_PET_DISPLAY_ROTATION)",
+         "true tablenumbernumber"},
+    };
+    for (const Case& c : cases) {
+        World world{std::string(bootstrap_source())};
+        const std::string code = "local kept = { type = type, tostring = tostring, rawget = rawget, pcall = pcall }\n"
+                                 "local ok, answer = kept.pcall(function() " + c.expression + " end)\n"
+                                 "return kept.tostring(ok) .. ' ' .. kept.tostring(answer)";
+        EXPECT_EQ(testing::run_lua(world, code, "@A/a.lua"), c.expected) << c.expression;
+    }
+}
+
+// An addon's metatable on the global table (a leak detector, a strict mode,
+// a fallback for names the client lacks) keeps every name the client has,
+// the stand-in's names not yet read among them, and is the one getmetatable
+// answers. The client's names are raw globals in the game: the addon's
+// __index answers only names the client lacks. Each case is a fresh world.
+TEST(BootstrapGlobalTable, AnAddonsMetatableKeepsTheClientsNames) {
+    const Case cases[] = {
+        // A leak detector sees each new global and stores it itself.
+        {R"(local seen = {}
+local meta = { __newindex = function(t, k, v) seen[#seen + 1] = k rawset(t, k, v) end }
+setmetatable(_G, meta)
+LeakedGlobal = 1
+return tostring(getmetatable(_G) == meta) .. type(ObjectiveTrackerFrame) .. type(FACTION_BAR_COLORS)
+  .. type(QuestTimeRemainingFormatter) .. type(WOW_PROJECT_MAINLINE) .. seen[1] .. rawget(_G, "LeakedGlobal"))",
+         "truetabletabletablenumberLeakedGlobal1"},
+        {R"(setmetatable(_G, { __index = function(_, k) return "addon's " .. k end })
+return NotTheClients .. " " .. type(ObjectiveTrackerFrame) .. " " .. type(GetStatistic) .. " " .. type(C_Timer))",
+         "addon's NotTheClients table function table"},
+        // A table is indexed as Lua would, its own metatable and all.
+        {R"(setmetatable(_G, { __index = setmetatable({ Own = 1 }, { __index = function() return 2 end }) })
+return Own .. Other .. type(PowerBarColor))",
+         "12table"},
+        // A strict mode's errors pass, naming no line of the program's.
+        {R"(setmetatable(_G, { __index = function(_, k) error("undefined global " .. k, 2) end,
+  __newindex = function(_, k) error("new global " .. k, 2) end })
+local read = select(2, pcall(function() return NotThere end))
+local wrote = select(2, pcall(function() NewOne = 1 end))
+return read .. "|" .. wrote .. "|" .. type(ObjectiveTrackerFrame) .. tostring(rawget(_G, "NewOne")))",
+         "undefined global NotThere|new global NewOne|tablenil"},
+        {R"(local sink = {}
+setmetatable(_G, { __newindex = sink })
+Sunk = 1
+return tostring(rawget(_G, "Sunk")) .. sink.Sunk)",
+         "nil1"},
+        // nil takes the addon's metatable away; a second one replaces the first.
+        {R"(local before = getmetatable(_G)
+setmetatable(_G, { __index = function() return 1 end })
+setmetatable(_G, nil)
+local none = getmetatable(_G)
+local first, second = { __newindex = function() error("the first") end }, {}
+setmetatable(_G, first)
+setmetatable(_G, second)
+Later = 2
+return tostring(before) .. tostring(none) .. tostring(NotThere) .. tostring(getmetatable(_G) == second) .. Later
+  .. type(FACTION_BAR_COLORS))",
+         "nilnilniltrue2table"},
+        // A protected metatable stays, as Lua protects one.
+        {R"(setmetatable(_G, { __metatable = "locked", __newindex = function(t, k, v) rawset(t, k, v .. "!") end })
+local ok, message = pcall(setmetatable, _G, {})
+Marked = "x"
+return getmetatable(_G) .. tostring(ok) .. message .. Marked
+  .. getmetatable(setmetatable({}, { __metatable = "other" }))
+  .. select(2, pcall(function() return setmetatable({}, 1) end)))",
+         "lockedfalsecannot change a protected metatablex!other"
+         "A/a.lua:6: bad argument #2 to 'setmetatable' (nil or table expected)"},
+    };
+    for (const Case& c : cases) {
+        World world{std::string(bootstrap_source())};
+        EXPECT_EQ(testing::run_lua(world, c.expression, "@A/a.lua"), c.expected) << c.expression;
+    }
+}
+
+// A carried value's row opens with its name and a tab: a name with a tab
+// would read another field of the row as its kind.
+TEST(BootstrapGlobalTable, ANameWithATabReadsNoCarriedValue) {
+    World world{std::string(bootstrap_source())};
+    for (const char* name : {"FACTION_BAR_COLORS\\te", "PowerBarColor\\tl", "WorldMapFrame\\tF", "PowerBarColor\\n"}) {
+        EXPECT_EQ(evaluate(world, std::string("_G['") + name + "']"), "nil") << name;
+    }
+    EXPECT_EQ(evaluate(world, "type(FACTION_BAR_COLORS) .. type(PowerBarColor) .. type(WorldMapFrame)"),
+              "tabletabletable");
+}
 
 TEST(BootstrapGlobalTable, SurvivesAddonsClearingTheBootstrapsTables) {
     World world{std::string(bootstrap_source())};

@@ -277,11 +277,18 @@ TEST_F(ConsoleQueries, TellsWhatTheWorldDefinesItself) {
     EXPECT_EQ(lua_gettop(world.state()), 0);
 }
 
-TEST_F(ConsoleQueries, AFailingProbeTellsNothing) {
-    ASSERT_EQ(run_lua(world, "SavedType = type type = nil"), "nil");
-    EXPECT_EQ(sandbox_defines_function(world, "GetTime"), std::nullopt);
-    ASSERT_EQ(run_lua(world, "type = SavedType"), "nil");
+// The probes and readers call the library as the bootstrap left it: an
+// addon that took the globals away changes none of their answers.
+TEST_F(ConsoleQueries, ProbesAnswerWhateverAnAddonMadeOfTheLibrary) {
+    ASSERT_EQ(run_lua(world, "SavedType = type READ_ME = { 1, 2 } type, rawget, pairs, select, table = nil"), "nil");
     EXPECT_EQ(sandbox_defines_function(world, "GetTime"), true);
+    auto read = read_global_path(world, "READ_ME", {});
+    ASSERT_TRUE(read) << read.error();
+    ASSERT_TRUE(std::holds_alternative<GlobalValueFound>(*read));
+    EXPECT_EQ(std::get<GlobalValueFound>(*read).vtype, "table");
+    EXPECT_EQ(std::get<GlobalValueFound>(*read).entries, 2);
+    EXPECT_EQ(submit_chat_line(world, "=1, 2", EngineWorldState{}).log_text, "=1, 2 => 1, 2");
+    ASSERT_EQ(run_lua(world, "type = SavedType"), "nil");
     EXPECT_EQ(lua_gettop(world.state()), 0);
 }
 

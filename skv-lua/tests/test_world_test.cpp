@@ -8,6 +8,7 @@
 #include "bootstrap_test_support.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/scenario_profiles.h"
+#include "skv/lua/load/addon_load.h"
 #include "skv/lua/vm/lua_snippet.h"
 #include "skv/lua/test_world/test_runner.h"
 
@@ -118,6 +119,30 @@ TEST_F(TestWorldTest, AFailureWhoseErrorHasNoTextStillHasAMessage) {
     EXPECT_EQ(outcome(results[1]), "(error object is a table value)");
     EXPECT_EQ(outcome(results[2]), "in BeforeEach: (error object is a table value)");
     for (const TestResult& result : results) EXPECT_FALSE(result.passed) << result.name;
+}
+
+// The Lua library is the engine's in the game: an addon that takes one of
+// its globals away at load breaks its own code, never the client's report
+// of its error or the run of its tests. Each case is a fresh world.
+TEST(TestRunAfterAnAddonTookTheLibraryAway, TheAddonsMessageIsReportedAndItsTestsRun) {
+    for (const char* name : {"type", "tostring", "ipairs", "rawget", "rawset", "pairs", "select", "unpack", "pcall",
+                             "xpcall", "setmetatable", "getmetatable", "string", "table", "_G"}) {
+        World world{std::string(bootstrap_source())};
+        auto context = begin_addon_load(world, "Broken");
+        ASSERT_TRUE(context);
+        run_addon_lua_file(world, *context, "Broken/Core.lua", std::string(name) + " = nil\nerror(\"MINE\")\n");
+        run_addon_lua_file(world, *context, "Broken/skv_tests/core_test.lua",
+                           "C_SKV.RegisterTest('passes', function() end)\n"
+                           "C_SKV.RegisterTest('fails', function() local x = nil; return x.field end)\n");
+        EXPECT_EQ(finish_addon_load(world, std::move(*context)),
+                  std::vector<std::string>{"Runtime error loading Broken/Core.lua: Broken/Core.lua:2: MINE"})
+            << name;
+        auto results = run_registered_tests(world, std::nullopt, std::nullopt, std::nullopt);
+        ASSERT_EQ(results.size(), 2u) << name;
+        EXPECT_TRUE(results[0].passed) << name << ": " << results[0].message.value_or("");
+        EXPECT_NE(results[1].message.value_or("").find("core_test.lua:2: attempt to index local 'x'"), std::string::npos)
+            << name << ": " << results[1].message.value_or("");
+    }
 }
 
 TEST_F(TestWorldTest, WithoutAWorldStateTheTestApiRefuses) {

@@ -224,11 +224,13 @@ do
       if step.kind == "lua" then
         local chunkName = __host_addon_chunk_name(tostring(step.name))
         local fn, syntaxError
-        -- An addon that replaced loadstring sees these compiles as before.
-        if loadstring == ownLoadstring then
+        -- An addon that replaced the global loadstring sees these compiles
+        -- as before; one that removed it takes nothing away.
+        local globalLoadstring = rawget(_G, "loadstring")
+        if globalLoadstring == ownLoadstring or type(globalLoadstring) ~= "function" then
           fn, syntaxError = __host_load_install_chunk(step.code, chunkName)
         else
-          fn, syntaxError = loadstring(step.code, chunkName)
+          fn, syntaxError = globalLoadstring(step.code, chunkName)
         end
         if fn then
           __SKV_SafeDispatchFor(name, __SKV_RunModuleFile, chunkName, fn, name, namespace)

@@ -19,8 +19,10 @@ do
   -- The same for a dispatch: each handler called so has a time budget of
   -- its own, however long the handlers before it took.
   local handlerXpcall = __host_xpcall_passing_arguments(function(f, ...) return f(...) end, true, ownMessageHandlers)
-  -- The error inspector lists this frame's locals and upvalues: they are
-  -- the ones it always had (n, and stockXpcall alone among the upvalues).
+  -- The error inspector lists this frame's locals and upvalues: n alone
+  -- among the locals; stockXpcall and the library functions it calls among
+  -- the upvalues. It is the chunk's xpcall, which the sections call, and
+  -- the global.
   function xpcall(f, handler, ...)
     local n = select("#", ...)
     if n > 0 and type(f) ~= "function" then
@@ -32,9 +34,12 @@ do
     end
     return stockXpcall(f, handler, ...)
   end
+  _G.xpcall = xpcall
 
   -- Asked at every dispatch and secure call: upvalues, not global look-ups.
   local type, taint = type, __SKV_TAINT
+  -- Not the string methods, which an addon's change to the string table changes.
+  local find, sub, gmatch = string.find, string.sub, string.gmatch
 
   -- The traceback and source of the latest error, taken where it was
   -- raised, and the number under which the host keeps its stack with the
@@ -108,8 +113,8 @@ do
   -- not Blizzard's and not this program's.
   local function isAddonFileLabel(name)
     local label = __SKV_BASE.shortFileLabels(name)
-    return label:find("/", 1, true) ~= nil and label:find("^Blizzard_") == nil and label:find("^middleclass/") == nil
-      and label:find("^%[") == nil
+    return find(label, "/", 1, true) ~= nil and find(label, "^Blizzard_") == nil
+      and find(label, "^middleclass/") == nil and find(label, "^%[") == nil
   end
   local function recordError(msg, level)
     local traceback, frames = lastErrorTraceback, lastErrorFrames
@@ -125,10 +130,10 @@ do
       __host_lua_error(recent.text, frames)
       return
     end
-    local blizzard = type(origin) == "string" and (origin:find("^@?Blizzard_") or origin:find("^@?middleclass/"))
+    local blizzard = type(origin) == "string" and (find(origin, "^@?Blizzard_") or find(origin, "^@?middleclass/"))
     -- The traceback names its files whole: they are the names the message may cut.
     local files = {}
-    for name in string.gmatch(traceback, "\n\t([^\n:]+):%d+:") do files[#files + 1] = name end
+    for name in gmatch(traceback, "\n\t([^\n:]+):%d+:") do files[#files + 1] = name end
     -- Blizzard's code that an addon's own call started (a secure snippet
     -- run by its SetAttribute, a hook of its call) raises the addon's error.
     if blizzard then
@@ -252,7 +257,7 @@ do
     while true do
       local ok, name, value = pcall(__debug.getlocal, target, index)
       if not ok or name == nil then break end
-      if name:sub(1, 1) ~= "(" then lines[#lines + 1] = name .. " = " .. tostring(value) end
+      if sub(name, 1, 1) ~= "(" then lines[#lines + 1] = name .. " = " .. tostring(value) end
       index = index + 1
     end
     return table.concat(lines, "\n")
@@ -359,14 +364,15 @@ do
     __SKV_COMBAT_LOG_FILTER = settings
   end
   C_CombatLog.RefilterEntries = nothing
+  local band = bit.band
   local function matchesFilter(mask, flags)
     if type(mask) ~= "number" or type(flags) ~= "number" then return false end
-    local shared = bit.band(mask, flags)
-    if bit.band(shared, 0xF) ~= 0 and bit.band(shared, 0xF0) ~= 0 and bit.band(shared, 0x300) ~= 0
-        and bit.band(shared, 0xFC00) ~= 0 then
+    local shared = band(mask, flags)
+    if band(shared, 0xF) ~= 0 and band(shared, 0xF0) ~= 0 and band(shared, 0x300) ~= 0
+        and band(shared, 0xFC00) ~= 0 then
       return true
     end
-    return bit.band(shared, 0xFFFF0000) ~= 0
+    return band(shared, 0xFFFF0000) ~= 0
   end
   C_CombatLog.DoesObjectMatchFilter = matchesFilter
   -- The client's older names for the same filter and match.

@@ -3,6 +3,11 @@ do
   -- Held here: the taint checks that every new global's store makes use
   -- these helpers, also for the `type` that puts back one addon code removed.
   local type = type
+  -- The names the global table's look-up and the error reports ask about
+  -- are read with these, not with the string methods: an addon's change to
+  -- the string table changes those, and must not change these answers (nor
+  -- let a binary chunk through loadstring's test below).
+  local sub, find, byte = string.sub, string.find, string.byte
   __debug = debug
   BOOTSTRAP_SOURCE = __debug.getinfo(1, "S").source
 
@@ -78,10 +83,54 @@ do
   -- could corrupt the VM, so only text is ever compiled.
   local stockLoadstring = loadstring
   function loadstring(chunk, chunkName)
-    if type(chunk) == "string" and chunk:byte(1) == 27 then
+    if type(chunk) == "string" and byte(chunk, 1) == 27 then
       return nil, "binary chunks are not allowed"
     end
     return stockLoadstring(chunk, chunkName)
+  end
+  _G.loadstring = loadstring
+
+  -- Carried text (the start-up values of Blizzard's UI, made at their first
+  -- read, long after addons ran) runs with the client's Lua library as the
+  -- bootstrap ended, whatever an addon has made of those globals since;
+  -- every other name it reads is the global.
+  local library = {}
+  local carriedEnvironment = setmetatable({}, {
+    __index = function(_, name)
+      local value = library[name]
+      if value == nil then value = _G[name] end
+      return value
+    end,
+    __newindex = _G,
+  })
+  function __SKV_BASE.loadCarried(text, chunkName)
+    local chunk, message = loadstring(text, chunkName)
+    if chunk then setfenv(chunk, carriedEnvironment) end
+    return chunk, message
+  end
+  -- Called as the bootstrap ends: the base functions, the library tables,
+  -- and their functions under every global name they have (the client's
+  -- aliases, as strlower and floor).
+  function __SKV_BASE.holdLibrary()
+    for _, name in ipairs({ "assert", "collectgarbage", "error", "gcinfo", "getfenv", "getmetatable", "ipairs",
+      "loadstring", "newproxy", "next", "pairs", "pcall", "rawequal", "rawget", "rawset", "select", "setfenv",
+      "setmetatable", "tonumber", "tostring", "type", "unpack", "xpcall" }) do
+      library[name] = rawget(_G, name)
+    end
+    library._G = _G
+    local functions = {}
+    for _, name in ipairs({ "string", "table", "math", "bit", "coroutine" }) do
+      local source = rawget(_G, name)
+      if type(source) == "table" then
+        library[name] = source
+        for _, value in pairs(source) do
+          if type(value) == "function" then functions[value] = true end
+        end
+      end
+    end
+    for name, value in pairs(_G) do
+      if functions[value] then library[name] = value end
+    end
   end
   function load(chunk, chunkName)
     if type(chunk) == "function" then
@@ -107,7 +156,7 @@ do
     if source == BOOTSTRAP_SOURCE or source == "=SKV_CrashInspector" or source == "=SKV_TestRunner" then
       return true
     end
-    return type(source) == "string" and source:sub(1, 1) ~= "@" and source:find(":%d+:%d+$") ~= nil
+    return type(source) == "string" and sub(source, 1, 1) ~= "@" and find(source, ":%d+:%d+$") ~= nil
   end
 
   -- Addon files run under the game's chunk names; whatever this program
@@ -131,22 +180,22 @@ do
     local sources = stackSources(level)
     for i = 1, #sources do
       local source = sources[i]
-      if source:sub(1, 1) == "@" then names[#names + 1] = source:sub(2) end
+      if sub(source, 1, 1) == "@" then names[#names + 1] = sub(source, 2) end
     end
     return names
   end
   function __SKV_WholeFileNames(text, names)
     return (string.gsub(text, "%.%.%.([^:\n]+):", function(tail)
       for _, name in ipairs(names) do
-        if #name > #tail and name:sub(-#tail) == tail then return name .. ":" end
+        if #name > #tail and sub(name, -#tail) == tail then return name .. ":" end
       end
     end))
   end
 
   function __SKV_SourceName(info)
     local source = __SKV_BASE.shortFileLabels(info.source or "")
-    local first = source:sub(1, 1)
-    if first == "@" or first == "=" then return source:sub(2) end
+    local first = sub(source, 1, 1)
+    if first == "@" or first == "=" then return sub(source, 2) end
     return info.short_src or source
   end
 
@@ -157,7 +206,7 @@ do
   local fileLocations = {}
   local function locationOf(source, line, shortSource)
     if not line or line < 1 then line = 1 end
-    if type(source) ~= "string" or source:byte(1) ~= 64 then
+    if type(source) ~= "string" or byte(source, 1) ~= 64 then
       return __SKV_SourceName({ source = source, short_src = shortSource }) .. ":" .. line
     end
     local byLine = fileLocations[source]
@@ -194,14 +243,14 @@ do
     if type(name) ~= "string" then return false end
     local known = blizzardAddons[name]
     if known == nil then
-      known = name:sub(1, 9) == "Blizzard_" or name == "middleclass"
+      known = sub(name, 1, 9) == "Blizzard_" or name == "middleclass"
       blizzardAddons[name] = known
     end
     return known
   end
 
   function __SKV_CalledFromBlizzard()
-    return __SKV_CallerLocation(""):sub(1, 9) == "Blizzard_"
+    return sub(__SKV_CallerLocation(""), 1, 9) == "Blizzard_"
   end
 
   local stubSites = setmetatable({}, { __mode = "k" })

@@ -10,6 +10,23 @@
 -- look-up runs one (the name is then set, or the builder's answer is) and a
 -- store of the name drops it.
 __SKV_BASE = { lazyGlobals = {} }
+-- The Lua library as the bootstrap found it. In the game these are the
+-- engine's: an addon that removes or replaces one of the globals breaks
+-- itself, never the client's error reporting or its global table. So every
+-- section calls these locals, not the globals of the same names; the
+-- library tables are replaced by copies of themselves as the bootstrap ends
+-- (the global table's section), when the client's own additions are in.
+local _G = _G
+local type, tostring, tonumber, select, unpack = type, tostring, tonumber, select, unpack
+local pairs, ipairs, next = pairs, ipairs, next
+local rawget, rawset, rawequal = rawget, rawset, rawequal
+local setmetatable, getmetatable = setmetatable, getmetatable
+local pcall, error, assert = pcall, error, assert
+local setfenv, getfenv, newproxy, collectgarbage = setfenv, getfenv, newproxy, collectgarbage
+local string, table, math = string, table, math
+-- The sandbox's loadstring and the dispatch's xpcall take these names over
+-- when their sections define them, and set the globals too.
+local loadstring, xpcall = loadstring, xpcall
 local __debug, BOOTSTRAP_SOURCE, isSkvSource
 local activeHandlerAddon, runCharged, runAttributed, safeDispatch, reportScriptError
 local captureOnce

@@ -3,6 +3,8 @@ do
   -- The global table's store asks who taints every new global, the `type`
   -- that puts back one addon code removed among them.
   local type = type
+  -- Not the string methods, which an addon's change to the string table changes.
+  local sub, find, match = string.sub, string.find, string.match
   -- Read and set around every secure call: held in an upvalue.
   local taint = { forced = false }
   __SKV_TAINT = taint
@@ -36,12 +38,12 @@ do
   -- Code an addon loaded: "<Addon>/<file>", not Blizzard's and not our own.
   local function judgeAddonSource(source)
     source = __SKV_BASE.shortFileLabels(source)
-    local first = source:sub(1, 1)
+    local first = sub(source, 1, 1)
     if first ~= "@" and first ~= "=" then return false end
     if isSkvSource(source) then return false end
-    local rest = source:sub(2)
-    if not rest:find("/", 1, true) then return false end
-    return rest:sub(1, 9) ~= "Blizzard_" and rest:sub(1, 12) ~= "middleclass/"
+    local rest = sub(source, 2)
+    if not find(rest, "/", 1, true) then return false end
+    return sub(rest, 1, 9) ~= "Blizzard_" and sub(rest, 1, 12) ~= "middleclass/"
   end
   -- The answer depends on the chunk name alone, and the taint walks ask it
   -- for every level of the stack at every new global: each name is judged
@@ -80,7 +82,7 @@ do
 
   -- The addon an addon source belongs to: the first part of "<Addon>/<file>".
   local function addonOfSource(source)
-    return __SKV_BASE.shortFileLabels(source):sub(2):match("^([^/]+)/")
+    return match(sub(__SKV_BASE.shortFileLabels(source), 2), "^([^/]+)/")
   end
 
   -- Who taints execution from stack level `level` up, as issecure decides:

@@ -10,7 +10,7 @@ do
   -- The carried values are made at their first read, long after addons
   -- have run: with the bootstrap's own functions, whatever an addon has
   -- made of the globals.
-  local loadstring, pcall = loadstring, pcall
+  local loadstring = __SKV_BASE.loadCarried
   if not rawget(_G, "__SKV_BLIZZARD_UI") then
     -- What an earlier section defines stays its own: the names this section
     -- would give another value get theirs back at its end.
@@ -93,7 +93,8 @@ do
     -- the `type` that puts back one addon code removed among them.
     local type = type
     local function generatedRow(name)
-      if type(name) ~= "string" then return nil end
+      -- A name with a tab or line break would match across a row's fields.
+      if type(name) ~= "string" or string.find(name, "[\t\n]") then return nil end
       return lineStarting(rows, name .. "\t")
     end
     -- The value of a carried global, made now; nil when none is carried or

@@ -5,9 +5,9 @@
 -- last so the bootstrap's own globals are never audited.
 do
   local callHost = __SKV_BASE.callHost
-  -- Held here: putting back a `type` that addon code removed goes through
-  -- the store, and asking for it again would look it up without end.
-  local type = type
+  -- Names are read with these, not with the string methods, which an
+  -- addon's change to the string table would change.
+  local find, match, sub = string.find, string.match, string.sub
 
   -- Held here so that addon code clearing the globals cannot break the look-up.
   local secureEnvironment, blizzardGlobals = __SKV_SECURE_ENVIRONMENT, __SKV_BLIZZARD_GLOBALS
@@ -57,7 +57,7 @@ do
     WAR_WITHIN = 10, MIDNIGHT = 11, LAST_TITAN = 12,
   }
   local function expansionNumber(name)
-    local number = expansionNumbers[name:match("^LE_EXPANSION_(.+)$") or ""]
+    local number = expansionNumbers[match(name, "^LE_EXPANSION_(.+)$") or ""]
     if number == nil then return nil end
     local current = currentExpansionLevel()
     if current == nil or number > current then return nil end
@@ -71,16 +71,28 @@ do
   local generatedGlobal = type(baseUi) == "table" and baseUi.generatedGlobal or function() return false end
   local buildGenerated = type(baseUi) == "table" and baseUi.buildGenerated or function() return nil end
 
+  -- The stand-in's names are made as the client made them, before any
+  -- addon ran: what making one reads and stores goes past an addon's own
+  -- look-up and store.
+  local making = 0
+  local function make(build, name)
+    making = making + 1
+    local ok, value = pcall(build, name)
+    making = making - 1
+    if not ok then error(value, 0) end
+    return value
+  end
+
   local function lookup(_, name)
     if type(name) ~= "string" then return nil end
     local builder = lazyGlobals[name]
     if builder ~= nil then
       lazyGlobals[name] = nil
-      local value = builder()
+      local value = make(builder, name)
       if value ~= nil and rawget(_G, name) == nil then rawset(_G, name, value) end
       return rawget(_G, name)
     end
-    if name:find("^LE_[%u%d_]+$") or name:find("^NUM_LE_[%u%d_]+$") then
+    if find(name, "^LE_[%u%d_]+$") or find(name, "^NUM_LE_[%u%d_]+$") then
       local value = recordedConstant(name)
       if value ~= nil then return value end
       if name == "LE_EXPANSION_LEVEL_CURRENT" then
@@ -92,13 +104,13 @@ do
       value = carriedConstant(name)
       if value ~= nil then return value end
     end
-    if name:find("^WOW_PROJECT_[%u%d_]+$") then
+    if find(name, "^WOW_PROJECT_[%u%d_]+$") then
       local value = recordedConstant(name)
       if value ~= nil then return value end
       value = projectValue(name)
       if value ~= nil then return value end
     end
-    local errSuffix = name:match("^LE_GAME_ERR_(.+)$")
+    local errSuffix = match(name, "^LE_GAME_ERR_(.+)$")
     if errSuffix and type(rawget(_G, "ERR_" .. errSuffix)) == "string" then
       return __SKV_Placeholder(name, "a placeholder (the engine's game error index isn't in the install)")
     end
@@ -107,14 +119,14 @@ do
       if fromBlizzard == nil then fromBlizzard = __SKV_CalledFromBlizzard() end
       return fromBlizzard
     end
-    if (name:find("^LE_") or name:find("^NUM_LE_")) and blizzard() then
+    if (find(name, "^LE_") or find(name, "^NUM_LE_")) and blizzard() then
       return __SKV_Placeholder(name, "a placeholder (Blizzard's UI uses this engine constant; the install doesn't define it)")
     end
     local secure = rawget(secureEnvironment, name)
     if secure ~= nil and blizzard() then return secure end
     local blizzardGlobal = rawget(blizzardGlobals, name)
     if blizzardGlobal ~= nil and blizzard() then return blizzardGlobal end
-    if name:sub(1, 2) == "C_" then
+    if sub(name, 1, 2) == "C_" then
       if name == "C_MapInternal" then return nil end
       -- The documentation names the namespaces of the mounted client and the
       -- carried lists add those it leaves out. Without documentation the
@@ -145,7 +157,7 @@ do
     end
     -- What Blizzard's start-up code defines, when its UI is not loaded.
     if generatedGlobal(name) then
-      local value = buildGenerated(name)
+      local value = make(buildGenerated, name)
       if value ~= nil then
         if rawget(_G, name) == nil then rawset(_G, name, value) end
         return rawget(_G, name)
@@ -168,6 +180,9 @@ do
     return sites
   end
 
+  -- The metatable an addon gave the global table, if any (below).
+  local addonMeta
+
   local noteGlobalStore = __SKV_BASE.noteGlobalStore
   local function store(tbl, name, value)
     if type(name) == "string" then noteGlobalStore(name) end
@@ -178,7 +193,7 @@ do
     local addon = not standIn and rawget(_G, "__SKV_CURRENT_LOADING_ADDON") or nil
     -- Blizzard's UI defines the client's globals; only addons pollute.
     if addon ~= nil and not __SKV_IsBlizzardAddon(addon) and type(name) == "string"
-        and name:sub(1, 6) ~= "SLASH_" and name:sub(1, 2) ~= "__" and name ~= addon then
+        and sub(name, 1, 6) ~= "SLASH_" and sub(name, 1, 2) ~= "__" and name ~= addon then
       local info = __debug.getinfo(2, "Slf")
       local location
       if info and info.what ~= "C" and info.source then
@@ -195,9 +210,66 @@ do
       end
       __host_record_conflict("GLOBAL_POLLUTION", "_G[\"" .. name .. "\"]", nil, tostring(addon), "", location .. kind)
     end
-    rawset(tbl, name, value)
     if name == "DEFAULT_CHAT_FRAME" then __SKV_MirrorChatFrame(value) end
+    -- An addon's own store takes the value as Lua would hand it over, the
+    -- notes above taken all the same. A tail call, so that an error it
+    -- raises at its caller's level names no line of this program.
+    local handler = addonMeta ~= nil and making == 0 and rawget(addonMeta, "__newindex") or nil
+    if handler == nil then
+      rawset(tbl, name, value)
+    elseif type(handler) == "function" then
+      return handler(tbl, name, value)
+    else
+      handler[name] = value
+    end
   end
 
-  setmetatable(_G, { __index = lookup, __newindex = store })
+  -- An addon that sets a metatable on the global table (a leak detector, a
+  -- strict mode) keeps every name the client has: this metatable stays,
+  -- and the addon's __index and __newindex are asked from it. The client's
+  -- names are raw globals in the game, out of reach of an addon's __index:
+  -- its __index answers what this look-up doesn't. getmetatable answers the
+  -- addon's metatable, protected as Lua protects one.
+  local ownMeta = { __index = lookup, __newindex = store }
+  local function lookupWithAddon(t, name)
+    local value = lookup(t, name)
+    if value ~= nil then return value end
+    local meta = addonMeta
+    local handler = meta ~= nil and making == 0 and rawget(meta, "__index") or nil
+    if handler == nil then return nil end
+    -- A tail call, as for the store.
+    if type(handler) == "function" then return handler(t, name) end
+    return handler[name]
+  end
+  local function addonView()
+    if addonMeta == nil then return nil end
+    local protected = rawget(addonMeta, "__metatable")
+    if protected ~= nil then return protected end
+    return addonMeta
+  end
+  -- Answers whether it took the metatable: not over a protected one.
+  local function keep(meta)
+    if addonMeta ~= nil and rawget(addonMeta, "__metatable") ~= nil then return false end
+    addonMeta = meta
+    ownMeta.__index = meta ~= nil and lookupWithAddon or lookup
+    return true
+  end
+  -- The host's functions are Lua's own for every other value, with its
+  -- messages and error levels.
+  local setForAddons, getForAddons = __host_global_metatable_functions(keep, addonView)
+  rawset(_G, "setmetatable", setForAddons)
+  rawset(_G, "getmetatable", getForAddons)
+
+  -- The library tables the sections call from here on are copies, which
+  -- an addon's changes to the globals' tables leave as they are; the
+  -- carried values made at their first read get the library's names too.
+  local function copyOf(source)
+    local copy = {}
+    for key, value in pairs(source) do copy[key] = value end
+    return copy
+  end
+  string, table, math = copyOf(string), copyOf(table), copyOf(math)
+  __SKV_BASE.holdLibrary()
+
+  setmetatable(_G, ownMeta)
 end

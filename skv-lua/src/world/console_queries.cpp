@@ -19,6 +19,7 @@
 
 #include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"
+#include "skv/lua/vm/debug_chunk.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/vm/lua_snippet.h"
 #include "skv/lua/world/host_contract.h"
@@ -97,7 +98,8 @@ std::string debug_rendering(lua_State* L, int index) {
 // Compiles text (what the developer typed, or one of the fixed programs
 // above) and runs it with the `nargs` values on the stack as its arguments;
 // the results stay on the stack. Data never goes into the text: it comes in
-// as the arguments.
+// as the arguments. It calls the library as the bootstrap left it, whatever
+// an addon made of those globals.
 Result<void, std::string> run_text_chunk(World& world, const std::string& code, const std::string& chunk, int nargs = 0,
                                          int nresults = LUA_MULTRET) {
     lua_State* L = world.state();
@@ -106,6 +108,7 @@ Result<void, std::string> run_text_chunk(World& world, const std::string& code, 
         lua_pop(L, nargs);
         return unexpected(loaded.error().text());
     }
+    use_own_library(L);
     if (nargs > 0) lua_insert(L, -(nargs + 1));
     ScriptDeadline deadline(world.vm());
     auto ran = protected_call(L, nargs, nresults);
@@ -531,6 +534,7 @@ std::optional<bool> sandbox_defines_function(World& world, std::string_view key)
     StackGuard guard(L);
     if (!lua_checkstack(L, 4)) return std::nullopt;
     if (!load_text_chunk(L, kDefinesFunction, "=SKV_ApiDocs")) return std::nullopt;
+    use_own_library(L);
     if (dot == std::string_view::npos) {
         lua_pushnil(L);
         lua_pushlstring(L, key.data(), key.size());
@@ -539,7 +543,6 @@ std::optional<bool> sandbox_defines_function(World& world, std::string_view key)
         const std::string_view member = key.substr(dot + 1);
         lua_pushlstring(L, member.data(), member.size());
     }
-    // rawget and type are globals an addon may have replaced.
     ScriptDeadline deadline(world.vm());
     if (!protected_call(L, 2, 1)) return std::nullopt;
     return lua_toboolean(L, -1) != 0;

@@ -1007,6 +1007,58 @@ HostResult push_xpcall_passing_arguments(lua_State* L) {
     return 1;
 }
 
+// setmetatable and getmetatable as Lua 5.1's (the same checks, messages
+// and error levels), except for the global table, whose metatable stays the
+// bootstrap's: a metatable set on it goes to the keeper in upvalue 1, which
+// answers false when the one it keeps is protected, and getmetatable
+// answers what the view in upvalue 1 gives. They run Lua, so they are plain
+// C functions: nothing of C++ lives here.
+int set_metatable_keeping_globals(lua_State* L) {
+    const int kind = lua_type(L, 2);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_argcheck(L, kind == LUA_TNIL || kind == LUA_TTABLE, 2, "nil or table expected");
+    lua_settop(L, 2);
+    if (lua_rawequal(L, 1, LUA_GLOBALSINDEX)) {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_pushvalue(L, 2);
+        lua_call(L, 1, 1);
+        if (!lua_toboolean(L, -1)) return luaL_error(L, "cannot change a protected metatable");
+        lua_settop(L, 1);
+        return 1;
+    }
+    if (luaL_getmetafield(L, 1, "__metatable")) return luaL_error(L, "cannot change a protected metatable");
+    lua_setmetatable(L, 1);
+    return 1;
+}
+
+int get_metatable_keeping_globals(lua_State* L) {
+    luaL_checkany(L, 1);
+    if (lua_rawequal(L, 1, LUA_GLOBALSINDEX)) {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_call(L, 0, 1);
+        return 1;
+    }
+    if (!lua_getmetatable(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    luaL_getmetafield(L, 1, "__metatable");
+    return 1;
+}
+
+// __host_global_metatable_functions(keep, view): the setmetatable and
+// getmetatable above over the bootstrap's keeper and view.
+HostResult push_global_metatable_functions(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TFUNCTION || lua_type(L, 2) != LUA_TFUNCTION) {
+        return unexpected(std::string("__host_global_metatable_functions takes the keeper and the view, two functions"));
+    }
+    lua_pushvalue(L, 1);
+    lua_pushcclosure(L, set_metatable_keeping_globals, 1);
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, get_metatable_keeping_globals, 1);
+    return 2;
+}
+
 // The chunk name the game gives an addon file of that short label.
 HostResult push_addon_chunk_name(lua_State* L) {
     auto args = strings<1>(L);
@@ -1048,6 +1100,7 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
     register_host_function(L, "__host_stack_height", push_stack_height);
     register_host_function(L, "__host_debug_stack", push_debug_stack);
     register_host_function(L, "__host_xpcall_passing_arguments", push_xpcall_passing_arguments);
+    register_host_function(L, "__host_global_metatable_functions", push_global_metatable_functions);
     register_host_function(L, "__host_error_traceback", error_traceback(error_frames));
     register_host_function(L, "__host_caller_site", push_caller_site);
     register_host_function(L, "__host_addon_chunk_name", push_addon_chunk_name);

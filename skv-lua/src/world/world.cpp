@@ -92,6 +92,7 @@ void set_up_bootstrap(LuaVm& vm, const WorldStores& stores, ChunkCache& chunk_ca
     ScriptDeadline deadline(vm);
     auto ran = protected_call(L, 0, 0);
     if (!ran) fatal("SKV_Bootstrap.lua failed to execute: " + ran.error().text());
+    keep_own_library(L);
     if (built_bootstrap) note_own_bridge_functions(L);
 }
 

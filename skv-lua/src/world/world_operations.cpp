@@ -9,6 +9,7 @@
 
 #include "skv/frame_engine/frame_store.h"
 #include "skv/lua/frames/frame_bridge.h"
+#include "skv/lua/vm/debug_chunk.h"
 #include "skv/lua/vm/lua_json_values.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/vm/lua_snippet.h"
@@ -31,6 +32,7 @@ constexpr const char* kHostChunk = "=world_operations.cpp:1:1";
 LuaResult<void> run_code(World& world, const std::string& code, const std::string& chunk, int nresults) {
     lua_State* L = world.state();
     SKV_TRY(load_text_chunk(L, code, chunk));
+    use_own_library(L);
     ScriptDeadline deadline(world.vm());
     return protected_call(L, 0, nresults);
 }

@@ -54,6 +54,20 @@ inline constexpr const char* kDebugLibraryKey = "skv_debug_lib";
 // Keeps the global `debug` under kDebugLibraryKey in the registry.
 void keep_debug_library(lua_State* L);
 
+// Registry key of the Lua library as the bootstrap left it: the base
+// functions, copies of the string, table and math tables, and `_G`. The
+// host's own Lua (the crash inspector, the test runner, its fixed programs)
+// calls these, since the addon code it runs or reports on may have taken
+// the globals away. Other names, read or stored, reach the global table.
+inline constexpr const char* kOwnLibraryKey = "skv_own_library";
+
+// Keeps the library under kOwnLibraryKey; called once the bootstrap ran.
+void keep_own_library(lua_State* L);
+
+// Makes the library the environment of the function on top of the stack,
+// when the state keeps one.
+void use_own_library(lua_State* L);
+
 // Compiles `source` as "@" + name and runs it under the crash inspector.
 // Returns nothing when it ran, or the error text when it failed to compile
 // (crash left alone) or raised (crash replaced with the captured stack).
