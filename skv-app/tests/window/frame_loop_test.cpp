@@ -650,6 +650,43 @@ TEST_F(FrameLoop, TicksThatChangeNothingOnTheScreenDrawNothing) {
     }
 }
 
+// A tick whose only news is for the log (an error raised at every tick, and
+// each repeat of it) is told apart from one that the game screen or the
+// chat shows: the window draws the log's news at the dock's own rate.
+TEST_F(FrameLoop, TicksThatOnlyLogAreToldApartFromTicksThatShow) {
+    finish_load();
+    run_lua("Ticker = CreateFrame('Frame'); Label = UIParent:CreateFontString()");
+    frame();
+    struct Case {
+        const char* handler;  // the OnUpdate's body, with `n` its tick count
+        TickOutcome outcome;  // of every tick
+    };
+    const Case cases[] = {
+        // A new error at each tick: a new row of the log each time.
+        {"error('fails at tick ' .. n)", TickOutcome::Logged},
+        // The same error each time raises its row's count, which the
+        // steady refresh shows.
+        {"error('fails at every tick')", TickOutcome::Unseen},
+        {"Label:SetText(n)", TickOutcome::Seen},
+        {"Label:SetText(n); error('fails after writing')", TickOutcome::Seen},
+        {"", TickOutcome::Unseen},
+    };
+    for (const Case& c : cases) {
+        run_lua(std::string("local n = 0\nTicker:SetScript('OnUpdate', function() n = n + 1 ") + c.handler + " end)");
+        frame();
+        for (int tick = 0; tick < 3; ++tick) {
+            shell_.time += 0.05;
+            const TickOutcome outcome = tick_without_drawing(*app_, shell_);
+            EXPECT_EQ(outcome, c.outcome) << c.handler << " #" << tick;
+            if (outcome != TickOutcome::Unseen) {
+                HeadlessGui::begin_frame();
+                update_after_tick(*app_, panels_, shell_);
+                HeadlessGui::end_frame();
+            }
+        }
+    }
+}
+
 // A world that runs every tick is drawn a frame interval and 33 ms apart
 // while the window has the focus; behind other windows and minimized it
 // ticks less often.

@@ -263,7 +263,11 @@ TickOutcome tick_without_drawing(App& app, WindowShell& shell) {
     if (!before.frames) return TickOutcome::NotTicked;
     advance_simulation(app, shell);
     schedule_next_frame(app, shell);
-    return tick_news(app) == before ? TickOutcome::Unseen : TickOutcome::Seen;
+    const TickNews after = tick_news(app);
+    if (after == before) return TickOutcome::Unseen;
+    const bool only_logged = after.frames == before.frames && after.chat_lines == before.chat_lines &&
+                             after.last_chat_line == before.last_chat_line && after.events == before.events;
+    return only_logged ? TickOutcome::Logged : TickOutcome::Seen;
 }
 
 void update(App& app, PanelRegistry& panels, WindowShell& shell) { update_frame(app, panels, shell, false); }

@@ -56,17 +56,24 @@ enum class TickOutcome {
     // Nothing the window shows changed: the window stays as it was drawn.
     Unseen,
     // The world may show something new (a frame table written, a frame
-    // made or moved, a line for the log or the chat, news for the
-    // panels): draw this frame with update_after_tick.
+    // made or moved, a line for the chat, news for the panels): draw this
+    // frame with update_after_tick.
     Seen,
+    // Only what the dock's live views show changed (a new row of the log,
+    // an addon message): drawn with update_after_tick once the live views
+    // are due to refresh (FramePacing).
+    Logged,
     // The world didn't tick (a load or a mount runs, or the world can't
     // tell what changed): draw this frame with update.
     NotTicked,
 };
 TickOutcome tick_without_drawing(App& app, WindowShell& shell);
 
-// `update` for the frame whose tick tick_without_drawing answered Seen:
-// the world doesn't tick a second time.
+// `update` for a frame in which the world doesn't tick: the one after a
+// tick that tick_without_drawing answered, or one drawn only so that a new
+// picture settles. The world ticks at its own rate; a frame drawn again to
+// see whether the layout stands must not move it, or a world that changes
+// at every tick never lets the picture settle.
 void update_after_tick(App& app, PanelRegistry& panels, WindowShell& shell);
 
 // The interface zoom after a hotkey's step from `zoom`, for a window that

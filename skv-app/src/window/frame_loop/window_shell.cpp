@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "canvas/window_input.h"
-#include "dock/status_bar_rules.h"
 #include "frame_loop/gl_font_texture.h"
 #include "theme/glyphs_on_demand.h"
+#include "frame_loop/frame_pacing.h"
 #include "frame_loop/gl_game_screen.h"
 #include "frame_loop/key_taps.h"
 #include "frame_loop/main_layout.h"
@@ -115,8 +115,9 @@ WindowIcon load_window_icon() {
 class GlfwShell final : public WindowShell {
 public:
     explicit GlfwShell(GLFWwindow* window) : window_(window) {
-        const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
-        if (mode != nullptr && mode->refreshRate > 0) frame_interval_ = 1.0 / mode->refreshRate;
+        GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+        const GLFWvidmode* mode = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
+        frame_interval_ = display_refresh_interval(mode != nullptr ? mode->refreshRate : 0);
     }
 
     double input_time() const override { return frame_time_; }
@@ -138,15 +139,14 @@ public:
     bool window_minimized() const override { return minimized_; }
 
     // Sleeps until input arrives, another thread hands something over or
-    // the earliest requested repaint or tick is due; draws at once while
-    // frames are owed.
+    // the earliest requested repaint or tick is due; goes on at once while
+    // frames are owed. How soon a frame is drawn after it is the pacing's.
     void wait_for_next_frame() {
         const bool owed = owed_frames_ > 0;
         const double next = std::min(repaint_at_, tick_at_);
         input_came_ = false;
         if (owed) {
             --owed_frames_;
-            keep_display_pace();
             glfwPollEvents();
         } else if (next == kNoRepaint) {
             glfwWaitEvents();
@@ -155,20 +155,25 @@ public:
             if (wait > 0) {
                 glfwWaitEventsTimeout(std::min(wait, kLongestWait));
             } else {
-                keep_display_pace();
                 glfwPollEvents();
             }
         }
         // Cleared after the wait and before the frame looks at what was
         // handed over: a hand-over after this posts again.
         const bool handed_over = wake_posted_.exchange(false);
-        const double now = glfwGetTime();
-        tick_only_ = !owed && !input_came_ && !handed_over && tick_at_ <= now && repaint_at_ > now;
+        kind_ = skv::frame_kind({owed, input_came_, handed_over, repaint_at_, tick_at_, glfwGetTime()});
     }
 
-    // Whether the frame the wait ended for is the world's tick and nothing
-    // else: no input, no hand-over, no frame owed or repaint due.
-    bool tick_only() const { return tick_only_; }
+    // What the frame the wait ended for is for.
+    FrameKind frame_kind() const { return kind_; }
+
+    // Waits out `seconds` before a frame is drawn, and takes the input that
+    // came meanwhile into it.
+    void keep_pace(double seconds) {
+        if (seconds <= 0) return;
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        glfwPollEvents();
+    }
 
     // A tick that draws nothing: the tick's time, and the next tick is
     // asked for again; repaints asked for before stand.
@@ -183,10 +188,12 @@ public:
         if (!wake_posted_.exchange(true)) glfwPostEmptyEvent();
     }
 
-    void begin_frame() {
+    // A frame in which the world doesn't tick keeps the tick asked for
+    // before: it comes at the world's rate however many frames come between.
+    void begin_frame(bool world_ticks) {
         frame_time_ = glfwGetTime();
         repaint_at_ = kNoRepaint;
-        tick_at_ = kNoRepaint;
+        if (world_ticks) tick_at_ = kNoRepaint;
         // Each attribute is a round trip to the window system: asked once
         // a frame, however often the frame looks.
         focused_ = glfwGetWindowAttrib(window_, GLFW_FOCUSED) != 0;
@@ -203,10 +210,6 @@ public:
         input_arrived();
     }
     bool take_exposed() { return std::exchange(exposed_, false); }
-    // A frame that isn't presented doesn't wait for the display the way a
-    // swap does; the next frame drawn back to back waits for it instead, so
-    // that frames owed one after another keep the display's rate.
-    void frame_not_presented() { paced_until_ = frame_time_ + frame_interval_; }
     void owe_frames(int frames) { owed_frames_ = std::max(owed_frames_, frames); }
 
     // Key events pass through the tap keeper on their way to the toolkit's
@@ -243,12 +246,6 @@ public:
     float largest_zoom() const override { return largest_zoom_; }
 
 private:
-    void keep_display_pace() {
-        const double wait = std::min(paced_until_ - glfwGetTime(), frame_interval_);
-        paced_until_ = 0;
-        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    }
-
     void forward_key(const KeyEvent& event) const {
         if (backend_key_ != nullptr) backend_key_(window_, event.key, event.scancode, event.action, event.mods);
     }
@@ -263,7 +260,7 @@ private:
     double repaint_at_ = kNoRepaint;
     double tick_at_ = kNoRepaint;
     bool input_came_ = false;
-    bool tick_only_ = false;
+    FrameKind kind_ = FrameKind::Whole;
     float zoom_ = 1;
     float drawn_zoom_ = 0;
     float largest_zoom_ = 0;
@@ -271,7 +268,6 @@ private:
     bool focused_ = true;
     bool minimized_ = false;
     bool exposed_ = false;
-    double paced_until_ = 0;
     std::atomic<bool> wake_posted_{false};
 };
 
@@ -651,7 +647,7 @@ Result<void, std::string> open_and_run_window(const std::optional<std::string>& 
     shell.owe_frames(kStartFrames);
     int settled_frames = 0;
     int ticks_not_drawn = 0;
-    double drawn_at = 0;
+    FramePacing pacing(shell.predicted_frame_interval());
     const auto asked_from_outside = [&close_signals] { return close_signals && (*close_signals)->close_asked(); };
     Result<void, std::string> outcome;
     while (true) {
@@ -682,20 +678,24 @@ Result<void, std::string> open_and_run_window(const std::optional<std::string>& 
             push_dev_log(*app, DevLogCategory{DevLogCategory::Engine{}}, std::move(refusal));
         }
         if (glfwWindowShouldClose(window) || asked_from_outside()) continue;
-        // A tick that changes nothing on the screen draws nothing; a frame
-        // is still drawn once a steady-readings period, so that the status
-        // bar's readings follow and whatever the world's counts miss shows.
-        bool world_ticked = false;
-        if (shell.tick_only() && !save_frame_to && !screenshots.has_requests() &&
-            glfwGetTime() - drawn_at < dock::SteadyReadings::kRefreshSeconds) {
+        // A tick whose news can wait draws nothing yet (the pacing says
+        // which can, and for how long); the frame at the end of the wait
+        // shows it. A frame owed only to let a new picture settle leaves
+        // the world's clock alone.
+        bool world_stands = shell.frame_kind() == FrameKind::Settling;
+        if (shell.frame_kind() == FrameKind::TickOnly && !save_frame_to && !screenshots.has_requests()) {
             shell.begin_tick();
             const TickOutcome tick = tick_without_drawing(*app, shell);
-            if (tick == TickOutcome::Unseen) {
+            if (!pacing.draws_tick(tick, glfwGetTime())) {
                 ++ticks_not_drawn;
+                if (const std::optional<double> due = pacing.held_news_due()) {
+                    shell.request_repaint_after(*due - glfwGetTime());
+                }
                 continue;
             }
-            world_ticked = tick == TickOutcome::Seen;
+            world_stands = tick != TickOutcome::NotTicked;
         }
+        shell.keep_pace(pacing.wait_before_drawing(glfwGetTime()));
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         // The backend has just asked the window system for the sizes; asking
@@ -704,11 +704,11 @@ Result<void, std::string> open_and_run_window(const std::optional<std::string>& 
         const int height = framebuffer_extent(ImGui::GetIO().DisplaySize.y, ImGui::GetIO().DisplayFramebufferScale.y);
         shell.apply_zoom();
         ImGui::NewFrame();
-        shell.begin_frame();
+        shell.begin_frame(!world_stands);
+        pacing.frame_drawn(shell.input_time());
         panels.window().key_strokes = shell.take_key_strokes();
         panels.window().ticks_not_drawn = std::exchange(ticks_not_drawn, 0);
-        drawn_at = shell.input_time();
-        if (world_ticked) {
+        if (world_stands) {
             update_after_tick(*app, panels, shell);
         } else {
             update(*app, panels, shell);
@@ -730,7 +730,6 @@ Result<void, std::string> open_and_run_window(const std::optional<std::string>& 
         if (hidden) presented.forget();
         if (unchanged || hidden) {
             if (screenshots.wants_next_frame()) shell.owe_frames(1);
-            shell.frame_not_presented();
             continue;
         }
         if (!presented.settled()) shell.owe_frames(1);
