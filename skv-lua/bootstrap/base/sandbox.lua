@@ -90,47 +90,42 @@ do
   end
   _G.loadstring = loadstring
 
-  -- Carried text (the start-up values of Blizzard's UI, made at their first
-  -- read, long after addons ran) runs with the client's Lua library as the
-  -- bootstrap ended, whatever an addon has made of those globals since;
-  -- every other name it reads is the global.
-  local library = {}
-  local carriedEnvironment = setmetatable({}, {
-    __index = function(_, name)
-      local value = library[name]
-      if value == nil then value = _G[name] end
-      return value
-    end,
-    __newindex = _G,
-  })
+  -- The client's Lua library as the bootstrap ended, whatever an addon has
+  -- made of those globals since: carried text (the start-up values of
+  -- Blizzard's UI, made at their first read, long after addons ran) and
+  -- the host's own chunks run with it as their environment; every other
+  -- name they read or store is the global.
+  local ownEnvironment = setmetatable({}, { __index = _G, __newindex = _G })
   function __SKV_BASE.loadCarried(text, chunkName)
     local chunk, message = loadstring(text, chunkName)
-    if chunk then setfenv(chunk, carriedEnvironment) end
+    if chunk then setfenv(chunk, ownEnvironment) end
     return chunk, message
   end
-  -- Called as the bootstrap ends: the base functions, the library tables,
-  -- and their functions under every global name they have (the client's
-  -- aliases, as strlower and floor).
-  function __SKV_BASE.holdLibrary()
+  -- Called as the bootstrap ends, with the library tables the sections
+  -- call (copies of the globals'): the base functions, those tables, and
+  -- their functions under every global name they have (the client's
+  -- aliases, as strlower and floor). Answers the environment.
+  function __SKV_BASE.holdLibrary(tables)
     for _, name in ipairs({ "assert", "collectgarbage", "error", "gcinfo", "getfenv", "getmetatable", "ipairs",
       "loadstring", "newproxy", "next", "pairs", "pcall", "rawequal", "rawget", "rawset", "select", "setfenv",
       "setmetatable", "tonumber", "tostring", "type", "unpack", "xpcall" }) do
-      library[name] = rawget(_G, name)
+      rawset(ownEnvironment, name, rawget(_G, name))
     end
-    library._G = _G
+    rawset(ownEnvironment, "_G", _G)
     local functions = {}
     for _, name in ipairs({ "string", "table", "math", "bit", "coroutine" }) do
-      local source = rawget(_G, name)
+      local source = tables[name] or rawget(_G, name)
       if type(source) == "table" then
-        library[name] = source
+        rawset(ownEnvironment, name, source)
         for _, value in pairs(source) do
           if type(value) == "function" then functions[value] = true end
         end
       end
     end
     for name, value in pairs(_G) do
-      if functions[value] then library[name] = value end
+      if functions[value] then rawset(ownEnvironment, name, value) end
     end
+    return ownEnvironment
   end
   function load(chunk, chunkName)
     if type(chunk) == "function" then

@@ -262,14 +262,15 @@ do
 
   -- The library tables the sections call from here on are copies, which
   -- an addon's changes to the globals' tables leave as they are; the
-  -- carried values made at their first read get the library's names too.
+  -- carried values made at their first read and the host's own chunks
+  -- call the same (the host keeps the environment once the bootstrap ran).
   local function copyOf(source)
     local copy = {}
     for key, value in pairs(source) do copy[key] = value end
     return copy
   end
   string, table, math = copyOf(string), copyOf(table), copyOf(math)
-  __SKV_BASE.holdLibrary()
+  __SKV_OWN_ENVIRONMENT = __SKV_BASE.holdLibrary({ string = string, table = table, math = math })
 
   setmetatable(_G, ownMeta)
 end

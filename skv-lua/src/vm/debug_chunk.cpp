@@ -2,8 +2,6 @@
 
 #include <lua5.1/lua.hpp>
 
-#include <iterator>
-
 #include "skv/lua/vm/addon_chunk_names.h"
 #include "skv/lua/vm/host_args.h"
 
@@ -87,43 +85,19 @@ void keep_debug_library(lua_State* L) {
 }
 
 void keep_own_library(lua_State* L) {
-    static constexpr const char* kFunctions[] = {
-        "assert", "error",  "getmetatable", "ipairs",       "next",     "pairs",    "pcall",  "rawequal",
-        "rawget", "rawset", "select",       "setmetatable", "tonumber", "tostring", "type",   "unpack",
-        "xpcall"};
-    static constexpr const char* kTables[] = {"string", "table", "math"};
-    lua_createtable(L, 0, static_cast<int>(std::size(kFunctions) + std::size(kTables)) + 1);
-    for (const char* name : kFunctions) {
-        lua_pushstring(L, name);
-        lua_rawget(L, LUA_GLOBALSINDEX);
-        lua_setfield(L, -2, name);
-    }
-    // Copies: an addon's change to a field of the global table's tables
-    // leaves these as they were.
-    for (const char* name : kTables) {
-        lua_newtable(L);
-        lua_pushstring(L, name);
-        lua_rawget(L, LUA_GLOBALSINDEX);
-        if (lua_istable(L, -1)) {
-            lua_pushnil(L);
-            while (lua_next(L, -2) != 0) {
-                lua_pushvalue(L, -2);
-                lua_insert(L, -2);
-                lua_rawset(L, -5);
-            }
-        }
+    // The bootstrap leaves its environment in a global, which addon code
+    // could replace later: it is taken from there once, as the bootstrap
+    // ends, and the global goes.
+    lua_pushstring(L, kOwnEnvironmentGlobal);
+    lua_pushvalue(L, -1);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, -1)) {
+        lua_setfield(L, LUA_REGISTRYINDEX, kOwnLibraryKey);
+    } else {
         lua_pop(L, 1);
-        lua_setfield(L, -2, name);
     }
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    lua_setfield(L, -2, "_G");
-    lua_createtable(L, 0, 2);
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    lua_setfield(L, -2, "__index");
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    lua_setfield(L, -2, "__newindex");
-    lua_setmetatable(L, -2);
-    lua_setfield(L, LUA_REGISTRYINDEX, kOwnLibraryKey);
+    lua_pushnil(L);
+    lua_rawset(L, LUA_GLOBALSINDEX);
 }
 
 void use_own_library(lua_State* L) {

@@ -55,13 +55,17 @@ inline constexpr const char* kDebugLibraryKey = "skv_debug_lib";
 void keep_debug_library(lua_State* L);
 
 // Registry key of the Lua library as the bootstrap left it: the base
-// functions, copies of the string, table and math tables, and `_G`. The
-// host's own Lua (the crash inspector, the test runner, its fixed programs)
-// calls these, since the addon code it runs or reports on may have taken
-// the globals away. Other names, read or stored, reach the global table.
+// functions, the string, table and math tables the bootstrap calls (copies
+// of the globals'), their aliases, and `_G`. The host's own Lua (the crash
+// inspector, the test runner, its fixed programs) calls these, since the
+// addon code it runs or reports on may have taken the globals away. Other
+// names, read or stored, reach the global table. The bootstrap hands the
+// environment over in the global kOwnEnvironmentGlobal.
 inline constexpr const char* kOwnLibraryKey = "skv_own_library";
+inline constexpr const char* kOwnEnvironmentGlobal = "__SKV_OWN_ENVIRONMENT";
 
-// Keeps the library under kOwnLibraryKey; called once the bootstrap ran.
+// Keeps the library under kOwnLibraryKey and removes the global that
+// handed it over; called once the bootstrap ran.
 void keep_own_library(lua_State* L);
 
 // Makes the library the environment of the function on top of the stack,
