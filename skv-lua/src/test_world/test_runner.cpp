@@ -2,7 +2,6 @@
 
 #include <lua5.1/lua.hpp>
 
-#include <initializer_list>
 #include <memory>
 
 #include "skv/core/unicode_text.h"
@@ -146,15 +145,9 @@ std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::ve
                                                 : overrun ? *overrun
                                                           : ran.error().text());
             results.push_back(std::move(stopped));
-            // Past a stop every instruction raises, so the Lua that would
-            // have cleared these never ran: a test stopped inside
-            // C_SKV.AdvanceTime would leave the clock taken for every later
-            // test.
-            for (const char* name : {bootstrap_global::kRunningTest, bootstrap_global::kAdvancingTime}) {
-                lua_pushstring(L, name);
-                lua_pushnil(L);
-                lua_rawset(L, LUA_GLOBALSINDEX);
-            }
+            lua_pushstring(L, bootstrap_global::kRunningTest);
+            lua_pushnil(L);
+            lua_rawset(L, LUA_GLOBALSINDEX);
         }
         lua_settop(L, runner);
     }

@@ -92,7 +92,8 @@ inline constexpr std::array kTables = {
 
 // Values the host sets before or around Lua code (nil in between, or
 // before the bootstrap runs). C_SKV.AdvanceTime sets and clears its own
-// flag; the host clears it after a test that was stopped inside an advance.
+// flag; the host clears it after a script that was stopped inside an
+// advance (LuaVm::set_stop_reset).
 inline constexpr const char* kAdvancingTime = "__SKV_ADVANCING_TIME";
 inline constexpr const char* kBlizzardUi = "__SKV_BLIZZARD_UI";
 inline constexpr const char* kClientFlavor = "__SKV_CLIENT_FLAVOR";
