@@ -274,6 +274,10 @@ TEST_F(BootstrapUtility, TheDefaultChatFrameKeepsItsLinesAndEchoesThem) {
     });
     run_lua(world, "for i = 1, 5 do DEFAULT_CHAT_FRAME:AddMessage('line ' .. i) end");
     EXPECT_EQ(world.take_printed_lines().size(), 5u);
+    // Set as the default chat frame again after another, it still
+    // echoes each line once.
+    run_lua(world, "DEFAULT_CHAT_FRAME = nil DEFAULT_CHAT_FRAME = ChatFrame1 DEFAULT_CHAT_FRAME:AddMessage('again')");
+    EXPECT_EQ(world.take_printed_lines(), (std::vector<std::string>{"again"}));
     FrameLayoutDag store;
     sync_frames_from_lua(world, store);
     for (const auto& [name, record] : store.frames()) EXPECT_NE(record.parent, std::optional<std::string>("ChatFrame1")) << name;

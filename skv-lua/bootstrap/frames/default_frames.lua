@@ -36,10 +36,13 @@ do
     ChatFrame1._linesOnConsole = true
     -- The type's own AddMessage, looked up at each call: the frame is made
     -- before the message frame types, which give it their methods later.
+    -- The console gets its lines through the mirror every default chat
+    -- frame has, so that an addon that sets it as DEFAULT_CHAT_FRAME again
+    -- doesn't echo them twice.
     function ChatFrame1.AddMessage(self, msg, ...)
       __SKV_TypeMetatable("ScrollingMessageFrame").__index.AddMessage(self, msg, ...)
-      __host_wow_print(tostring(msg))
     end
+    __SKV_MirrorChatFrame(ChatFrame1)
     DEFAULT_CHAT_FRAME = ChatFrame1
   end
 
