@@ -262,6 +262,16 @@ TEST_F(BootstrapBaseUi, AddonGlobalsAreTheCAddOnsFunctionsWithAnInstallsDocument
 // too), the parts a template makes by `$parent` name, and the pieces the
 // nine-slice layouts lay out. Each case names what it reads and the object
 // type (or Lua type) it must be.
+// A carried part of a frame the world makes itself finds what its XML
+// anchors to on that frame: building it warns of nothing.
+TEST_F(BootstrapBaseUi, CarriedPartsOfTheWorldsOwnFramesFindTheirAnchors) {
+    world.take_pending_log_records();
+    EXPECT_EQ(load_addon("Tiny", "assert(GameTimeFrame and MinimapCluster.BorderTop)"), std::vector<std::string>{});
+    for (const auto& record : world.take_pending_log_records()) {
+        EXPECT_NE(record.category.kind(), DevLogCategory::Kind::UiDefinitionWarning) << record.message;
+    }
+}
+
 TEST_F(BootstrapBaseUi, CarriedFramesHaveWhatTheirXmlDeclaresAtEveryDepth) {
     struct Case {
         const char* expression;

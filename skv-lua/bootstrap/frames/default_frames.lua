@@ -23,6 +23,11 @@ do
     MinimapCluster:SetSize(140, 140)
     MinimapCluster:SetPoint("TOPRIGHT", UIParent, "TOPRIGHT", -16, -16)
     MinimapCluster:SetFrameStrata("LOW")
+    -- The strip over the map that the cluster's XML names and its parts
+    -- (the calendar button, the difficulty flag) anchor to.
+    MinimapCluster.BorderTop = CreateFrame("Frame", nil, MinimapCluster)
+    MinimapCluster.BorderTop:SetSize(175, 16)
+    MinimapCluster.BorderTop:SetPoint("TOP", MinimapCluster, "TOP", 15, -4)
     -- Minimap-button libraries anchor their buttons to the map itself.
     Minimap = CreateFrame("Minimap", "Minimap", MinimapCluster)
     Minimap:SetAllPoints(MinimapCluster)
