@@ -2,6 +2,7 @@
 
 #include "bootstrap_test_support.h"
 #include "skv/lua/load/addon_load.h"
+#include "skv/lua/load/login_sequence.h"
 
 namespace skv::lua {
 namespace {
@@ -245,6 +246,74 @@ TEST(BootstrapGlobalTable, AnAddonTakingTheLuaLibraryAwayLeavesTheGlobalTableWho
                                  "local ok, answer = kept.pcall(function() " + c.expression + " end)\n"
                                  "return kept.tostring(ok) .. ' ' .. kept.tostring(answer)";
         EXPECT_EQ(testing::run_lua(world, code, "@A/a.lua"), c.expected) << c.expression;
+    }
+}
+
+// The string library is the engine's in the game: an addon that takes its
+// functions away, or the string methods, breaks its own calls, never the
+// client's. Each removal runs as an addon's file in a fresh world, then the
+// client's operations that call the library run as the addon's code, and the
+// login events after them; the addon's string table and string metatable
+// stay as the addon left them.
+TEST(BootstrapStringLibrary, AnAddonTakingStringFunctionsAwayLeavesTheClientsCallsWhole) {
+    // Each removal, and what the addon sees of it after the client's calls.
+    const Case removals[] = {
+        {"string.find = nil", "string.find == nil"},
+        {"string.sub = nil", "string.sub == nil"},
+        {"string.match = nil", "string.match == nil"},
+        {"string.gsub = nil", "string.gsub == nil"},
+        {"string.gmatch = nil", "string.gmatch == nil"},
+        {"string.lower = nil", "string.lower == nil"},
+        {"string.upper = nil", "string.upper == nil"},
+        {"string.byte = nil", "string.byte == nil"},
+        {"string.format = nil", "string.format == nil"},
+        {"getmetatable('').__index = {}", "next(getmetatable('').__index) == nil"},
+        {"for name in pairs(string) do string[name] = nil end getmetatable('').__index = nil",
+         "next(string) == nil and getmetatable('').__index == nil"},
+    };
+    const std::string operations = R"(
+local ops = {
+  function() return CreateFrame("Frame", "NamedOne", UIParent):GetName() end,
+  function() return CreateFrame("Frame", "$parentChild", NamedOne):GetName() end,
+  function() return format("%d-%s %2$s", 1, "a") .. format(" %.2F", 1.5) end,
+  function() local fs = NamedOne:CreateFontString() fs:SetFormattedText("%d items", 3) return fs:GetText() end,
+  function() return strjoin(",", strsplit(",", "a,b,c")) .. "[" .. strtrim("  x  ") .. strtrim("xxyxx", "x") .. "]" end,
+  function() return CreateColor(1, 0, 0):GenerateHexColor() end,
+  function() return tostring(CreateFrame("Button", "SecureOne", UIParent, "SecureActionButtonTemplate"):IsProtected()) end,
+  function()
+    local box = CreateFrame("EditBox", nil, UIParent)
+    box:SetText("hello")
+    box:SetCursorPosition(5)
+    box:Insert(" world")
+    return box:GetText()
+  end,
+  function() return type((GetItemInfo("item:6948"))) end,
+  function() return type(LE_EXPANSION_LEVEL_CURRENT) end,
+  function() return type(Enum.EditModeSystem) end,
+  function() return type(C_EditMode.GetLayouts()) end,
+}
+local answers = {}
+for i, op in ipairs(ops) do
+  local ok, answer = pcall(op)
+  answers[i] = ok and tostring(answer) or "error: " .. tostring(answer)
+end
+return table.concat(answers, "|"))";
+    for (const Case& removal : removals) {
+        World world{std::string(bootstrap_source())};
+        ASSERT_EQ(testing::run_lua(world, "KEPT_STRING = string " + removal.expression, "@A/remove.lua"), "nil")
+            << removal.expression;
+        EXPECT_EQ(testing::run_lua(world, operations, "@A/a.lua"),
+                  "NamedOne|NamedOneChild|1-a a 1.50|3 items|a,b,c[xy]|ffff0000|true|hello world|nil|number|table|table")
+            << removal.expression;
+        fire_login_events(world, EngineWorldState{});
+        for (const VmLogRecord& record : world.take_pending_log_records()) {
+            EXPECT_FALSE(std::holds_alternative<DevLogCategory::LuaError>(record.category.value))
+                << removal.expression << ": " << record.message;
+        }
+        EXPECT_EQ(testing::run_lua(world, "return tostring(rawequal(string, KEPT_STRING) and " + removal.expected + ")",
+                                   "@A/check.lua"),
+                  "true")
+            << removal.expression;
     }
 }
 

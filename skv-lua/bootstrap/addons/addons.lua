@@ -56,9 +56,9 @@ do
   -- Modules: what addon files returned, for import.
   local modules = {}
   local function moduleKey(chunkName)
-    local key = tostring(__SKV_BASE.shortFileLabels(chunkName)):gsub("^[@=]", "")
-    if key:lower():sub(-4) == ".lua" then key = key:sub(1, -5) end
-    return (key:gsub("[/\\]", ".")):lower()
+    local key = string.gsub(tostring(__SKV_BASE.shortFileLabels(chunkName)), "^[@=]", "")
+    if string.sub(string.lower(key), -4) == ".lua" then key = string.sub(key, 1, -5) end
+    return string.lower((string.gsub(key, "[/\\]", ".")))
   end
   function __SKV_NoteModule(chunkName, value)
     if value ~= nil then modules[moduleKey(chunkName)] = value end
@@ -71,11 +71,11 @@ do
     if type(name) ~= "string" then
       error("bad argument #1 to 'import' (string expected, got " .. type(name) .. ")", 2)
     end
-    local key = name:lower()
-    if key:sub(1, 1) == "." then
+    local key = string.lower(name)
+    if string.sub(key, 1, 1) == "." then
       local info = __debug.getinfo(2, "S")
       local base = moduleKey(info and info.source or "")
-      base = base:match("^(.*)%.[^%.]*$") or ""
+      base = string.match(base, "^(.*)%.[^%.]*$") or ""
       key = base .. key
     end
     local value = modules[key]
@@ -191,7 +191,7 @@ do
       if n < lowest then lowest = n end
     end
     local version = __host_client_version and __host_client_version()
-    local major, minor, patch = tostring(version or ""):match("^(%d+)%.(%d+)%.(%d+)")
+    local major, minor, patch = string.match(tostring(version or ""), "^(%d+)%.(%d+)%.(%d+)")
     if not major then
       warn(api, args, highest .. " (the highest of its numbers: no client is mounted to compare them with)")
       return highest

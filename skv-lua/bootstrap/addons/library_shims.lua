@@ -87,7 +87,7 @@ do
   end
   function aceConsole:Printf(format, ...) aceConsole.Print(self, string.format(format, ...)) end
   function aceConsole:RegisterChatCommand(command, func)
-    local stem = tostring(command):gsub("^/", "")
+    local stem = string.gsub(tostring(command), "^/", "")
     local key = "ACECONSOLE_" .. string.upper(stem)
     _G["SLASH_" .. key .. "1"] = "/" .. string.lower(stem)
     local object = self

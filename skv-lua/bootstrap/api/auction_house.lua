@@ -52,10 +52,10 @@ do
     local item = itemID and knownItem(itemID) or nil
     if test.search ~= "" then
       if not item or type(item.name) ~= "string" then return false end
-      local name = item.name:lower()
+      local name = string.lower(item.name)
       if test.exact then
         if name ~= test.search then return false end
-      elseif not name:find(test.search, 1, true) then
+      elseif not string.find(name, test.search, 1, true) then
         return false
       end
     end
@@ -112,7 +112,7 @@ do
   local function browse(query, keep)
     if type(query) ~= "table" then query = {} end
     local test = {
-      search = type(query.searchString) == "string" and query.searchString:lower() or "",
+      search = type(query.searchString) == "string" and string.lower(query.searchString) or "",
       minLevel = tonumber(query.minLevel),
       maxLevel = tonumber(query.maxLevel),
       classFilters = type(query.itemClassFilters) == "table" and query.itemClassFilters or {},

@@ -320,7 +320,7 @@ do
     if item then
       local name, itemLink, _, _, _, _, subclassName, _, _, icon = C_Item.GetItemInfo(row.itemID)
       info.name, info.icon, info.link = name, icon, itemLink
-      info.itemQuality = type(itemLink) == "string" and itemLink:match("|c(%x%x%x%x%x%x%x%x)") or "ffffffff"
+      info.itemQuality = type(itemLink) == "string" and string.match(itemLink, "|c(%x%x%x%x%x%x%x%x)") or "ffffffff"
       info.filterType = slotFilterOf(item.inventoryType)
       local inventoryType = tonumber(item.inventoryType) or 0
       info.slot = inventoryType == 0 and "" or C_Item.GetItemInventorySlotInfo(inventoryType)

@@ -24,7 +24,7 @@ do
     local recorded = callHost("__host_recorded_engine_constant", "LE_EXPANSION_LEVEL_CURRENT")
     if type(recorded) == "number" then return recorded end
     if not retail then return nil end
-    local major = tonumber(tostring(callHost("__host_client_version") or ""):match("^(%d+)%."))
+    local major = tonumber(string.match(tostring(callHost("__host_client_version") or ""), "^(%d+)%."))
     if major and major >= 1 then return major - 1 end
     return nil
   end

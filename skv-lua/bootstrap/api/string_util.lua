@@ -10,7 +10,7 @@ do
   C_StringUtil.AbbreviateNumbers = AbbreviateNumbers
 
   function C_StringUtil.EscapeDecimalNonPrintables(text)
-    local escaped = tostring(text or ""):gsub("[%z\1-\8\11-\31\127]", function(c) return "\\" .. c:byte() end)
+    local escaped = string.gsub(tostring(text or ""), "[%z\1-\8\11-\31\127]", function(c) return "\\" .. string.byte(c) end)
     return escaped
   end
 
@@ -66,7 +66,7 @@ do
 
   -- A plain value clears its curve; the getter answers nil while a curve is set.
   local function curved(name)
-    local field, curveField = "_" .. name:sub(1, 1):lower() .. name:sub(2), "_" .. name:sub(1, 1):lower() .. name:sub(2) .. "Curve"
+    local field, curveField = "_" .. string.lower(string.sub(name, 1, 1)) .. string.sub(name, 2), "_" .. string.lower(string.sub(name, 1, 1)) .. string.sub(name, 2) .. "Curve"
     formatter["Get" .. name] = function(self)
       if self[curveField] then return nil end
       return self[field]
@@ -100,10 +100,10 @@ do
         interval .. ", " .. tostring(abbreviation), "the bare number (the install's strings aren't loaded)")
       text = "%d"
     end
-    if self._convertToLower then text = text:lower() end
+    if self._convertToLower then text = string.lower(text) end
     local mode = self._whiteSpaceMode
     if mode == 2 or (mode == 1 and rawget(_G, "TIME_UTIL_WHITE_SPACE_STRIPPABLE") ~= false) then
-      text = text:gsub(" ", "")
+      text = string.gsub(text, " ", "")
     end
     return text
   end

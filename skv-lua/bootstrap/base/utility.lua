@@ -14,9 +14,9 @@ do
   -- of "^([^%.]+)%.([^%.]+)$"): thousands of definitions split their names
   -- as the state is set up, where a pattern match cost ten times this.
   function splitFullName(fullName)
-    local dot = fullName:find(".", 1, true)
-    if dot == nil or dot == 1 or dot == #fullName or fullName:find(".", dot + 1, true) then return nil end
-    return fullName:sub(1, dot - 1), fullName:sub(dot + 1)
+    local dot = string.find(fullName, ".", 1, true)
+    if dot == nil or dot == 1 or dot == #fullName or string.find(fullName, ".", dot + 1, true) then return nil end
+    return string.sub(fullName, 1, dot - 1), string.sub(fullName, dot + 1)
   end
 
   tinsert, tremove, foreach, foreachi, getn, sort =
@@ -255,7 +255,7 @@ do
   local function charClass(chars)
     local class = classes[chars]
     if class then return class end
-    class = "[" .. (chars:gsub("[%^%]%-%%]", "%%%0"):gsub("%z", "%%z")) .. "]"
+    class = "[" .. (string.gsub(string.gsub(chars, "[%^%]%-%%]", "%%%0"), "%z", "%%z")) .. "]"
     if classCount < kKeptClasses then
       classCount = classCount + 1
       classes[chars] = class
@@ -268,7 +268,7 @@ do
     str = tostring(str or "")
     if chars == "" then return str end
     local class = charClass(chars or blanks)
-    str = str:gsub("^" .. class .. "+", ""):gsub(class .. "+$", "")
+    str = string.gsub(string.gsub(str, "^" .. class .. "+", ""), class .. "+$", "")
     return str
   end
   function strsplit(delimiters, str, pieces)
@@ -279,12 +279,12 @@ do
     local limit = tonumber(pieces)
     local fields, start = {}, 1
     while not limit or #fields < limit - 1 do
-      local at = str:find(class, start)
+      local at = string.find(str, class, start)
       if not at then break end
-      fields[#fields + 1] = str:sub(start, at - 1)
+      fields[#fields + 1] = string.sub(str, start, at - 1)
       start = at + 1
     end
-    fields[#fields + 1] = str:sub(start)
+    fields[#fields + 1] = string.sub(str, start)
     return unpack(fields, 1, #fields)
   end
   function strjoin(delimiter, ...)
@@ -307,7 +307,7 @@ do
   end
   function strlenutf8(str)
     str = tostring(str or "")
-    local _, continuation = str:gsub("[\128-\191]", "")
+    local _, continuation = string.gsub(str, "[\128-\191]", "")
     return #str - continuation
   end
   function strcmputf8i(a, b)
@@ -317,20 +317,20 @@ do
   end
   function string.ltrim(str, chars)
     if chars == "" then return tostring(str or "") end
-    return (tostring(str or ""):gsub("^" .. charClass(chars or blanks) .. "+", ""))
+    return (string.gsub(tostring(str or ""), "^" .. charClass(chars or blanks) .. "+", ""))
   end
   function string.rtrim(str, chars)
     if chars == "" then return tostring(str or "") end
-    return (tostring(str or ""):gsub(charClass(chars or blanks) .. "+$", ""))
+    return (string.gsub(tostring(str or ""), charClass(chars or blanks) .. "+$", ""))
   end
   function string.contains(str, sub)
     return string.find(str, sub, 1, true) ~= nil
   end
   function string.startswith(str, prefix)
-    return str:sub(1, #prefix) == prefix
+    return string.sub(str, 1, #prefix) == prefix
   end
   function string.endswith(str, suffix)
-    return suffix == "" or str:sub(-#suffix) == suffix
+    return suffix == "" or string.sub(str, -#suffix) == suffix
   end
   string.trim, string.split, string.join, table.wipe = strtrim, strsplit, strjoin, wipe
 
@@ -357,7 +357,7 @@ do
   -- string.format accepts the client's %F and positional (%2$s) forms.
   local conversionTail = "[-+ #0]*%d*%.?%d*%a"
   local function rewriteUpperF(fmt)
-    return (fmt:gsub("(%%+)([-+ #0]*%d*%.?%d*)F", function(percents, spec)
+    return (string.gsub(fmt, "(%%+)([-+ #0]*%d*%.?%d*)F", function(percents, spec)
       if #percents % 2 == 1 then return percents .. spec .. "f" end
       return nil
     end))
@@ -366,23 +366,23 @@ do
     local args, out, picked, count = { ... }, {}, {}, 0
     local nextArg, i, len = 1, 1, #fmt
     while i <= len do
-      local at = fmt:find("%", i, true)
+      local at = string.find(fmt, "%", i, true)
       if not at then
-        out[#out + 1] = fmt:sub(i)
+        out[#out + 1] = string.sub(fmt, i)
         break
       end
-      out[#out + 1] = fmt:sub(i, at - 1)
-      if fmt:sub(at + 1, at + 1) == "%" then
+      out[#out + 1] = string.sub(fmt, i, at - 1)
+      if string.sub(fmt, at + 1, at + 1) == "%" then
         out[#out + 1] = "%%"
         i = at + 2
       else
-        local _, last, index, spec = fmt:find("^%%(%d+)%$(" .. conversionTail .. ")", at)
+        local _, last, index, spec = string.find(fmt, "^%%(%d+)%$(" .. conversionTail .. ")", at)
         if not last then
-          _, last, spec = fmt:find("^%%(" .. conversionTail .. ")", at)
+          _, last, spec = string.find(fmt, "^%%(" .. conversionTail .. ")", at)
         end
         if not last then
           -- Not a conversion: the rest goes to the stock formatter, which rejects it.
-          out[#out + 1] = fmt:sub(at)
+          out[#out + 1] = string.sub(fmt, at)
           break
         end
         count = count + 1
@@ -399,12 +399,12 @@ do
     return table.concat(out), picked, count
   end
   local function formatError(message)
-    return (tostring(message):gsub("to '%?'", "to 'format'", 1))
+    return (string.gsub(tostring(message), "to '%?'", "to 'format'", 1))
   end
   function string.format(fmt, ...)
     local ok, result
-    if type(fmt) == "string" and fmt:find("F", 1, true) then fmt = rewriteUpperF(fmt) end
-    if type(fmt) == "string" and fmt:find("%%%d+%$") then
+    if type(fmt) == "string" and string.find(fmt, "F", 1, true) then fmt = rewriteUpperF(fmt) end
+    if type(fmt) == "string" and string.find(fmt, "%%%d+%$") then
       local rewritten, picked, count = pickPositional(fmt, ...)
       ok, result = pcall(stockFormat, rewritten, unpack(picked, 1, count))
     else
@@ -419,7 +419,7 @@ do
   -- the method rather than the setter's own code.
   function __SKV_BASE.formatForMethod(method, fmt, ...)
     local ok, result = pcall(string.format, fmt, ...)
-    if not ok then error((tostring(result):gsub("to 'format'", "to '" .. method .. "'", 1)), 3) end
+    if not ok then error((string.gsub(tostring(result), "to 'format'", "to '" .. method .. "'", 1)), 3) end
     return result
   end
 
@@ -450,8 +450,8 @@ do
     local separator = rawget(_G, "LARGE_NUMBER_SEPERATOR") or ","
     local groups = {}
     local head = #digits % 3
-    if head > 0 then groups[1] = digits:sub(1, head) end
-    for i = head + 1, #digits, 3 do groups[#groups + 1] = digits:sub(i, i + 2) end
+    if head > 0 then groups[1] = string.sub(digits, 1, head) end
+    for i = head + 1, #digits, 3 do groups[#groups + 1] = string.sub(digits, i, i + 2) end
     return sign .. table.concat(groups, separator)
   end
 

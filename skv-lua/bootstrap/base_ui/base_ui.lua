@@ -100,13 +100,13 @@ do
     -- The value of a carried global, made now; nil when none is carried or
     -- its frame's parent is not there.
     local function build(name, line)
-      local kind, rest = line:match("^[^\t]+\t(%a)\t?(.*)$")
+      local kind, rest = string.match(line, "^[^\t]+\t(%a)\t?(.*)$")
       local value
       if kind == "l" then
-        value = literalValue(line:match("^[^\t]+\tl\t([^\t]*)\t(.*)$"))
+        value = literalValue(string.match(line, "^[^\t]+\tl\t([^\t]*)\t(.*)$"))
       elseif kind == "F" then
         local frameType, parentName, shown, strata, width, height, mixins, keys =
-          rest:match("^([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]*)$")
+          string.match(rest, "^([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]*)$")
         if frameType then
           value = buildFrame(name, frameType, parentName, shown == "1", strata, tonumber(width) or 0,
             tonumber(height) or 0, mixins, keys)
@@ -123,12 +123,12 @@ do
       elseif kind == "t" then
         value = tableOf(name, "", rest)
       elseif kind == "c" then
-        local mixins, methods = rest:match("^([^|]*)|(.*)$")
+        local mixins, methods = string.match(rest, "^([^|]*)|(.*)$")
         value = tableOf(name, mixins or "", methods or "")
       elseif kind == "a" then
         value = readGlobal(rest)
       elseif kind == "e" then
-        local methods, expression = rest:match("^([^\t]*)\t(.*)$")
+        local methods, expression = string.match(rest, "^([^\t]*)\t(.*)$")
         local chunk = expression and loadstring("return " .. expression, "=" .. name)
         local ok, result = false, nil
         if chunk then ok, result = pcall(chunk) end
@@ -166,7 +166,7 @@ do
     -- the bootstrap reads the carried values through this one.
     interim = { __index = function(_, name)
       local line = generatedRow(name)
-      if not line or not line:find("^[^\t]+\tl\t") then return nil end
+      if not line or not string.find(line, "^[^\t]+\tl\t") then return nil end
       return readGlobal(name)
     end }
     setmetatable(_G, interim)
@@ -206,12 +206,12 @@ do
     end
     -- "AARRGGBB"; anything else has no colour.
     function CreateColorFromHexString(hexColor)
-      if type(hexColor) ~= "string" or not hexColor:find("^%x%x%x%x%x%x%x%x$") then return nil end
-      local function component(at) return tonumber(hexColor:sub(at, at + 1), 16) / 255 end
+      if type(hexColor) ~= "string" or not string.find(hexColor, "^%x%x%x%x%x%x%x%x$") then return nil end
+      local function component(at) return tonumber(string.sub(hexColor, at, at + 1), 16) / 255 end
       return CreateColor(component(3), component(5), component(7), component(1))
     end
     function CreateColorFromRGBHexString(hexColor)
-      if type(hexColor) ~= "string" or not hexColor:find("^%x%x%x%x%x%x$") then return nil end
+      if type(hexColor) ~= "string" or not string.find(hexColor, "^%x%x%x%x%x%x$") then return nil end
       return CreateColorFromHexString("ff" .. hexColor)
     end
     function CreateColorFromBytes(r, g, b, a)
@@ -483,21 +483,21 @@ do
     LinkUtil = {}
     -- The link data and the shown text of the first hyperlink in a text.
     function LinkUtil.ExtractLink(text)
-      local linkString, displayText = tostring(text):match("|H([^|]*)|h(.-)|h")
+      local linkString, displayText = string.match(tostring(text), "|H([^|]*)|h(.-)|h")
       return linkString, displayText
     end
     function LinkUtil.SplitLink(link)
-      return tostring(link):match("|H([^|]*)|h(.-)|h")
+      return string.match(tostring(link), "|H([^|]*)|h(.-)|h")
     end
     function LinkUtil.SplitLinkData(linkData)
-      return tostring(linkData):match("^([^:]*):?(.*)$")
+      return string.match(tostring(linkData), "^([^:]*):?(.*)$")
     end
     function LinkUtil.SplitLinkOptions(linkOptions)
       return strsplit(":", linkOptions)
     end
     function LinkUtil.IsLinkType(link, linkType)
       local linkString = LinkUtil.ExtractLink(link) or tostring(link)
-      return linkString:sub(1, #linkType + 1) == linkType .. ":" or linkString == linkType
+      return string.sub(linkString, 1, #linkType + 1) == linkType .. ":" or linkString == linkType
     end
     function LinkUtil.FormatLink(linkType, linkDisplayText, ...)
       local parts = { linkType }
@@ -830,7 +830,7 @@ do
       return item
     end
     function Item:CreateFromItemLink(itemLink)
-      local item = Item:CreateFromItemID(tonumber(tostring(itemLink):match("item:(%d+)")))
+      local item = Item:CreateFromItemID(tonumber(string.match(tostring(itemLink), "item:(%d+)")))
       item.itemLink = itemLink
       return item
     end
@@ -1251,12 +1251,12 @@ do
       local xmlLine = carriedLine("#" .. name)
       if xmlLine then
         local ok, err = asGame(__SKV_FRAME_MODEL.xml.applyCarriedFrame, frame, xmlLine)
-        if not ok then __host_ui_warn(xmlLine:match("^[^\t]*"), name .. " is built without the rest of its XML: " .. tostring(err)) end
+        if not ok then __host_ui_warn(string.match(xmlLine, "^[^\t]*"), name .. " is built without the rest of its XML: " .. tostring(err)) end
       end
       for key, child in string.gmatch(keys, "([^,=]+)=([^,]+)") do
         if rawget(frame, key) == nil then
-          if child:sub(1, 1) == "@" then
-            frame[key] = readGlobal(child:sub(2))
+          if string.sub(child, 1, 1) == "@" then
+            frame[key] = readGlobal(string.sub(child, 2))
           else
             frame[key] = createAsGame(child, nil, frame)
           end

@@ -170,8 +170,8 @@ do
 
   local function senderGUID(sender)
     local lower = string.lower(sender)
-    local name, realm = lower:match("^([^%-]*)%-?(.*)$")
-    realm = realm:gsub("[%s%-]", "")
+    local name, realm = string.match(lower, "^([^%-]*)%-?(.*)$")
+    realm = string.gsub(realm, "[%s%-]", "")
     local function matches(candidateName, candidateRealm)
       if type(candidateName) ~= "string" or string.lower(candidateName) ~= name then return false end
       return realm == "" or string.lower(tostring(candidateRealm or "")) == realm
@@ -215,7 +215,7 @@ do
 
   function Ambiguate(fullName, context)
     fullName = tostring(fullName)
-    local name, realm = fullName:match("^([^%-]+)%-(.+)$")
+    local name, realm = string.match(fullName, "^([^%-]+)%-(.+)$")
     if not name then return fullName end
     if context == "short" or realm == GetNormalizedRealmName() then return name end
     return fullName
@@ -228,7 +228,7 @@ do
   function chatInfo.ReplaceIconAndGroupExpressions(text, noIconReplacement)
     text = tostring(text)
     if noIconReplacement then return text end
-    return (text:gsub("{[Rr][Tt]([1-8])}", "|TInterface\\TargetingFrame\\UI-RaidTargetingIcon_%1:0|t"))
+    return (string.gsub(text, "{[Rr][Tt]([1-8])}", "|TInterface\\TargetingFrame\\UI-RaidTargetingIcon_%1:0|t"))
   end
 
   function chatInfo.GetChannelShortcutForChannelID(channelID)

@@ -54,7 +54,7 @@ do
   local QUALITY_TAGS = { [0] = "ITEM_POOR_COLOR", "ITEM_STANDARD_COLOR", "ITEM_GOOD_COLOR", "ITEM_SUPERIOR_COLOR",
     "ITEM_EPIC_COLOR", "ITEM_LEGENDARY_COLOR", "ITEM_ARTIFACT_COLOR", "ITEM_WOW_TOKEN_COLOR", "ITEM_WOW_TOKEN_COLOR" }
   local function hexComponents(hex)
-    return tonumber(hex:sub(1, 2), 16) / 255, tonumber(hex:sub(3, 4), 16) / 255, tonumber(hex:sub(5, 6), 16) / 255
+    return tonumber(string.sub(hex, 1, 2), 16) / 255, tonumber(string.sub(hex, 3, 4), 16) / 255, tonumber(string.sub(hex, 5, 6), 16) / 255
   end
   ITEM_QUALITY_COLORS = {}
   for quality = 0, 8 do
@@ -290,7 +290,7 @@ do
     __index = function(_, key)
       local method = DurationMixin[key]
       if method then return method end
-      if type(key) == "string" and key:match("^%u") then
+      if type(key) == "string" and string.match(key, "^%u") then
         return function(_, ...)
           warn("LuaDurationObject:" .. key, "nothing", select("#", ...) .. " argument(s)")
         end

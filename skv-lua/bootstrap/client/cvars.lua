@@ -95,7 +95,7 @@ do
     local bytes = {}
     text = type(text) == "string" and text or ""
     for i = 1, #text do
-      local b = text:byte(i)
+      local b = string.byte(text, i)
       bytes[i] = (b >= 0x40 and b <= 0x7F) and (b - 0x40) or 0
     end
     return bytes
@@ -192,7 +192,7 @@ do
   local version = callHost("__host_client_version")
   local major, minor, patch, build
   if type(version) == "string" then
-    major, minor, patch, build = version:match("^(%d+)%.(%d+)%.(%d+)%.(%d+)$")
+    major, minor, patch, build = string.match(version, "^(%d+)%.(%d+)%.(%d+)%.(%d+)$")
   end
   if major then
     local interface = tonumber(major) * 10000 + tonumber(minor) * 100 + tonumber(patch)

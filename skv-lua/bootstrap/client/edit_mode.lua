@@ -184,7 +184,7 @@ do
   end
 
   function editMode.IsValidLayoutName(name)
-    return type(name) == "string" and name:find("%S") ~= nil
+    return type(name) == "string" and string.find(name, "%S") ~= nil
   end
 
   function editMode.OnLayoutAdded(index, activate)
@@ -222,7 +222,7 @@ do
     end
     local layout, err = __host_edit_mode_read_share_string(text)
     if layout == nil then
-      if text:match("^%d+ ") then
+      if string.match(text, "^%d+ ") then
         callHost("__host_c_skv_log", "C_EditMode.ConvertStringToLayoutInfo returned nothing: " .. tostring(err))
       end
       return

@@ -37,7 +37,7 @@ do
     local collected = {}
     if type(enum) == "table" then
       for name, value in pairs(enum) do
-        local school = type(name) == "string" and name:match("^Mask(.+)$")
+        local school = type(name) == "string" and string.match(name, "^Mask(.+)$")
         if school and type(value) == "number" then
           school = string.upper(school)
           local text = rawget(_G, "STRING_SCHOOL_" .. school)

@@ -182,7 +182,7 @@ do
   local function abilitiesOf(api, speciesID, ...)
     local abilities, levels = callHost("__host_battle_pet_species_abilities", catalogId(speciesID))
     if abilities == false then
-      warn(api, NOT_LOADED:format("BattlePetSpeciesXAbility"), speciesID, ...)
+      warn(api, string.format(NOT_LOADED, "BattlePetSpeciesXAbility"), speciesID, ...)
       return nil
     end
     if type(abilities) ~= "table" or #abilities == 0 then return nil end
@@ -191,7 +191,7 @@ do
   rows[#rows + 1] = { "C_PetJournal.GetPetModelSceneInfoBySpeciesID", fn = function(speciesID)
     local card, loadout = callHost("__host_battle_pet_model_scenes", catalogId(speciesID))
     if card == false then
-      warn("C_PetJournal.GetPetModelSceneInfoBySpeciesID", NOT_LOADED:format("BattlePetSpecies"), speciesID)
+      warn("C_PetJournal.GetPetModelSceneInfoBySpeciesID", string.format(NOT_LOADED, "BattlePetSpecies"), speciesID)
       return
     end
     if card == nil then return end
@@ -222,7 +222,7 @@ do
   rows[#rows + 1] = { "C_PetJournal.GetPetAbilityInfo", fn = function(abilityID)
     local name, icon, petType = callHost("__host_battle_pet_ability", catalogId(abilityID))
     if name == false then
-      warn("C_PetJournal.GetPetAbilityInfo", NOT_LOADED:format("BattlePetAbility"), abilityID)
+      warn("C_PetJournal.GetPetAbilityInfo", string.format(NOT_LOADED, "BattlePetAbility"), abilityID)
       return
     end
     if name == nil then return end

@@ -108,14 +108,14 @@ do
     local binding = (clickBindings())[action]
     if type(binding) ~= "string" or binding == "NONE" then return false end
     local want = { SHIFT = false, CTRL = false, ALT = false }
-    for part in (string.upper(binding) .. "-"):gmatch("([^%-]*)%-") do
-      local side, mod = part:match("^([LR]?)(SHIFT)$")
-      if not mod then side, mod = part:match("^([LR]?)(CTRL)$") end
-      if not mod then side, mod = part:match("^([LR]?)(ALT)$") end
+    for part in string.gmatch((string.upper(binding) .. "-"), "([^%-]*)%-") do
+      local side, mod = string.match(part, "^([LR]?)(SHIFT)$")
+      if not mod then side, mod = string.match(part, "^([LR]?)(CTRL)$") end
+      if not mod then side, mod = string.match(part, "^([LR]?)(ALT)$") end
       if mod then
         want[mod] = true
         if side ~= "" and not held[SIDE_KEYS[side .. mod]] then return false end
-      elseif part:match("^BUTTON%d+$") then
+      elseif string.match(part, "^BUTTON%d+$") then
         if part ~= lastButtonBinding then return false end
       else
         return false
@@ -126,7 +126,7 @@ do
   end
 
   -- The macro-option parser.
-  local function trim(s) return (s:gsub("^%s+", ""):gsub("%s+$", "")) end
+  local function trim(s) return (string.gsub(string.gsub(s, "^%s+", ""), "%s+$", "")) end
   local function numberCompare(value, args)
     value = tonumber(value) or 0
     if #args == 0 then return value > 0 end
@@ -229,12 +229,12 @@ do
 
   local warnedConditions = {}
   local function evaluate(part, unit)
-    local name, rest = part:match("^(%a+)%s*(.*)$")
+    local name, rest = string.match(part, "^(%a+)%s*(.*)$")
     if not name then name, rest = part, "" end
     local args = {}
-    local argText = rest:match("^:%s*(.*)$")
+    local argText = string.match(rest, "^:%s*(.*)$")
     if argText then
-      for a in (argText .. "/"):gmatch("([^/]*)/") do
+      for a in string.gmatch((argText .. "/"), "([^/]*)/") do
         a = trim(a)
         if a ~= "" then args[#args + 1] = a end
       end
@@ -242,8 +242,8 @@ do
     local lower = string.lower(name)
     local test = conditions[lower]
     local negate = false
-    if not test and lower:sub(1, 2) == "no" and conditions[lower:sub(3)] then
-      test, negate = conditions[lower:sub(3)], true
+    if not test and string.sub(lower, 1, 2) == "no" and conditions[string.sub(lower, 3)] then
+      test, negate = conditions[string.sub(lower, 3)], true
     end
     if not test then
       if not warnedConditions[lower] then
@@ -261,10 +261,10 @@ do
   local function matchGroup(group)
     local unit
     local tests = {}
-    for part in (group .. ","):gmatch("([^,]*),") do
+    for part in string.gmatch((group .. ","), "([^,]*),") do
       part = trim(part)
-      local atUnit = part:match("^@(.+)$")
-      local targetUnit = part:match("^[Tt][Aa][Rr][Gg][Ee][Tt]%s*=%s*(.+)$")
+      local atUnit = string.match(part, "^@(.+)$")
+      local targetUnit = string.match(part, "^[Tt][Aa][Rr][Gg][Ee][Tt]%s*=%s*(.+)$")
       if atUnit or targetUnit then
         unit = trim(atUnit or targetUnit)
       elseif part ~= "" then
@@ -279,18 +279,18 @@ do
 
   function SecureCmdOptionParse(options)
     if type(options) ~= "string" then return nil end
-    for clause in (options .. ";"):gmatch("([^;]*);") do
+    for clause in string.gmatch((options .. ";"), "([^;]*);") do
       clause = trim(clause)
       local hadGroups, matched, unit = false, false, nil
-      while clause:sub(1, 1) == "[" do
-        local close = clause:find("]", 2, true)
+      while string.sub(clause, 1, 1) == "[" do
+        local close = string.find(clause, "]", 2, true)
         if not close then break end
         hadGroups = true
         if not matched then
-          local ok, groupUnit = matchGroup(clause:sub(2, close - 1))
+          local ok, groupUnit = matchGroup(string.sub(clause, 2, close - 1))
           if ok then matched, unit = true, groupUnit end
         end
-        clause = trim(clause:sub(close + 1))
+        clause = trim(string.sub(clause, close + 1))
       end
       if matched or not hadGroups then return clause, unit end
     end

@@ -147,9 +147,9 @@ do
     local key = rawget(anim, "_childKey") or rawget(anim, "_targetKey")
     if key ~= nil and region then
       local current = region
-      for part in tostring(key):gmatch("[^%.]+") do
+      for part in string.gmatch(tostring(key), "[^%.]+") do
         if type(current) ~= "table" then return nil end
-        if string.lower(part):sub(1, 7) == "$parent" then
+        if string.sub(string.lower(part), 1, 7) == "$parent" then
           current = type(current.GetParent) == "function" and current:GetParent() or nil
         else
           current = current[part]
@@ -499,7 +499,7 @@ do
   end
   function animMethods:GetRegionParent() return self._group and self._group._parent end
   for _, field in ipairs({ "Duration", "StartDelay", "EndDelay" }) do
-    local key = "_" .. string.lower(field:sub(1, 1)) .. field:sub(2)
+    local key = "_" .. string.lower(string.sub(field, 1, 1)) .. string.sub(field, 2)
     animMethods["Set" .. field] = function(self, seconds) self[key] = math.max(0, num(seconds, 0)) end
     animMethods["Get" .. field] = function(self) return self[key] end
   end
@@ -706,7 +706,7 @@ do
   local noAttributes = xml.noAttributes
   local function set(keys)
     local known = {}
-    for key in keys:gmatch("%S+") do known[key] = true end
+    for key in string.gmatch(keys, "%S+") do known[key] = true end
     return known
   end
   local groupAttributes = set("name parentkey parentarray looping settofinalalpha mixin securemixin virtual inherits "

@@ -145,8 +145,8 @@ do
       abbreviate, prefix = prefix, nil
     end
     local parts = {}
-    for part in key:gmatch("[^%-]+") do parts[#parts + 1] = part end
-    if key:sub(-1) == "-" then parts[#parts + 1] = "-" end
+    for part in string.gmatch(key, "[^%-]+") do parts[#parts + 1] = part end
+    if string.sub(key, -1) == "-" then parts[#parts + 1] = "-" end
     local labels = {}
     for i, part in ipairs(parts) do
       local label
@@ -164,7 +164,7 @@ do
   end
 
   function IsBindingForGamePad(key)
-    return type(key) == "string" and key:find("PAD", 1, true) ~= nil and key:find("NUMPAD", 1, true) == nil
+    return type(key) == "string" and string.find(key, "PAD", 1, true) ~= nil and string.find(key, "NUMPAD", 1, true) == nil
   end
 
   -- Row `index` of the install's rows followed by the addons': Blizzard walks GetBinding(1 ..
@@ -302,7 +302,7 @@ do
 
   -- Bodies.
   function __SKV_RegisterBindings(element, file, warn)
-    local addon = tostring(file or ""):match("^([^/]+)/") or tostring(file or "")
+    local addon = string.match(tostring(file or ""), "^([^/]+)/") or tostring(file or "")
     for i = 1, #element do
       local child = element[i]
       if type(child) == "table" then
@@ -342,8 +342,8 @@ do
   -- The names a game body calls, comments left out.
   local function calledNames(text)
     local names = {}
-    local code = text:gsub("%-%-%[%[.-%]%]", ""):gsub("%-%-[^\n]*", "")
-    for before, name in ("\n" .. code):gmatch("([^%w_%.:])([%a_][%w_]*)%s*%(") do
+    local code = string.gsub(string.gsub(text, "%-%-%[%[.-%]%]", ""), "%-%-[^\n]*", "")
+    for before, name in string.gmatch(("\n" .. code), "([^%w_%.:])([%a_][%w_]*)%s*%(") do
       names[name] = true
     end
     return names
@@ -400,9 +400,9 @@ do
     key = string.upper(tostring(key or ""))
     local command = __SKV_ResolveBinding(key)
     if command == nil then return nil end
-    local clicked = command:match("^CLICK (.+)$")
+    local clicked = string.match(command, "^CLICK (.+)$")
     if clicked then
-      local name, button = clicked:match("^(.-):(.*)$")
+      local name, button = string.match(clicked, "^(.-):(.*)$")
       if not name then name, button = clicked, nil end
       if button == nil or button == "" then button = "LeftButton" end
       local frame = rawget(_G, name)
@@ -413,7 +413,7 @@ do
       else
         log("Key " .. key .. " -> " .. command .. ": no clickable frame named '" .. name .. "'")
       end
-    elseif command:find("^SPELL ") or command:find("^ITEM ") or command:find("^MACRO ") then
+    elseif string.find(command, "^SPELL ") or string.find(command, "^ITEM ") or string.find(command, "^MACRO ") then
       log("Key " .. key .. " -> " .. command)
     else
       local body, reason = __SKV_BindingBody(command)

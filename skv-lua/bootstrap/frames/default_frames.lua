@@ -112,7 +112,7 @@ do
     local found = {}
     for _, object in ipairs(__SKV_FRAMES) do
       local id = rawget(object, "_dagId")
-      if type(id) == "string" and string.lower(id):find(text, 1, true) then
+      if type(id) == "string" and string.find(string.lower(id), text, 1, true) then
         found[#found + 1] = { id, rawget(object, "_addon") }
       end
     end

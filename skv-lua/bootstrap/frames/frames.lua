@@ -366,7 +366,7 @@ do
   local function reservedName(name)
     local first, second = byte(name, 1, 2)
     if first ~= 95 or second ~= 95 then return false end
-    return name:sub(1, 6) == "__SKV_" or name:sub(1, 7) == "__host_"
+    return string.sub(name, 1, 6) == "__SKV_" or string.sub(name, 1, 7) == "__host_"
   end
   model.reservedName = reservedName
   function model.setNamedGlobal(name, object, what)
@@ -426,7 +426,7 @@ do
   function __SKV_SetRegionToDefaults(object)
     local drop = {}
     for key in pairs(object) do
-      if type(key) == "string" and key:sub(1, 1) == "_" and not keptOnReset[key] then drop[#drop + 1] = key end
+      if type(key) == "string" and string.sub(key, 1, 1) == "_" and not keptOnReset[key] then drop[#drop + 1] = key end
     end
     for _, key in ipairs(drop) do object[key] = nil end
     changedFrames[object] = true
@@ -436,7 +436,7 @@ do
   end
 
   function __SKV_ExpandParentName(name, parent)
-    if type(name) ~= "string" or not name:find("$[Pp]arent") then return name end
+    if type(name) ~= "string" or not string.find(name, "$[Pp]arent") then return name end
     local named = ""
     local object, steps = parent, 0
     while type(object) == "table" and steps < 64 do
@@ -448,7 +448,7 @@ do
       object = rawget(object, "_parentFrame")
       steps = steps + 1
     end
-    return (name:gsub("%$[Pp]arent", (named:gsub("%%", "%%%%"))))
+    return (string.gsub(name, "%$[Pp]arent", (string.gsub(named, "%%", "%%%%"))))
   end
 
   local idCounter = 0
@@ -585,7 +585,7 @@ do
       _parent = parentId,
       _parentFrame = parentFrame,
       _dagId = frameId,
-      _protected = type(template) == "string" and template:find("Secure", 1, true) ~= nil,
+      _protected = type(template) == "string" and string.find(template, "Secure", 1, true) ~= nil,
       _source = location,
       _addon = addon,
       _creationIndex = 0,
@@ -1176,7 +1176,7 @@ do
     local key = rawget(self, "_parentKey")
     if key ~= nil and rawequal(rawget(parent, key), self) then return key end
     for k, v in pairs(parent) do
-      if type(k) == "string" and k:sub(1, 1) ~= "_" and rawequal(v, self) then return k end
+      if type(k) == "string" and string.sub(k, 1, 1) ~= "_" and rawequal(v, self) then return k end
     end
     return nil
   end

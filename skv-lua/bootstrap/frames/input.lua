@@ -48,8 +48,8 @@ do
     local clicks = rawget(frame, "_clicks") or { "LeftButtonUp" }
     for _, name in ipairs(clicks) do
       if name == clickName then return true end
-      if name == "AnyUp" and clickName:sub(-2) == "Up" then return true end
-      if name == "AnyDown" and clickName:sub(-4) == "Down" then return true end
+      if name == "AnyUp" and string.sub(clickName, -2) == "Up" then return true end
+      if name == "AnyDown" and string.sub(clickName, -4) == "Down" then return true end
     end
     return false
   end
@@ -182,7 +182,7 @@ do
     local at = cursor
     repeat
       at = at - 1
-      local byte = text:byte(at + 1)
+      local byte = string.byte(text, at + 1)
     until at <= 0 or not (byte and byte >= 128 and byte <= 191)
     return at
   end
@@ -190,7 +190,7 @@ do
     if cursor >= #text then return #text end
     local at = cursor + 1
     while at < #text do
-      local byte = text:byte(at + 1)
+      local byte = string.byte(text, at + 1)
       if not (byte >= 128 and byte <= 191) then break end
       at = at + 1
     end
@@ -215,9 +215,9 @@ do
     local from, to = selectionOf(box)
     if kind == "char" then
       value = tostring(value)
-      if rawget(box, "_numeric") and not value:find("^%d+$") then return true end
-      local before = text:sub(1, from and from or cursor)
-      local after = text:sub((to or cursor) + 1)
+      if rawget(box, "_numeric") and not string.find(value, "^%d+$") then return true end
+      local before = string.sub(text, 1, from and from or cursor)
+      local after = string.sub(text, (to or cursor) + 1)
       local newText = before .. value .. after
       local maxLetters = tonumber(rawget(box, "_maxLetters")) or 0
       if maxLetters > 0 and #newText > maxLetters then return true end
@@ -231,13 +231,13 @@ do
     local shift = callGlobal("IsShiftKeyDown")
     if (key == "BACKSPACE" or key == "DELETE") and from then
       box._highlight = nil
-      replaceText(box, text:sub(1, from) .. text:sub(to + 1), from)
+      replaceText(box, string.sub(text, 1, from) .. string.sub(text, to + 1), from)
     elseif key == "BACKSPACE" and cursor > 0 then
       local at = stepBack(text, cursor)
-      replaceText(box, text:sub(1, at) .. text:sub(cursor + 1), at)
+      replaceText(box, string.sub(text, 1, at) .. string.sub(text, cursor + 1), at)
     elseif key == "DELETE" and cursor < #text then
       local at = stepForward(text, cursor)
-      replaceText(box, text:sub(1, cursor) .. text:sub(at + 1), cursor)
+      replaceText(box, string.sub(text, 1, cursor) .. string.sub(text, at + 1), cursor)
     elseif key == "LEFT" or key == "RIGHT" or key == "HOME" or key == "END" then
       local target
       if not shift and from and (key == "LEFT" or key == "RIGHT") then

@@ -76,7 +76,7 @@ do
     if secureAction ~= nil then secureActions[name] = secureAction end
     return function(...)
       local caller, tail = protectedCaller()
-      if issecure() and (tail or caller:sub(1, 9) == "Blizzard_") then
+      if issecure() and (tail or string.sub(caller, 1, 9) == "Blizzard_") then
         local action = secureActions[name]
         if action then return action(...) end
         __host_unimplemented_api_warn(name, caller, __SKV_API.stubArguments(...), "nothing (a secure call SKV doesn't simulate)")
@@ -160,7 +160,7 @@ do
     local suffix = frame:GetAttribute("unitsuffix")
     if suffix ~= nil then
       unit = tostring(unit) .. tostring(suffix)
-      local base, number, pet = unit:match("^(%a+)(%d+)(pet)$")
+      local base, number, pet = string.match(unit, "^(%a+)(%d+)(pet)$")
       if base then unit = base .. pet .. number end
     end
     return unit

@@ -102,13 +102,13 @@ do
     -- list answers nearly all before the stack is looked at.
     if type(event) ~= "string" or registeredByBlizzard[event] or __SKV_SURFACE.carriedEvent(event) then return end
     local location = __SKV_CallerLocation("")
-    if location:sub(1, 9) == "Blizzard_" then
+    if string.sub(location, 1, 9) == "Blizzard_" then
       registeredByBlizzard[event] = true
       return
     end
     -- Only an addon's file is told of: the program's own code and the
     -- console register what they mean to.
-    local addon = location:match("^([^/:]+)/")
+    local addon = string.match(location, "^([^/:]+)/")
     if not addon then return end
     local reported = reportedUnknown[addon]
     if not reported then

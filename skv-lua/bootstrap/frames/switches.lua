@@ -341,7 +341,7 @@ do
   end
   local function splitNames(text)
     local names = {}
-    for name in tostring(text or ""):gmatch("[^,%s]+") do names[#names + 1] = name end
+    for name in string.gmatch(tostring(text or ""), "[^,%s]+") do names[#names + 1] = name end
     return names
   end
   model.splitNames = splitNames

@@ -93,7 +93,7 @@ do
   xml.describe = describe
 
   local function eachName(list)
-    return tostring(list or ""):gmatch("[^,%s]+")
+    return string.gmatch(tostring(list or ""), "[^,%s]+")
   end
   xml.eachName = eachName
 
@@ -205,7 +205,7 @@ do
   -- Its reader is the bootstrap's own, whatever an addon makes of the global.
   local loadstring, pcall = loadstring, pcall
   local function carriedLine(line, worldFunction)
-    local file, text = line:match("^([^\t]*)\t(.*)$")
+    local file, text = string.match(line, "^([^\t]*)\t(.*)$")
     local chunk = text and loadstring("return " .. text, "=" .. file)
     if not chunk then return nil end
     local ok, node = pcall(chunk)
@@ -236,7 +236,7 @@ do
       local key = lowerAscii(name)
       -- "@" and "#" start the carried fonts' and frames' lines, which are
       -- no templates.
-      local first = key:sub(1, 1)
+      local first = string.sub(key, 1, 1)
       if frameTags[key] or first == "@" or first == "#" or __SKV_TEMPLATES[name] ~= nil then return nil end
       local line = lineOf(key)
       local el, file
@@ -346,9 +346,9 @@ do
   -- nil when a step before the last finds no table.
   function xml.keyPathTarget(start, key)
     local current = start
-    for part in tostring(key):gmatch("[^%.]+") do
+    for part in string.gmatch(tostring(key), "[^%.]+") do
       if type(current) ~= "table" then return nil end
-      if lower(part):sub(1, 7) == "$parent" then
+      if string.sub(lower(part), 1, 7) == "$parent" then
         current = rawget(current, "_parentFrame")
       else
         current = current[part]
@@ -382,7 +382,7 @@ do
           typeName = gameIntrinsics[tag]
           warn(ctx, el, "<" .. tostring(el.tag) .. "> is a Blizzard intrinsic type from FrameXML, which SKV doesn't load; "
             .. "it's built as a plain " .. typeName)
-        elseif ctx.file:sub(1, 9) == "Blizzard_" then
+        elseif string.sub(ctx.file, 1, 9) == "Blizzard_" then
           typeName = tostring(el.tag)
           __SKV_UNDOCUMENTED_WIDGET_TYPES[tag] = true
           warn(ctx, el, "<" .. typeName .. "> is an engine widget type SKV doesn't know; it's built as a frame whose "
@@ -461,7 +461,7 @@ do
   -- element its report names; the top's name the caller's.
   local function planChain(list, depth, budget, steps, file, el, intrinsic)
     for name in eachName(list) do
-      local secure = name:find("Secure", 1, true) ~= nil
+      local secure = string.find(name, "Secure", 1, true) ~= nil
       local template = __SKV_XML_TEMPLATES[name]
       if not template then
         steps[#steps + 1] = { name = name, secure = secure, file = file, el = el }

@@ -109,9 +109,9 @@ do
     if kind == "global" then
       local found = rawget(_G, value)
       if found == nil then found = _G[value] end
-      if found == nil and type(value) == "string" and value:find(".", 1, true) then
+      if found == nil and type(value) == "string" and string.find(value, ".", 1, true) then
         local current = _G
-        for part in value:gmatch("[^%.]+") do
+        for part in string.gmatch(value, "[^%.]+") do
           if type(current) ~= "table" then return nil end
           current = current[part]
         end
@@ -228,7 +228,7 @@ do
       end
     end
     local text = child.text
-    if type(text) ~= "string" or not text:find("%S") then return nil end
+    if type(text) ~= "string" or not string.find(text, "%S") then return nil end
     local compiled = compiledScripts[child]
     local chunk = compiled and compiled.file == ctx.file and compiled.chunk
     if not chunk then
@@ -254,7 +254,7 @@ do
   local function isBlizzardFile(file)
     local known = blizzardFiles[file]
     if known == nil then
-      known = file:sub(1, 9) == "Blizzard_"
+      known = string.sub(file, 1, 9) == "Blizzard_"
       blizzardFiles[file] = known
     end
     return known

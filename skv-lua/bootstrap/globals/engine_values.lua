@@ -139,8 +139,8 @@ do
       changed = false
       for _, word in ipairs(eraWords) do
         for _, suffix in ipairs({ "Post" .. word, "Pre" .. word, word }) do
-          if #name > #suffix and name:sub(-#suffix) == suffix then
-            name = name:sub(1, -#suffix - 1):gsub("_$", "")
+          if #name > #suffix and string.sub(name, -#suffix) == suffix then
+            name = string.gsub(string.sub(name, 1, -#suffix - 1), "_$", "")
             changed = true
             break
           end

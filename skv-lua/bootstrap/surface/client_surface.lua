@@ -58,7 +58,7 @@ do
     if s.widgetTypes then return s.widgetTypes end
     local types = {}
     for line in gmatch(s.widgets, "[^\n]+") do
-      local typeName, parents, methods = line:match("^(%w+):([%w,]*)(.*)$")
+      local typeName, parents, methods = string.match(line, "^(%w+):([%w,]*)(.*)$")
       if typeName then
         local entry = { parents = {}, own = {} }
         for parent in gmatch(parents, "%w+") do entry.parents[#entry.parents + 1] = lower(parent) end
@@ -130,7 +130,7 @@ do
     local answer = s.answers.constants[name]
     if answer == nil then
       local at = find(s.constants, "\n" .. name .. "=", 1, true)
-      answer = at and tonumber(s.constants:match("^[^=]+=([^\n]+)", at + 1)) or false
+      answer = at and tonumber(string.match(s.constants, "^[^=]+=([^\n]+)", at + 1)) or false
       s.answers.constants[name] = answer
     end
     return answer or nil
@@ -147,7 +147,7 @@ do
       local at = find(s.cvars, "\n" .. key .. "\t", 1, true)
       if at then
         local cvarName, default, category, flags =
-          s.cvars:match("^[^\t]+\t([^\t]+)\t([^\t]*)\t([^\t]*)\t([^\t\n]*)", at + 1)
+          string.match(s.cvars, "^[^\t]+\t([^\t]+)\t([^\t]*)\t([^\t]*)\t([^\t\n]*)", at + 1)
         answer = {
           name = cvarName,
           default = default,
@@ -169,7 +169,7 @@ do
     local line = answers[name]
     if line == nil then
       local at = find(s.enums, "\n" .. name .. ":", 1, true)
-      line = at and s.enums:match("^[^:]+:([^\n]*)", at + 1) or false
+      line = at and string.match(s.enums, "^[^:]+:([^\n]*)", at + 1) or false
       answers[name] = line
     end
     if not line then return nil end
@@ -186,7 +186,7 @@ do
     local line = answers[name]
     if line == nil then
       local at = find(s.consts, "\n" .. name .. ":", 1, true)
-      line = at and s.consts:match("^[^:]+:([^\n]*)", at + 1) or false
+      line = at and string.match(s.consts, "^[^:]+:([^\n]*)", at + 1) or false
       answers[name] = line
     end
     if not line then return nil end
@@ -205,7 +205,7 @@ do
     local answer = answers[fullName]
     if answer == nil then
       local at = find(s.calls, "\n" .. fullName .. "\t", 1, true)
-      answer = at and { s.calls:match("^[^\t]+\t([^\n]*)", at + 1) } or false
+      answer = at and { string.match(s.calls, "^[^\t]+\t([^\n]*)", at + 1) } or false
       answers[fullName] = answer
     end
     return answer or nil

@@ -92,10 +92,10 @@ do
     Checked = "OVERLAY", DisabledChecked = "OVERLAY" }
   local function stateKey(state)
     if state == "DisabledChecked" then return "_disabledcheckedTexture" end
-    return "_" .. string.lower(state:sub(1, 1)) .. state:sub(2) .. "Texture"
+    return "_" .. string.lower(string.sub(state, 1, 1)) .. string.sub(state, 2) .. "Texture"
   end
   local function stateFontKey(state)
-    return "_" .. string.lower(state:sub(1, 1)) .. state:sub(2) .. "Font"
+    return "_" .. string.lower(string.sub(state, 1, 1)) .. string.sub(state, 2) .. "Font"
   end
   local function stateTexture(button, state)
     local key = stateKey(state)
@@ -290,11 +290,11 @@ do
     -- a Lua step per character that Blizzard's login handlers paid on
     -- every text they set.
     if #text <= limit then return text end
-    if not text:find("[\128-\255]") then return text:sub(1, limit) end
+    if not string.find(text, "[\128-\255]") then return string.sub(text, 1, limit) end
     local count, i, n = 0, 1, #text
     while i <= n do
-      if count == limit then return text:sub(1, i - 1) end
-      local byte = text:byte(i)
+      if count == limit then return string.sub(text, 1, i - 1) end
+      local byte = string.byte(text, i)
       local size = 1
       if byte >= 0xF0 then size = 4 elseif byte >= 0xE0 then size = 3 elseif byte >= 0xC0 then size = 2 end
       i = i + size
@@ -311,8 +311,8 @@ do
     if byteLimit > 0 and #text > byteLimit then
       -- Never cut a character in two: back off to the start of the one cut.
       local cut = byteLimit + 1
-      while cut > 1 and text:byte(cut) >= 128 and text:byte(cut) < 192 do cut = cut - 1 end
-      text = text:sub(1, cut - 1)
+      while cut > 1 and string.byte(text, cut) >= 128 and string.byte(text, cut) < 192 do cut = cut - 1 end
+      text = string.sub(text, 1, cut - 1)
     end
     if text == (rawget(box, "_text") or "") then return false end
     box._text = text
@@ -364,7 +364,7 @@ do
     local cursor = math.min(rawget(self, "_cursor") or #current, #current)
     local from, to = __SKV_EditBoxSelection(self)
     if not from then from, to = cursor, cursor end
-    changeText(self, current:sub(1, from) .. text .. current:sub(to + 1), false)
+    changeText(self, string.sub(current, 1, from) .. text .. string.sub(current, to + 1), false)
     self._highlight = nil
     self._cursor = math.min(#(rawget(self, "_text") or ""), from + #text)
   end
@@ -528,7 +528,7 @@ do
     elseif t == "editbox" and kind == "text" then
       setFocus(frame)
       local text = value == nil and "" or tostring(value)
-      if rawget(frame, "_numeric") then text = text:gsub("%D", "") end
+      if rawget(frame, "_numeric") then text = string.gsub(text, "%D", "") end
       changeText(frame, text, true)
     elseif t == "editbox" and kind == "enter" then
       fire(frame, "OnEnterPressed")

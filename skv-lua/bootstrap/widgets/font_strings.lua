@@ -276,7 +276,7 @@ do
   local function pack(...) return { n = select("#", ...), ... } end
 
   local function decode(text)
-    text = text:gsub("&(%a+);", function(name)
+    text = string.gsub(text, "&(%a+);", function(name)
       local lower = string.lower(name)
       if lower == "lt" then return "<" end
       if lower == "gt" then return ">" end
@@ -285,10 +285,10 @@ do
       if lower == "nbsp" then return " " end
       return nil
     end)
-    return (text:gsub("&[Aa][Mm][Pp];", "&"))
+    return (string.gsub(text, "&[Aa][Mm][Pp];", "&"))
   end
   local function attribute(attrs, name)
-    for key, _, value in attrs:gmatch("%s([%w_%-]+)%s*=%s*(['\"])(.-)%2") do
+    for key, _, value in string.gmatch(attrs, "%s([%w_%-]+)%s*=%s*(['\"])(.-)%2") do
       if string.lower(key) == name then return value end
     end
     return nil
@@ -297,17 +297,17 @@ do
 
   local function parseHTML(self, text)
     local body = text
-    local _, bodyEnd = text:find("<[Bb][Oo][Dd][Yy][^>]*>")
+    local _, bodyEnd = string.find(text, "<[Bb][Oo][Dd][Yy][^>]*>")
     if bodyEnd then
-      body = text:sub(bodyEnd + 1)
-      local closing = body:find("</[Bb][Oo][Dd][Yy]%s*>")
-      if closing then body = body:sub(1, closing - 1) end
+      body = string.sub(text, bodyEnd + 1)
+      local closing = string.find(body, "</[Bb][Oo][Dd][Yy]%s*>")
+      if closing then body = string.sub(body, 1, closing - 1) end
     end
     local blocks, current, link = {}, nil, nil
     local format = rawget(self, "_hyperlinkFormat") or "|H%s|h%s|h"
     local function endBlock()
       if not current then return end
-      current.text = current.text:gsub("^ +", ""):gsub(" +$", "")
+      current.text = string.gsub(string.gsub(current.text, "^ +", ""), " +$", "")
       if current.explicit or current.text ~= "" then blocks[#blocks + 1] = current end
       current = nil
     end
@@ -318,7 +318,7 @@ do
         return
       end
       if not current then
-        if not piece:find("[^ ]") then return end
+        if not string.find(piece, "[^ ]") then return end
         current = { text = "", type = "P", explicit = false }
       end
       current.text = current.text .. piece
@@ -326,9 +326,9 @@ do
     local warned = {}
     local position = 1
     while true do
-      local s, e, slash, word, attrs = body:find("<(/?)(%a[%w]*)([^>]*)>", position)
-      local between = body:sub(position, (s or #body + 1) - 1)
-      addText(decode((between:gsub("%s+", " "))))
+      local s, e, slash, word, attrs = string.find(body, "<(/?)(%a[%w]*)([^>]*)>", position)
+      local between = string.sub(body, position, (s or #body + 1) - 1)
+      addText(decode((string.gsub(between, "%s+", " "))))
       if not s then break end
       position = e + 1
       local tag = string.lower(word)
@@ -414,7 +414,7 @@ do
     changedFrames[self] = true
     text = text == nil and "" or tostring(text)
     self._text = text
-    if not ignoreMarkup and text:find("^%s*<%a+[%s>]") then
+    if not ignoreMarkup and string.find(text, "^%s*<%a+[%s>]") then
       self._htmlBlocks = parseHTML(self, text)
     else
       self._htmlBlocks = { { text = text, type = "P", explicit = false } }
@@ -1007,7 +1007,7 @@ do
     function smf.GetOnScrollChangedCallback(self) return rawget(self, "_onScrollChanged") end
     -- Its insert modes are numbers as well as the message frame's words.
     function smf.SetInsertMode(self, mode)
-      messageMethods.SetInsertMode(self, (mode == 1 or (type(mode) == "string" and mode:upper() == "TOP")) and "TOP"
+      messageMethods.SetInsertMode(self, (mode == 1 or (type(mode) == "string" and string.upper(mode) == "TOP")) and "TOP"
         or "BOTTOM")
     end
     function smf.SetTextCopyable(self, copyable) self._textCopyable = copyable and true or false end

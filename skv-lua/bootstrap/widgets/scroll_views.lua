@@ -22,7 +22,7 @@ do
   local paddingFields = { "top", "bottom", "left", "right", "spacing", "horizontalSpacing", "verticalSpacing" }
   local PaddingMixin = {}
   for _, field in ipairs(paddingFields) do
-    local suffix = string.upper(field:sub(1, 1)) .. field:sub(2)
+    local suffix = string.upper(string.sub(field, 1, 1)) .. string.sub(field, 2)
     PaddingMixin["Get" .. suffix] = function(self) return self[field] end
     PaddingMixin["Set" .. suffix] = function(self, value) self[field] = value end
   end
@@ -236,7 +236,7 @@ do
   local function templateSize(template)
     local width, height = 0, 0
     if type(template) ~= "string" then return 0, 0 end
-    for name in template:gmatch("[^,%s]+") do
+    for name in string.gmatch(template, "[^,%s]+") do
       local info = C_XMLUtil.GetTemplateInfo(name)
       if info and (tonumber(info.height) or 0) > 0 then width, height = tonumber(info.width) or 0, info.height end
     end
@@ -387,7 +387,7 @@ do
         frame = CreateFrame(template, nil, target)
       else
         local frameType = "Button"
-        local firstName = template:match("[^,%s]+")
+        local firstName = string.match(template, "[^,%s]+")
         local info = firstName and C_XMLUtil.GetTemplateInfo(firstName)
         if info and type(info.type) == "string" then frameType = info.type end
         frame = CreateFrame(frameType, nil, target, template)

@@ -66,12 +66,12 @@ do
   end
   function textureMethods.GetTexture(self)
     local texture = rawget(self, "_texture")
-    if type(texture) == "string" and texture:match("^%d+$") then return tonumber(texture) end
+    if type(texture) == "string" and string.match(texture, "^%d+$") then return tonumber(texture) end
     return texture
   end
   function textureMethods.GetTextureFileID(self)
     local texture = rawget(self, "_texture")
-    if type(texture) == "string" and texture:match("^%d+$") then return tonumber(texture) end
+    if type(texture) == "string" and string.match(texture, "^%d+$") then return tonumber(texture) end
     return nil
   end
   function textureMethods.GetTextureFilePath(self) return rawget(self, "_texture") end

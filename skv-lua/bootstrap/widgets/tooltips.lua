@@ -89,9 +89,9 @@ do
   end
   function methods:SetHyperlink(link)
     link = text(link)
-    local item = link:match("item:(%d+)")
+    local item = string.match(link, "item:(%d+)")
     if item then return self:SetItemByID(tonumber(item)) end
-    local spell = link:match("spell:(%d+)")
+    local spell = string.match(link, "spell:(%d+)")
     if spell then return self:SetSpellByID(tonumber(spell)) end
     self:SetText(link, 1.0, 0.82, 0.0)
     self:Show()

@@ -19,7 +19,7 @@ do
 
   local function playerFullName()
     local state = __SKV_WORLD_STATE
-    local realm = tostring(state.realmName or ""):gsub("[%s%-]", "")
+    local realm = string.gsub(tostring(state.realmName or ""), "[%s%-]", "")
     return tostring(state.playerName or "") .. "-" .. realm
   end
 

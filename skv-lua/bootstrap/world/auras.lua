@@ -33,7 +33,7 @@ do
   -- asks something it cannot answer.
   function C_UnitAuras.GetAuraSlots(unit, filter, maxSlots, continuationToken)
     local harmful, others = false, {}
-    for word in string.upper(tostring(filter or "HELPFUL")):gmatch("[%w_]+") do
+    for word in string.gmatch(string.upper(tostring(filter or "HELPFUL")), "[%w_]+") do
       if word == "HARMFUL" then
         harmful = true
       elseif word ~= "HELPFUL" then
@@ -240,8 +240,8 @@ do
       return nil
     end
     local hex = __SKV_WORLD.qualityHex(item.quality or 1)
-    local r, g, b = tonumber(hex:sub(1, 2), 16) / 255, tonumber(hex:sub(3, 4), 16) / 255, tonumber(hex:sub(5, 6), 16) / 255
-    local id = item.id or item.itemID or tonumber(tostring(argument):match("%d+"))
+    local r, g, b = tonumber(string.sub(hex, 1, 2), 16) / 255, tonumber(string.sub(hex, 3, 4), 16) / 255, tonumber(string.sub(hex, 5, 6), 16) / 255
+    local id = item.id or item.itemID or tonumber(string.match(tostring(argument), "%d+"))
     warn(api, argumentsText(argument), "the item's name line only (its other lines aren't simulated)")
     return tooltipData("Item", id, "ItemName", item.name, color(r, g, b), item.link)
   end
@@ -267,8 +267,8 @@ do
   end
   function C_TooltipInfo.GetHyperlink(link)
     local text = tostring(link)
-    local kind, id = text:match("|H(%a+):(%d+)")
-    if not kind then kind, id = text:match("^(%a+):(%d+)") end
+    local kind, id = string.match(text, "|H(%a+):(%d+)")
+    if not kind then kind, id = string.match(text, "^(%a+):(%d+)") end
     if kind == "item" then return itemTooltip("C_TooltipInfo.GetHyperlink", link) end
     if kind == "spell" then return spellTooltip("C_TooltipInfo.GetHyperlink", link, id) end
     warn("C_TooltipInfo.GetHyperlink", argumentsText(link),

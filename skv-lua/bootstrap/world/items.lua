@@ -39,7 +39,7 @@ do
 
   local function itemIdOf(item)
     local id = tonumber(item)
-    if id == nil and type(item) == "string" then id = tonumber(item:match("item:(%d+)")) end
+    if id == nil and type(item) == "string" then id = tonumber(string.match(item, "item:(%d+)")) end
     return id
   end
 

@@ -354,10 +354,10 @@ do
   end
 
   local function placeOf(name)
-    local namespaceName, fnName = name:match("^([^%.]+)%.(.+)$")
+    local namespaceName, fnName = string.match(name, "^([^%.]+)%.(.+)$")
     if not namespaceName then return _G, name, nil end
     local ns = rawget(_G, namespaceName)
-    if type(ns) ~= "table" and namespaceName:sub(1, 2) == "C_" then ns = __SKV_BlizzardOnlyNamespace(namespaceName) end
+    if type(ns) ~= "table" and string.sub(namespaceName, 1, 2) == "C_" then ns = __SKV_BlizzardOnlyNamespace(namespaceName) end
     if type(ns) ~= "table" then return nil end
     return ns, fnName, ns
   end

@@ -95,14 +95,14 @@ do
     end
     local group = members()
     if #group == 0 then return nil end
-    local n = t:match("^party(%d+)$")
+    local n = string.match(t, "^party(%d+)$")
     if n then
       if world.isInRaid then return nil end
       local member = group[tonumber(n)]
       if member then return "member", member end
       return nil
     end
-    n = t:match("^raid(%d+)$")
+    n = string.match(t, "^raid(%d+)$")
     if n then
       if not world.isInRaid then return nil end
       n = tonumber(n)
@@ -113,7 +113,7 @@ do
     end
     for _, member in ipairs(group) do
       local name = tostring(member.name or "")
-      if t == name:lower() or t == (name .. "-" .. tostring(member.fullRealm or "")):lower() then
+      if t == string.lower(name) or t == string.lower((name .. "-" .. tostring(member.fullRealm or ""))) then
         return "member", member
       end
     end
@@ -290,7 +290,7 @@ do
   local function powerToken(value)
     local name = __SKV_EnumName("PowerType", value)
     if name == nil then return "" end
-    return (name:gsub("(%l)(%u)", "%1_%2"):upper())
+    return (string.upper(string.gsub(name, "(%l)(%u)", "%1_%2")))
   end
   function UnitPowerType(unit)
     local kind, member = resolve(unit)
@@ -356,7 +356,7 @@ do
     return state().realmName
   end
   function GetNormalizedRealmName()
-    return (tostring(state().realmName or ""):gsub("[%s%-]", ""))
+    return (string.gsub(tostring(state().realmName or ""), "[%s%-]", ""))
   end
   -- The client lists the realms connected to the player's, its own among
   -- them, and nothing for a realm without connections, which the simulated
