@@ -339,13 +339,13 @@ return NotTheClients .. " " .. type(ObjectiveTrackerFrame) .. " " .. type(GetSta
         {R"(setmetatable(_G, { __index = setmetatable({ Own = 1 }, { __index = function() return 2 end }) })
 return Own .. Other .. type(PowerBarColor))",
          "12table"},
-        // A strict mode's errors pass, naming no line of the program's.
+        // A strict mode's errors pass, naming the line that read or wrote.
         {R"(setmetatable(_G, { __index = function(_, k) error("undefined global " .. k, 2) end,
   __newindex = function(_, k) error("new global " .. k, 2) end })
 local read = select(2, pcall(function() return NotThere end))
 local wrote = select(2, pcall(function() NewOne = 1 end))
 return read .. "|" .. wrote .. "|" .. type(ObjectiveTrackerFrame) .. tostring(rawget(_G, "NewOne")))",
-         "undefined global NotThere|new global NewOne|tablenil"},
+         "A/a.lua:3: undefined global NotThere|A/a.lua:4: new global NewOne|tablenil"},
         {R"(local sink = {}
 setmetatable(_G, { __newindex = sink })
 Sunk = 1
@@ -377,6 +377,63 @@ return getmetatable(_G) .. tostring(ok) .. message .. Marked
         World world{std::string(bootstrap_source())};
         EXPECT_EQ(testing::run_lua(world, c.expression, "@A/a.lua"), c.expected) << c.expression;
     }
+}
+
+// Lua calls the global table's metamethods from the code that reads, writes
+// or calls it, and a strict mode's error(message, 2) names that line. The
+// addon's metamethods behave so under the client's metatable: each case's
+// expected text is what the reference Lua 5.1 interpreter answers for the
+// same file, with the client's names visible besides. Each case is a fresh
+// world.
+TEST(BootstrapGlobalTable, AnAddonsMetamethodsOnTheGlobalTableRunAsLuaRunsThem) {
+    const Case cases[] = {
+        // Level 1 names the handler's own line, level 0 nothing; a table error passes as it is.
+        {R"(setmetatable(_G, { __index = function(_, k) error("plain " .. k) end })
+local a = select(2, pcall(function() return NotThere end))
+setmetatable(_G, { __index = function(_, k) error("bare " .. k, 0) end })
+local b = select(2, pcall(function() return NotThere end))
+setmetatable(_G, { __index = function(_, k) error({ name = k }) end })
+local c = select(2, pcall(function() return NotThere end)).name
+return a .. "|" .. b .. "|" .. c .. "|" .. type(C_Timer))",
+         "A/a.lua:1: plain NotThere|bare NotThere|NotThere|table"},
+        // Tables are indexed and stored into as Lua would: their own metamethods see the reader.
+        {R"(setmetatable(_G, { __index = setmetatable({}, { __index = function(_, k) error("chained " .. k, 2) end }),
+  __newindex = setmetatable({}, { __newindex = function(_, k) error("chained store " .. k, 2) end }) })
+local function reader()
+  return NotThere
+end
+local a = select(2, pcall(reader))
+local b = select(2, pcall(function() NewOne = 1 end))
+return a .. "|" .. b .. "|" .. type(FACTION_BAR_COLORS))",
+         "A/a.lua:4: chained NotThere|A/a.lua:7: chained store NewOne|table"},
+        // Handlers set on the metatable after it was given to the global table, as strict.lua does.
+        {R"(local mt = {}
+setmetatable(_G, mt)
+mt.__index = function(_, k) error("declared later: " .. k, 2) end
+mt.__newindex = function(t, k, v) rawset(t, k, v .. "!") end
+Stored = "x"
+local function nested() local x = 1
+  return Missing end
+return select(2, pcall(nested)) .. "|" .. Stored .. "|" .. type(GetStatistic))",
+         "A/a.lua:7: declared later: Missing|x!|function"},
+        // The other metamethods are the global table's own.
+        {R"(setmetatable(_G, { __call = function(self, x) if not x then error("nothing to call with", 2) end return "called " .. x end,
+  __tostring = function() return "the globals" end, __concat = function(a, b) return "joined" end })
+local failed = select(2, pcall(function() local r = _G() return r end))
+return _G("me") .. "|" .. tostring(_G) .. "|" .. failed .. "|" .. (_G .. "x") .. "|" .. type(ObjectiveTrackerFrame))",
+         "called me|the globals|A/a.lua:3: nothing to call with|joined|table"},
+    };
+    for (const Case& c : cases) {
+        World world{std::string(bootstrap_source())};
+        EXPECT_EQ(testing::run_lua(world, c.expression, "@A/a.lua"), c.expected) << c.expression;
+    }
+    // A metatable that takes another's place takes its other metamethods away.
+    World world{std::string(bootstrap_source())};
+    EXPECT_EQ(testing::run_lua(world, R"(setmetatable(_G, { __tostring = function() return "first" end })
+setmetatable(_G, {})
+return tostring(_G) == tostring(_G) and tostring(_G) ~= "first" and tostring(_G):sub(1, 7))",
+                               "@A/a.lua"),
+              "table: ");
 }
 
 // A carried value's row opens with its name and a tab: a name with a tab

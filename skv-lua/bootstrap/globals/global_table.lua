@@ -183,6 +183,39 @@ do
   -- The metatable an addon gave the global table, if any (below).
   local addonMeta
 
+  -- Lua calls the global table's __index and __newindex from the code that
+  -- read or wrote the name, so a strict mode's error(message, 2) names that
+  -- line. The addon's run from these two instead, each one line long: an
+  -- error that names the line of either is given the reader's or writer's
+  -- line, as Lua would have named it. The tail call that would keep no
+  -- frame of this program's names no line at all. Neither makes a closure.
+  local function askIndex(h, t, k) local v if type(h) == "function" then v = h(t, k) else v = h[k] end return v end
+  local function askStore(h, t, k, v) if type(h) == "function" then h(t, k, v) else h[k] = v end end
+  local askedAt = {}
+  for _, ask in ipairs({ askIndex, askStore }) do
+    local info = __debug.getinfo(ask, "S")
+    askedAt[#askedAt + 1] = info.short_src .. ":" .. info.linedefined .. ": "
+  end
+  -- Called by the metamethod itself, so the reader or writer is two levels
+  -- up. Lua names no place for one that is not Lua code, and none for this
+  -- program's own reads, which the game's engine makes.
+  local function raiseFromCaller(message)
+    if type(message) == "string" then
+      for _, at in ipairs(askedAt) do
+        if sub(message, 1, #at) == at then
+          local info = __debug.getinfo(3, "Sl")
+          local where = ""
+          if info and info.what ~= "C" and (info.currentline or 0) > 0 and not isSkvSource(info.source or "") then
+            where = info.short_src .. ":" .. info.currentline .. ": "
+          end
+          message = where .. sub(message, #at + 1)
+          break
+        end
+      end
+    end
+    error(message, 0)
+  end
+
   local noteGlobalStore = __SKV_BASE.noteGlobalStore
   local function store(tbl, name, value)
     if type(name) == "string" then noteGlobalStore(name) end
@@ -212,16 +245,14 @@ do
     end
     if name == "DEFAULT_CHAT_FRAME" then __SKV_MirrorChatFrame(value) end
     -- An addon's own store takes the value as Lua would hand it over, the
-    -- notes above taken all the same. A tail call, so that an error it
-    -- raises at its caller's level names no line of this program.
+    -- notes above taken all the same.
     local handler = addonMeta ~= nil and making == 0 and rawget(addonMeta, "__newindex") or nil
     if handler == nil then
       rawset(tbl, name, value)
-    elseif type(handler) == "function" then
-      return handler(tbl, name, value)
-    else
-      handler[name] = value
+      return
     end
+    local ok, message = pcall(askStore, handler, tbl, name, value)
+    if not ok then raiseFromCaller(message) end
   end
 
   -- An addon that sets a metatable on the global table (a leak detector, a
@@ -237,9 +268,9 @@ do
     local meta = addonMeta
     local handler = meta ~= nil and making == 0 and rawget(meta, "__index") or nil
     if handler == nil then return nil end
-    -- A tail call, as for the store.
-    if type(handler) == "function" then return handler(t, name) end
-    return handler[name]
+    local ok, answer = pcall(askIndex, handler, t, name)
+    if not ok then raiseFromCaller(answer) end
+    return answer
   end
   local function addonView()
     if addonMeta == nil then return nil end
@@ -247,9 +278,22 @@ do
     if protected ~= nil then return protected end
     return addonMeta
   end
+  -- The addon's other metamethods (__call, __tostring, the operators) are
+  -- the global table's own, which Lua calls as it calls any; they are taken
+  -- as they stand when the addon sets its metatable. Weak modes stay off:
+  -- the client's globals are the engine's to keep.
+  local notCopied = { __index = true, __newindex = true, __metatable = true, __mode = true, __gc = true }
   -- Answers whether it took the metatable: not over a protected one.
   local function keep(meta)
     if addonMeta ~= nil and rawget(addonMeta, "__metatable") ~= nil then return false end
+    for key in next, ownMeta do
+      if not notCopied[key] then ownMeta[key] = nil end
+    end
+    if meta ~= nil then
+      for key, value in next, meta do
+        if not notCopied[key] then ownMeta[key] = value end
+      end
+    end
     addonMeta = meta
     ownMeta.__index = meta ~= nil and lookupWithAddon or lookup
     return true
