@@ -316,3 +316,47 @@ TEST(BootstrapUtilityEdges, EmptyCharacterSetsTrimNothing) {
 
 }  // namespace
 }  // namespace skv::lua
+
+namespace skv::lua {
+namespace {
+
+// The game's string utilities are engine functions: a bad argument raises at
+// the caller's line and names the argument, as the engine's checks of a
+// string argument do, and never a line of the program's own. What the
+// client takes (a nil delimiter, a nil text to split or trim, numbers in
+// place of text) still passes. Each call is a statement of its own, so the
+// caller has a line.
+TEST(BootstrapUtilityEdges, StringUtilitiesReportBadArgumentsAtTheCallersLine) {
+    World world{std::string(bootstrap_source())};
+    const Case cases[] = {
+        {"strjoin('', 'a', nil, 'b')", "error: A/a.lua:1: bad argument #3 to 'strjoin' (string expected, got nil)"},
+        {"strjoin({}, 'a')", "error: A/a.lua:1: bad argument #1 to 'strjoin' (string expected, got table)"},
+        {"strjoin(', ', 'a', 2, true)", "error: A/a.lua:1: bad argument #4 to 'strjoin' (string expected, got boolean)"},
+        {"string.join('-', 'a', {})", "error: A/a.lua:1: bad argument #3 to 'strjoin' (string expected, got table)"},
+        {"strtrim('xax', {})", "error: A/a.lua:1: bad argument #2 to 'strtrim' (string expected, got table)"},
+        {"string.ltrim(' a', true)", "error: A/a.lua:1: bad argument #2 to 'ltrim' (string expected, got boolean)"},
+        {"string.rtrim('a ', {})", "error: A/a.lua:1: bad argument #2 to 'rtrim' (string expected, got table)"},
+        {"string.contains(nil, 'a')", "error: A/a.lua:1: bad argument #1 to 'contains' (string expected, got nil)"},
+        {"string.contains('abc', {})", "error: A/a.lua:1: bad argument #2 to 'contains' (string expected, got table)"},
+        {"string.startswith(nil, 'a')", "error: A/a.lua:1: bad argument #1 to 'startswith' (string expected, got nil)"},
+        {"string.startswith('abc', nil)", "error: A/a.lua:1: bad argument #2 to 'startswith' (string expected, got nil)"},
+        {"string.endswith({}, 'c')", "error: A/a.lua:1: bad argument #1 to 'endswith' (string expected, got table)"},
+        {"string.endswith('abc', false)", "error: A/a.lua:1: bad argument #2 to 'endswith' (string expected, got boolean)"},
+        // What passes.
+        {"strjoin(nil, 'a', 1, 'b')", "a1b"},
+        {"strjoin(1, 'a', 'b')", "a1b"},
+        {"strjoin(',')", ""},
+        {"strconcat('a', nil, 1, true)", "anil1true"},
+        {"strtrim(nil) .. '|' .. strtrim(12, 1) .. '|' .. strsplit(',', nil) .. '|' .. strlenutf8(nil)", "|2||0"},
+        {"table.concat(strsplittable(',', 'a,b'), '|') .. table.concat(strsplittable(',', nil), '|')", "a|b"},
+        {"tostring(string.contains(123, 2)) .. tostring(string.startswith(123, 1)) .. tostring(string.endswith(123, 3))",
+         "truetruetrue"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(testing::run_lua(world, "local answer = " + c.expression + "\nreturn answer", "@A/a.lua"), c.expected)
+            << c.expression;
+    }
+}
+
+}  // namespace
+}  // namespace skv::lua

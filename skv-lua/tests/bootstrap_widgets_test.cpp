@@ -254,6 +254,25 @@ TEST_F(BootstrapWidgets, MessageFramesFadeAndStack) {
     });
 }
 
+// A time that is not a number is taken as no number at all: no time
+// visible (the messages stay), no fade duration, a fade power of 1. A shown
+// frame's messages are laid out on every tick, and the tick goes on to the
+// timers after them.
+TEST_F(BootstrapWidgets, MessageFramesTakeATimeThatIsNotANumberAsNone) {
+    const std::string added =
+        " f:AddMessage('a') f:AddMessage('b') f:AddMessage('c') local fired C_Timer.After(1, function() fired = true end)"
+        " C_SKV.AdvanceTime(3) __SKV_LayOutMessageFrames() local alpha = f._messages[1] and f._messages[1].line._alpha"
+        " return f:GetTimeVisible() .. ' ' .. f:GetFadeDuration() .. ' ' .. f:GetFadePower() .. ' ' .. #f._messages"
+        " .. ' ' .. tostring(alpha) .. ' ' .. tostring(fired)";
+    const std::string frame = "local f = CreateFrame('MessageFrame', nil, UIParent) f:SetSize(200, 100) f:SetFading(true)";
+    expect_cases({
+        {frame + " f:SetTimeVisible(0/0) f:SetFadeDuration(1) f:SetFadePower(1)" + added, "0 1 1 3 1 true"},
+        {frame + " f:SetTimeVisible(1) f:SetFadeDuration(0/0) f:SetFadePower(1)" + added, "1 0 1 0 nil true"},
+        {frame + " f:SetTimeVisible(1) f:SetFadeDuration(4) f:SetFadePower(0/0)" + added, "1 4 1 3 0.5 true"},
+        {frame + " f:SetTimeVisible(0/0) f:SetFadeDuration(0/0) f:SetFadePower(0/0)" + added, "0 0 1 3 1 true"},
+    });
+}
+
 TEST_F(BootstrapWidgets, ModelScenesKeepCameraAndLight) {
     messages();
     expect_cases({

@@ -263,10 +263,22 @@ do
     return class
   end
   local blanks = " \t\r\n"
+  -- These are the engine's functions in the game: an argument that must be
+  -- text and isn't (a number is text to them) raises at the caller's line
+  -- and names the argument, as the engine's check of a string argument
+  -- does. Called by the function that was given the value.
+  local function badText(position, name, value)
+    error("bad argument #" .. position .. " to '" .. name .. "' (string expected, got " .. type(value) .. ")", 3)
+  end
+  local function isText(value)
+    local kind = type(value)
+    return kind == "string" or kind == "number"
+  end
 
   function strtrim(str, chars)
     str = tostring(str or "")
     if chars == "" then return str end
+    if chars and not isText(chars) then badText(2, "strtrim", chars) end
     local class = charClass(chars or blanks)
     str = string.gsub(string.gsub(str, "^" .. class .. "+", ""), class .. "+$", "")
     return str
@@ -288,7 +300,12 @@ do
     return unpack(fields, 1, #fields)
   end
   function strjoin(delimiter, ...)
-    return table.concat({ ... }, delimiter or "")
+    if delimiter ~= nil and not isText(delimiter) then badText(1, "strjoin", delimiter) end
+    local parts = { ... }
+    for i = 1, select("#", ...) do
+      if not isText(parts[i]) then badText(i + 1, "strjoin", parts[i]) end
+    end
+    return table.concat(parts, delimiter or "")
   end
   function strsplittable(delimiters, str, pieces)
     return { strsplit(delimiters, str, pieces) }
@@ -317,19 +334,29 @@ do
   end
   function string.ltrim(str, chars)
     if chars == "" then return tostring(str or "") end
+    if chars and not isText(chars) then badText(2, "ltrim", chars) end
     return (string.gsub(tostring(str or ""), "^" .. charClass(chars or blanks) .. "+", ""))
   end
   function string.rtrim(str, chars)
     if chars == "" then return tostring(str or "") end
+    if chars and not isText(chars) then badText(2, "rtrim", chars) end
     return (string.gsub(tostring(str or ""), charClass(chars or blanks) .. "+$", ""))
   end
   function string.contains(str, sub)
+    if not isText(str) then badText(1, "contains", str) end
+    if not isText(sub) then badText(2, "contains", sub) end
     return string.find(str, sub, 1, true) ~= nil
   end
   function string.startswith(str, prefix)
+    if not isText(str) then badText(1, "startswith", str) end
+    if not isText(prefix) then badText(2, "startswith", prefix) end
+    prefix = tostring(prefix)
     return string.sub(str, 1, #prefix) == prefix
   end
   function string.endswith(str, suffix)
+    if not isText(str) then badText(1, "endswith", str) end
+    if not isText(suffix) then badText(2, "endswith", suffix) end
+    suffix = tostring(suffix)
     return suffix == "" or string.sub(str, -#suffix) == suffix
   end
   string.trim, string.split, string.join, table.wipe = strtrim, strsplit, strjoin, wipe

@@ -662,7 +662,8 @@ do
         -- Once a line doesn't fit, no older one is shown above the gap.
         if (height > 0 and #kept > 0 and used + lineHeight > height) or #kept >= maxShownLines then full = true end
       end
-      if full or alpha <= 0 then
+      -- The test that took a line above, turned round: whatever took none is dropped.
+      if full or not (alpha > 0) then
         dropMessage(frame, message)
       else
         used = used + lineHeight
@@ -779,9 +780,12 @@ do
       layoutMessages(self)
     end
   end
+  -- A time that is not a number counts as none, as any other non-number.
   local function keptNumber(key, default, method, laysOut)
     return function(self, value)
-      self[key] = num(value, default)
+      local n = num(value, default)
+      if n ~= n then n = default end
+      self[key] = n
       changedFrames[self] = true
       if laysOut then layoutMessages(self) end
     end, function(self)
