@@ -291,6 +291,10 @@ local ops = {
   function() return type(LE_EXPANSION_LEVEL_CURRENT) end,
   function() return type(Enum.EditModeSystem) end,
   function() return type(C_EditMode.GetLayouts()) end,
+  function() return SecureCmdOptionParse("[mod:shift] a; [@player, nomod] b; c") end,
+  function() SetBinding("CTRL-SHIFT-F", "JUMP") return GetBindingKey("JUMP") end,
+  function() return Ambiguate("Name-Other Realm", "none") end,
+  function() return C_StringUtil.EscapeDecimalNonPrintables("a\1") end,
 }
 local answers = {}
 for i, op in ipairs(ops) do
@@ -303,7 +307,8 @@ return table.concat(answers, "|"))";
         ASSERT_EQ(testing::run_lua(world, "KEPT_STRING = string " + removal.expression, "@A/remove.lua"), "nil")
             << removal.expression;
         EXPECT_EQ(testing::run_lua(world, operations, "@A/a.lua"),
-                  "NamedOne|NamedOneChild|1-a a 1.50|3 items|a,b,c[xy]|ffff0000|true|hello world|nil|number|table|table")
+                  "NamedOne|NamedOneChild|1-a a 1.50|3 items|a,b,c[xy]|ffff0000|true|hello world|nil|number|table|table|"
+                  "b|CTRL-SHIFT-F|Name-Other Realm|a\\1")
             << removal.expression;
         fire_login_events(world, EngineWorldState{});
         for (const VmLogRecord& record : world.take_pending_log_records()) {

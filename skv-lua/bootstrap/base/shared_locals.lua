@@ -16,6 +16,9 @@ __SKV_BASE = { lazyGlobals = {} }
 -- section calls these locals, not the globals of the same names; the
 -- library tables are replaced by copies of themselves as the bootstrap ends
 -- (the global table's section), when the client's own additions are in.
+-- For the same reason no section calls a string's methods (text:find(...)),
+-- which go through the string metatable's __index, the addon's `string`:
+-- it calls string.find(text, ...) on the local.
 local _G = _G
 local type, tostring, tonumber, select, unpack = type, tostring, tonumber, select, unpack
 local pairs, ipairs, next = pairs, ipairs, next
