@@ -185,10 +185,10 @@ do
 
   -- Lua calls the global table's __index and __newindex from the code that
   -- read or wrote the name, so a strict mode's error(message, 2) names that
-  -- line. The addon's run from these two instead, each one line long: an
-  -- error that names the line of either is given the reader's or writer's
-  -- line, as Lua would have named it. The tail call that would keep no
-  -- frame of this program's names no line at all. Neither makes a closure.
+  -- line. The addon's handlers run from these two instead, each one line
+  -- long: an error that names the line of either is given the reader's or
+  -- writer's line, as Lua would have named it. (A tail call keeps no frame
+  -- of this program's, but then the error names no line at all.)
   local function askIndex(h, t, k) local v if type(h) == "function" then v = h(t, k) else v = h[k] end return v end
   local function askStore(h, t, k, v) if type(h) == "function" then h(t, k, v) else h[k] = v end end
   local askedAt = {}
