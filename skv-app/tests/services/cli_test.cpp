@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -568,6 +569,39 @@ TEST(HeadlessRuns, HeadlessCheckWritesItsOwnReport) {
     EXPECT_NE(report.find("\"success\": false"), std::string::npos) << report;
     EXPECT_NE(report.find("\"tests\": []"), std::string::npos) << report;
     EXPECT_NE(report.find("login went wrong"), std::string::npos) << report;
+}
+
+// Each line of a test run's account goes out as it is made, on a pipe as on
+// a terminal: a run killed while a later test runs (a CI job's time limit)
+// leaves the load's lines and those of the tests that ended.
+TEST(HeadlessRuns, ARunKilledWhileATestRunsKeepsTheLinesOfTheTestsThatEnded) {
+    TempDir dir;
+    make_tested_addon(dir / "Tested",
+                      "C_SKV.RegisterTest('first', function() end)\n"
+                      "C_SKV.RegisterTest('stuck', function() while true do end end)\n");
+    auto child = start_skv({"--run-tests", "--workspace", "Tested"}, dir / "data", dir.path());
+    ASSERT_TRUE(child) << child.error();
+    const int out = (*child)->take_stdout_fd();
+    std::string text;
+    char buffer[4096];
+    // The second test runs until its time limit; the first one's line
+    // comes while it runs.
+    while (text.find("  PASS: first\n") == std::string::npos) {
+        const auto count = ::read(out, buffer, sizeof buffer);
+        if (count <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+#ifdef _WIN32
+    (*child)->kill();
+#else
+    ::kill((*child)->pid(), SIGTERM);
+#endif
+    text += read_whole_cli_stream(out);
+    (*child)->wait();
+    EXPECT_EQ(text,
+              "Client: No install mounted\n"
+              "Loadout: Workspace only (1 addon(s) loaded)\n"
+              "  PASS: first\n");
 }
 
 // A .toc's own fields reach the addon through GetAddOnMetadata, as the

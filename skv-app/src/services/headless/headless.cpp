@@ -58,7 +58,9 @@ void print_addon_copies(std::FILE* out, const App& app) {
     for (const std::string& notice : addon_copy_notices(app.load->registry)) print_line(out, "Workspace: " + notice);
 }
 
-Result<void, std::string> write_report_file(const std::string& file, const RunReport& report, std::FILE* out) {
+// `what` names the report in the line that says it was written.
+Result<void, std::string> write_report_file(const std::string& file, const RunReport& report, std::string_view what,
+                                            std::FILE* out) {
     const fs::path path = path_from_utf8(file);
     std::error_code ec;
     if (path.has_parent_path()) {
@@ -70,8 +72,15 @@ Result<void, std::string> write_report_file(const std::string& file, const RunRe
     }
     auto written = write_file_atomically(path, write_run_report_json(report));
     if (!written) return unexpected(written.error().text());
-    print_line(out, "Wrote JSON test report to " + file);
+    print_line(out, fmt::format("Wrote {} to {}", what, file));
     return {};
+}
+
+// The addons the load left out, each with the load state's reason.
+void print_not_loaded(std::FILE* out, const std::vector<NotLoadingPair>& not_loading) {
+    for (const NotLoadingPair& pair : not_loading) {
+        print_line(out, fmt::format("  NOT LOADED: {} ({})", pair.addon, pair.reason));
+    }
 }
 
 // Blizzard's own rows, counted apart: those of its UI from the install, or
@@ -128,28 +137,36 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
     if (std::optional<std::string> missing = missing_workspace_addon(*app)) return unexpected(std::move(*missing));
     print_line(out, "Client: " + app->install.mount_status);
     print_addon_copies(out, *app);
-    const RunReport report = run_ci_tests(*app, options.filter, TestProgress{});
-    SKV_TRY(write_bug_report_zip(bug_report_path(options), report_sources(*app), out));
-
-    print_line(out, fmt::format("Loadout: {} ({} addon(s) loaded)", report.loadout, report.loaded_addons.size()));
-    for (const NotLoadingPair& pair : report.not_loading) {
-        print_line(out, fmt::format("  NOT LOADED: {} ({})", pair.addon, pair.reason));
-    }
-    for (const std::string& error : report.load_errors) print_line(out, "  LOAD ERROR: " + error);
-    for (const TestResult& test : report.tests) {
+    // Each line of the run's account goes out as soon as it is known: the
+    // load's once it ends, a test's once it ends. A run that is stopped (a
+    // CI job's time limit) still shows what it did up to there.
+    TestProgress progress;
+    progress.on_loaded = [out](App& loaded) {
+        const AppLoadState& load = *loaded.load;
+        print_line(out, fmt::format("Loadout: {} ({} addon(s) loaded)", load.loadout_outcome.label,
+                                    load.loadout_outcome.addons.size()));
+        std::vector<NotLoadingPair> not_loading;
+        for (const auto& [name, reason] : load.loadout_outcome.not_loading) not_loading.push_back({name, reason});
+        print_not_loaded(out, not_loading);
+        for (const std::string& error : load.load_errors) print_line(out, "  LOAD ERROR: " + error);
+    };
+    progress.on_result = [out](const TestResult& test) {
         if (!test.message.value) {
             print_line(out, "  PASS: " + test.name);
         } else {
             print_line(out, "  FAIL: " + test.name + " -> " + *test.message.value);
         }
-    }
+    };
+    const RunReport report = run_ci_tests(*app, options.filter, progress);
+    SKV_TRY(write_bug_report_zip(bug_report_path(options), report_sources(*app), out));
+
     print_line(out, fmt::format("SKV CLI Addon Test Runner: {} passed, {} failed (VM Gen #{}, reload {:.2f}ms, {} "
                                 "unimplemented API call site(s), {} UI definition warning(s))",
                                 report.passed, report.failed, report.vm_generation, report.vm_reload_ms,
                                 report.unimplemented_api_warnings.size(), report.ui_definition_warnings.size()));
     print_blizzard_rows(out, *app, report);
 
-    if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, out));
+    if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, "JSON test report", out));
 
     // The run writes all it writes above; the process ends with the app.
     app->world->vm().skip_close_on_destroy();
@@ -196,7 +213,7 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
                                 laid_out->size(), count_enabled_addons(app->load->registry),
                                 app->world->vm_generation(), app->world->vm_reload_ms()));
     print_blizzard_rows(out, *app, report);
-    if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, out));
+    if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, "JSON test report", out));
     return {};
 }
 

@@ -18,9 +18,13 @@ namespace skv {
 struct TestProgress {
     // Between two steps of the CI run's load; false cancels the load.
     std::function<bool(App&)> on_load_step;
+    // Once the CI run's load has ended, before its first test.
+    std::function<void(App&)> on_loaded;
     // Before each test: its index from 0, the number chosen, its name; false
     // stops the run before that test.
     std::function<bool(std::uint64_t, std::uint64_t, const std::string&)> on_test;
+    // After each test, with its result as the report will hold it.
+    std::function<void(const TestResult&)> on_result;
 };
 
 // Reloads the workspace ("CI test run"), then runs the tests.
