@@ -83,6 +83,15 @@ void print_not_loaded(std::FILE* out, const std::vector<NotLoadingPair>& not_loa
     }
 }
 
+// "Old (INTERFACE_VERSION), Other (DEP_MISSING)".
+std::string named_with_reasons(const std::vector<NotLoadingPair>& addons) {
+    std::string text;
+    for (const NotLoadingPair& pair : addons) {
+        text += fmt::format("{}{} ({})", text.empty() ? "" : ", ", pair.addon, pair.reason);
+    }
+    return text;
+}
+
 // Blizzard's own rows, counted apart: those of its UI from the install, or
 // of the templates its stand-in carries when that UI is off.
 void print_blizzard_rows(std::FILE* out, const App& app, const RunReport& report) {
@@ -199,21 +208,39 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     // would hide the very fault the check exists to find.
     if (std::optional<std::string> missing = missing_workspace_addon(*app)) return unexpected(std::move(*missing));
     const RunReport report = checked_load_report(*app, checked.row);
+    print_not_loaded(out, report.not_loading);
     for (const std::string& error : report.load_errors) print_line(out, "  LOAD ERROR: " + error);
     // A runtime error's first line is its message; its traceback is in the report.
     for (const std::string& error : report.runtime_errors) {
         print_line(out, "  RUNTIME ERROR: " + error.substr(0, error.find('\n')));
     }
-    // OK speaks for the addons the check loaded; Blizzard's own errors are
-    // counted apart, so a clean addon beside a noisy install still reads OK.
+    // OK speaks for the workspace addons, and only when each of them loaded:
+    // one left out (out of date, a dependency missing or disabled) was never
+    // checked. Blizzard's own errors are counted apart, so a clean addon
+    // beside a noisy install still reads OK.
+    const std::vector<NotLoadingPair> left_out = workspace_addons_not_loaded(*app, report.not_loading);
     const std::size_t addon_errors = report.load_errors.size() + report.runtime_errors.size();
-    const std::string verdict = addon_errors == 0 ? std::string("SKV Headless Check OK")
-                                                  : fmt::format("SKV Headless Check: {} addon error(s)", addon_errors);
+    std::string faults;
+    for (const NotLoadingPair& pair : left_out) {
+        faults += fmt::format("{}{} not loaded ({})", faults.empty() ? "" : ", ", pair.addon, pair.reason);
+    }
+    if (addon_errors > 0) faults += fmt::format("{}{} addon error(s)", faults.empty() ? "" : ", ", addon_errors);
+    const std::string verdict = faults.empty() ? std::string("SKV Headless Check OK") : "SKV Headless Check: " + faults;
     print_line(out, fmt::format("{}: {} frames topologically sorted, {} addons loaded, VM Gen #{} ({:.2f}ms)", verdict,
-                                laid_out->size(), count_enabled_addons(app->load->registry),
-                                app->world->vm_generation(), app->world->vm_reload_ms()));
+                                laid_out->size(), report.loaded_addons.size(), app->world->vm_generation(),
+                                app->world->vm_reload_ms()));
     print_blizzard_rows(out, *app, report);
-    if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, "JSON test report", out));
+    if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, "the check's JSON report", out));
+    // Errors of an addon that loaded are the check's findings, and it ends
+    // well with them; an addon it couldn't load leaves nothing checked.
+    if (left_out.size() == 1) {
+        return unexpected(fmt::format("the workspace addon {} wasn't loaded ({}), so the check couldn't check it",
+                                      left_out.front().addon, left_out.front().reason));
+    }
+    if (!left_out.empty()) {
+        return unexpected(fmt::format("the workspace addons {} weren't loaded, so the check couldn't check them",
+                                      named_with_reasons(left_out)));
+    }
     return {};
 }
 

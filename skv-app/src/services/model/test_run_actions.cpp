@@ -115,10 +115,23 @@ RunReport run_addon_tests(App& app, std::uint64_t mark, const std::optional<std:
     return assemble_run_report(app.dev_log, std::move(inputs));
 }
 
+std::vector<NotLoadingPair> workspace_addons_not_loaded(const App& app,
+                                                        const std::vector<NotLoadingPair>& not_loading) {
+    std::vector<NotLoadingPair> left_out;
+    for (const NotLoadingPair& pair : not_loading) {
+        const auto found = app.load->registry.addons.find(pair.addon);
+        if (found == app.load->registry.addons.end()) continue;
+        const AddonOrigin origin = found->second.origin;
+        if (origin == AddonOrigin::Workspace || origin == AddonOrigin::WorkspaceOverride) left_out.push_back(pair);
+    }
+    return left_out;
+}
+
 RunReport checked_load_report(App& app, std::uint64_t mark) {
     pump_vm(app);
     RunReport report = assemble_run_report(app.dev_log, loaded_world_report_inputs(app, mark));
-    report.success = report.load_errors.empty() && report.runtime_errors.empty();
+    report.success = report.load_errors.empty() && report.runtime_errors.empty() &&
+                     workspace_addons_not_loaded(app, report.not_loading).empty();
     return report;
 }
 
