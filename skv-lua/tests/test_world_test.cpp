@@ -326,5 +326,27 @@ TEST_F(TestWorldTest, AgentChangesApplyValuesOrScenariosAndAnswerTheEvents) {
     EXPECT_FALSE(state.in_combat_lockdown);
 }
 
+// Each result is told as soon as its test ends, before the next starts (a
+// stopped test's too), so a caller can write it before the run goes on.
+TEST_F(TestWorldTest, EachResultIsToldBeforeTheNextTestStarts) {
+    add_test("passes", "");
+    add_test("endless", "while true do end");
+    add_test("fails", "error('own', 0)");
+    std::vector<std::string> seen;
+    auto results = run_registered_tests(
+        world, std::nullopt, std::nullopt, std::nullopt,
+        [&](std::uint64_t, std::uint64_t, const std::string& name) {
+            seen.push_back("start " + name);
+            return true;
+        },
+        std::chrono::milliseconds(300),
+        [&](const TestResult& result) {
+            seen.push_back("end " + result.name + " " + (result.passed ? "ok" : "fail"));
+        });
+    EXPECT_EQ(results.size(), 3u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"start passes", "end passes ok", "start endless", "end endless fail",
+                                              "start fails", "end fails fail"}));
+}
+
 }  // namespace
 }  // namespace skv::lua

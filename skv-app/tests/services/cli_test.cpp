@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -14,6 +15,7 @@
 #include "platform/child_process.h"
 #include "platform/piped_child.h"
 #include "skv/app/headless/command_line.h"
+#include "skv/casc/casc_builder.h"
 #include "skv/core/utf8_path.h"
 #include "source_dir.h"
 #include "test_support.h"
@@ -564,10 +566,114 @@ TEST(HeadlessRuns, HeadlessCheckWritesItsOwnReport) {
     EXPECT_NE(outcome.out.find("  RUNTIME ERROR: Tested/Core.lua:3: login went wrong\n"), std::string::npos)
         << outcome.out;
     EXPECT_NE(outcome.out.find("SKV Headless Check: 1 addon error(s): "), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nWrote the check's JSON report to r.json\n"), std::string::npos) << outcome.out;
     const std::string report = test::read_file(dir / "r.json");
     EXPECT_NE(report.find("\"success\": false"), std::string::npos) << report;
     EXPECT_NE(report.find("\"tests\": []"), std::string::npos) << report;
     EXPECT_NE(report.find("login went wrong"), std::string::npos) << report;
+}
+
+// Each line of a test run's account goes out as it is made, on a pipe as on
+// a terminal: a run killed while a later test runs (a CI job's time limit)
+// leaves the load's lines and those of the tests that ended.
+TEST(HeadlessRuns, ARunKilledWhileATestRunsKeepsTheLinesOfTheTestsThatEnded) {
+    TempDir dir;
+    make_tested_addon(dir / "Tested",
+                      "C_SKV.RegisterTest('first', function() end)\n"
+                      "C_SKV.RegisterTest('stuck', function() while true do end end)\n");
+    auto child = start_skv({"--run-tests", "--workspace", "Tested"}, dir / "data", dir.path());
+    ASSERT_TRUE(child) << child.error();
+    const int out = (*child)->take_stdout_fd();
+    std::string text;
+    char buffer[4096];
+    // The second test runs until its time limit; the first one's line
+    // comes while it runs.
+    while (text.find("  PASS: first\n") == std::string::npos) {
+        const auto count = ::read(out, buffer, sizeof buffer);
+        if (count <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+#ifdef _WIN32
+    (*child)->kill();
+#else
+    ::kill((*child)->pid(), SIGTERM);
+#endif
+    text += read_whole_cli_stream(out);
+    (*child)->wait();
+    EXPECT_EQ(text,
+              "Client: No install mounted\n"
+              "Loadout: Workspace only (1 addon(s) loaded)\n"
+              "  PASS: first\n");
+}
+
+// A workspace addon that the check's load left out (out of date under
+// --skip-out-of-date, a dependency missing or disabled) was never checked:
+// the verdict names it with the reason, as the test run's lines do, the
+// count counts the addons that loaded, the report's success is false and
+// the check fails.
+TEST(HeadlessRuns, HeadlessCheckFailsForAWorkspaceAddonItDidntLoad) {
+    TempDir dir;
+    CascBuildOptions client;
+    client.version = "11.0.5.57171";
+    auto built = build_casc_install(dir / "wow", casc_files_from_map({{"Interface\\x.lua", Bytes{'x'}}}), client);
+    ASSERT_TRUE(built) << built.error().text();
+    // An installed addon, which the workspace loadout leaves disabled.
+    write_file(built->client_folder / "Interface" / "AddOns" / "Lib" / "Lib.toc", "## Interface: 110005\n");
+    write_file(dir / "data" / "user_prefs.json",
+               "{\"retail_install_path\": " + test::json_path_text(dir / "wow") + ", \"load_blizzard_ui\": false}");
+    const auto addon = [&](const fs::path& folder, const std::string& toc) {
+        write_file(folder / (folder.filename().string() + ".toc"), toc + "Core.lua\n");
+        write_file(folder / "Core.lua", "");
+    };
+    addon(dir / "Old", "## Interface: 10000\n");
+    addon(dir / "Lone" / "NeedsNone", "## Interface: 110005\n## Dependencies: Nowhere\n");
+    addon(dir / "Mixed" / "Fine", "## Interface: 110005\n");
+    addon(dir / "Mixed" / "NeedsLib", "## Interface: 110005\n## Dependencies: Lib\n");
+    addon(dir / "Mixed" / "Old", "## Interface: 10000\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string not_loaded;  // the NOT LOADED lines
+        std::string verdict;     // up to the frame count
+        int loaded;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--workspace", "Old", "--skip-out-of-date"},
+         "  NOT LOADED: Old (INTERFACE_VERSION)\n",
+         "SKV Headless Check: Old not loaded \\(INTERFACE_VERSION\\)",
+         0,
+         "Error: the workspace addon Old wasn't loaded (INTERFACE_VERSION), so the check couldn't check it\n"},
+        {{"--workspace", "Old", "--load-out-of-date"}, "", "SKV Headless Check OK", 1, ""},
+        {{"--workspace", "Lone"},
+         "  NOT LOADED: NeedsNone (DEP_MISSING)\n",
+         "SKV Headless Check: NeedsNone not loaded \\(DEP_MISSING\\)",
+         0,
+         "Error: the workspace addon NeedsNone wasn't loaded (DEP_MISSING), so the check couldn't check it\n"},
+        {{"--workspace", "Mixed", "--skip-out-of-date"},
+         "  NOT LOADED: NeedsLib (DEP_DISABLED)\n  NOT LOADED: Old (INTERFACE_VERSION)\n",
+         "SKV Headless Check: NeedsLib not loaded \\(DEP_DISABLED\\), Old not loaded \\(INTERFACE_VERSION\\)",
+         1,
+         "Error: the workspace addons NeedsLib (DEP_DISABLED), Old (INTERFACE_VERSION) weren't loaded, so the check "
+         "couldn't check them\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--headless-check", "--report-json", "r.json"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        fs::remove(dir / "r.json");
+        const auto outcome = run_skv(arguments, dir / "data", dir.path());
+        const std::string label = c.arguments[1] + " " + c.arguments.back();
+        EXPECT_EQ(outcome.exit_code, c.err.empty() ? 0 : 1) << label << outcome.out << outcome.err;
+        EXPECT_EQ(outcome.err, c.err) << label;
+        const std::string not_loaded = std::regex_replace(c.not_loaded, std::regex("[()]"), "\\$&");
+        const std::regex expected("Client: Retail 11\\.0\\.5\\.57171[^\n]*\n" + not_loaded + c.verdict +
+                                  ": [0-9]+ frames topologically sorted, " + std::to_string(c.loaded) +
+                                  " addons loaded, VM Gen #[0-9]+ \\([0-9]+\\.[0-9]{2}ms\\)\n"
+                                  "Wrote the check's JSON report to r\\.json\n");
+        EXPECT_TRUE(std::regex_match(outcome.out, expected)) << label << "\n" << outcome.out;
+        const std::string report = test::read_file(dir / "r.json");
+        EXPECT_NE(report.find(c.err.empty() ? "\"success\": true" : "\"success\": false"), std::string::npos)
+            << label << report;
+    }
 }
 
 // A .toc's own fields reach the addon through GetAddOnMetadata, as the

@@ -74,8 +74,10 @@ end)
     const std::size_t wrote = printed.find("Wrote problem report R-");
     ASSERT_NE(wrote, std::string::npos) << printed;
     EXPECT_EQ(printed.substr(wrote + 31, 4 + zip_path.string().size() + 1), " to " + zip_path.string() + "\n");
-    // The report comes before the run's console lines.
-    EXPECT_LT(wrote, printed.find("Loadout: "));
+    // The report is written once the tests ran: after their lines, before
+    // the run's summary.
+    EXPECT_LT(printed.find("Loadout: "), wrote);
+    EXPECT_LT(wrote, printed.find("SKV CLI Addon Test Runner: "));
 
     const std::string zip = test::read_file(zip_path);
     auto members = read_zip_members(zip);

@@ -70,7 +70,8 @@ void push_test_world_function(lua_State* L, std::shared_ptr<HookScope> scope) {
 
 std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::vector<std::string>>& only,
                                        const std::optional<std::string>& filter, const TestWatcher& watcher,
-                                       std::chrono::milliseconds per_test_budget) {
+                                       std::chrono::milliseconds per_test_budget,
+                                       const TestResultWatcher& result_watcher) {
     lua_State* L = world.state();
     const int top = lua_gettop(L);
     if (!load_text_chunk(L, kTestRunnerSource, "=SKV_TestRunner")) {
@@ -150,6 +151,7 @@ std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::ve
             lua_rawset(L, LUA_GLOBALSINDEX);
         }
         lua_settop(L, runner);
+        if (result_watcher) result_watcher(results.back());
     }
     lua_getfield(L, runner, "finish");
     {
@@ -164,7 +166,8 @@ std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::ve
 std::vector<TestResult> run_registered_tests(World& world, std::optional<TestWorldSetup> setup,
                                              const std::optional<std::vector<std::string>>& only,
                                              const std::optional<std::string>& filter, TestWatcher watcher,
-                                             std::chrono::milliseconds per_test_budget) {
+                                             std::chrono::milliseconds per_test_budget,
+                                             TestResultWatcher result_watcher) {
     std::optional<TestWorldRun> run;
     if (setup && setup->live_state) {
         run.emplace();
@@ -186,7 +189,7 @@ std::vector<TestResult> run_registered_tests(World& world, std::optional<TestWor
         push_test_world_function(L, scope);
         lua_rawset(L, LUA_GLOBALSINDEX);
     }
-    std::vector<TestResult> results = run_test_chunk(world, only, needle, watcher, per_test_budget);
+    std::vector<TestResult> results = run_test_chunk(world, only, needle, watcher, per_test_budget, result_watcher);
     scope->close();
     lua_settop(L, top);
     lua_pushstring(L, bootstrap_global::kTestWorld);

@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "common/cli_support.h"
 #include "platform/fatal_signals.h"
 #include "skv/app/common/app_version.h"
 #include "skv/app/devlog/devlog.h"
@@ -449,11 +450,14 @@ void write_crash_file(const CrashInfo& info) {
     lock.unlock();
 
     const std::string text = format_crash_file(info, snapshot);
+    // The lines below are flushed as they are written: the process ends
+    // without flushing its streams, and a Windows console's standard error
+    // is buffered (platform/console.cpp).
     const fs::path folder = *snapshot.data_folder / "crash";
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        std::fprintf(stderr, "SKV crashed, and writing its crash file failed: %s\n", ec.message().c_str());
+        print_line(stderr, "SKV crashed, and writing its crash file failed: " + ec.message());
         return;
     }
     const std::string stamp = crash_file_stamp(info.unix_time);
@@ -462,11 +466,10 @@ void write_crash_file(const CrashInfo& info) {
         path = folder / fmt::format("{}-{}.txt", stamp, n);
     }
     if (auto written = write_file_atomically(path, text); !written) {
-        std::fprintf(stderr, "SKV crashed, and writing its crash file failed: %s\n",
-                     written.error().text().c_str());
+        print_line(stderr, "SKV crashed, and writing its crash file failed: " + written.error().text());
         return;
     }
-    std::fprintf(stderr, "SKV crashed; wrote %s\n", utf8_of_path(path).c_str());
+    print_line(stderr, "SKV crashed; wrote " + utf8_of_path(path));
 }
 
 bool crash_file_unhandled(const fs::path& path) {

@@ -58,7 +58,9 @@ void print_addon_copies(std::FILE* out, const App& app) {
     for (const std::string& notice : addon_copy_notices(app.load->registry)) print_line(out, "Workspace: " + notice);
 }
 
-Result<void, std::string> write_report_file(const std::string& file, const RunReport& report, std::FILE* out) {
+// `what` names the report in the line that says it was written.
+Result<void, std::string> write_report_file(const std::string& file, const RunReport& report, std::string_view what,
+                                            std::FILE* out) {
     const fs::path path = path_from_utf8(file);
     std::error_code ec;
     if (path.has_parent_path()) {
@@ -70,8 +72,24 @@ Result<void, std::string> write_report_file(const std::string& file, const RunRe
     }
     auto written = write_file_atomically(path, write_run_report_json(report));
     if (!written) return unexpected(written.error().text());
-    print_line(out, "Wrote JSON test report to " + file);
+    print_line(out, fmt::format("Wrote {} to {}", what, file));
     return {};
+}
+
+// The addons the load left out, each with the load state's reason.
+void print_not_loaded(std::FILE* out, const std::vector<NotLoadingPair>& not_loading) {
+    for (const NotLoadingPair& pair : not_loading) {
+        print_line(out, fmt::format("  NOT LOADED: {} ({})", pair.addon, pair.reason));
+    }
+}
+
+// "Old (INTERFACE_VERSION), Other (DEP_MISSING)".
+std::string named_with_reasons(const std::vector<NotLoadingPair>& addons) {
+    std::string text;
+    for (const NotLoadingPair& pair : addons) {
+        text += fmt::format("{}{} ({})", text.empty() ? "" : ", ", pair.addon, pair.reason);
+    }
+    return text;
 }
 
 // Blizzard's own rows, counted apart: those of its UI from the install, or
@@ -128,28 +146,36 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
     if (std::optional<std::string> missing = missing_workspace_addon(*app)) return unexpected(std::move(*missing));
     print_line(out, "Client: " + app->install.mount_status);
     print_addon_copies(out, *app);
-    const RunReport report = run_ci_tests(*app, options.filter, TestProgress{});
-    SKV_TRY(write_bug_report_zip(bug_report_path(options), report_sources(*app), out));
-
-    print_line(out, fmt::format("Loadout: {} ({} addon(s) loaded)", report.loadout, report.loaded_addons.size()));
-    for (const NotLoadingPair& pair : report.not_loading) {
-        print_line(out, fmt::format("  NOT LOADED: {} ({})", pair.addon, pair.reason));
-    }
-    for (const std::string& error : report.load_errors) print_line(out, "  LOAD ERROR: " + error);
-    for (const TestResult& test : report.tests) {
+    // Each line of the run's account goes out as soon as it is known: the
+    // load's once it ends, a test's once it ends. A run that is stopped (a
+    // CI job's time limit) still shows what it did up to there.
+    TestProgress progress;
+    progress.on_loaded = [out](App& loaded) {
+        const AppLoadState& load = *loaded.load;
+        print_line(out, fmt::format("Loadout: {} ({} addon(s) loaded)", load.loadout_outcome.label,
+                                    load.loadout_outcome.addons.size()));
+        std::vector<NotLoadingPair> not_loading;
+        for (const auto& [name, reason] : load.loadout_outcome.not_loading) not_loading.push_back({name, reason});
+        print_not_loaded(out, not_loading);
+        for (const std::string& error : load.load_errors) print_line(out, "  LOAD ERROR: " + error);
+    };
+    progress.on_result = [out](const TestResult& test) {
         if (!test.message.value) {
             print_line(out, "  PASS: " + test.name);
         } else {
             print_line(out, "  FAIL: " + test.name + " -> " + *test.message.value);
         }
-    }
+    };
+    const RunReport report = run_ci_tests(*app, options.filter, progress);
+    SKV_TRY(write_bug_report_zip(bug_report_path(options), report_sources(*app), out));
+
     print_line(out, fmt::format("SKV CLI Addon Test Runner: {} passed, {} failed (VM Gen #{}, reload {:.2f}ms, {} "
                                 "unimplemented API call site(s), {} UI definition warning(s))",
                                 report.passed, report.failed, report.vm_generation, report.vm_reload_ms,
                                 report.unimplemented_api_warnings.size(), report.ui_definition_warnings.size()));
     print_blizzard_rows(out, *app, report);
 
-    if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, out));
+    if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, "JSON test report", out));
 
     // The run writes all it writes above; the process ends with the app.
     app->world->vm().skip_close_on_destroy();
@@ -182,21 +208,39 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     // would hide the very fault the check exists to find.
     if (std::optional<std::string> missing = missing_workspace_addon(*app)) return unexpected(std::move(*missing));
     const RunReport report = checked_load_report(*app, checked.row);
+    print_not_loaded(out, report.not_loading);
     for (const std::string& error : report.load_errors) print_line(out, "  LOAD ERROR: " + error);
     // A runtime error's first line is its message; its traceback is in the report.
     for (const std::string& error : report.runtime_errors) {
         print_line(out, "  RUNTIME ERROR: " + error.substr(0, error.find('\n')));
     }
-    // OK speaks for the addons the check loaded; Blizzard's own errors are
-    // counted apart, so a clean addon beside a noisy install still reads OK.
+    // OK speaks for the workspace addons, and only when each of them loaded:
+    // one left out (out of date, a dependency missing or disabled) was never
+    // checked. Blizzard's own errors are counted apart, so a clean addon
+    // beside a noisy install still reads OK.
+    const std::vector<NotLoadingPair> left_out = workspace_addons_not_loaded(*app, report.not_loading);
     const std::size_t addon_errors = report.load_errors.size() + report.runtime_errors.size();
-    const std::string verdict = addon_errors == 0 ? std::string("SKV Headless Check OK")
-                                                  : fmt::format("SKV Headless Check: {} addon error(s)", addon_errors);
+    std::string faults;
+    for (const NotLoadingPair& pair : left_out) {
+        faults += fmt::format("{}{} not loaded ({})", faults.empty() ? "" : ", ", pair.addon, pair.reason);
+    }
+    if (addon_errors > 0) faults += fmt::format("{}{} addon error(s)", faults.empty() ? "" : ", ", addon_errors);
+    const std::string verdict = faults.empty() ? std::string("SKV Headless Check OK") : "SKV Headless Check: " + faults;
     print_line(out, fmt::format("{}: {} frames topologically sorted, {} addons loaded, VM Gen #{} ({:.2f}ms)", verdict,
-                                laid_out->size(), count_enabled_addons(app->load->registry),
-                                app->world->vm_generation(), app->world->vm_reload_ms()));
+                                laid_out->size(), report.loaded_addons.size(), app->world->vm_generation(),
+                                app->world->vm_reload_ms()));
     print_blizzard_rows(out, *app, report);
-    if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, out));
+    if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, "the check's JSON report", out));
+    // Errors of an addon that loaded are the check's findings, and it ends
+    // well with them; an addon it couldn't load leaves nothing checked.
+    if (left_out.size() == 1) {
+        return unexpected(fmt::format("the workspace addon {} wasn't loaded ({}), so the check couldn't check it",
+                                      left_out.front().addon, left_out.front().reason));
+    }
+    if (!left_out.empty()) {
+        return unexpected(fmt::format("the workspace addons {} weren't loaded, so the check couldn't check them",
+                                      named_with_reasons(left_out)));
+    }
     return {};
 }
 

@@ -92,26 +92,46 @@ RunReport run_ci_tests(App& app, const std::optional<std::string>& filter, const
         first = false;
         if (step_load(app, true) == LoadPoll::Done) break;
     }
+    if (progress.on_loaded) progress.on_loaded(app);
     return run_addon_tests(app, mark, filter, progress);
 }
 
 RunReport run_addon_tests(App& app, std::uint64_t mark, const std::optional<std::string>& filter,
                           const TestProgress& progress) {
-    std::vector<lua::TestResult> results =
-        lua::run_registered_tests(*app.world, lua::TestWorldSetup{&app.world_state(), app.data_dir / "profiles"},
-                                  std::nullopt, filter, progress.on_test);
+    // Each result is taken as its test ends, so the watcher sees it as the
+    // report holds it.
+    std::vector<TestResult> tests;
+    const lua::TestResultWatcher told = [&](const lua::TestResult& result) {
+        tests.push_back(to_report_result(result));
+        if (progress.on_result) progress.on_result(tests.back());
+    };
+    (void)lua::run_registered_tests(*app.world, lua::TestWorldSetup{&app.world_state(), app.data_dir / "profiles"},
+                                    std::nullopt, filter, progress.on_test, lua::kPerTestBudget, told);
     pump_vm(app);
 
     RunReportInputs inputs = loaded_world_report_inputs(app, mark);
-    for (auto& result : results) inputs.tests.push_back(to_report_result(std::move(result)));
+    inputs.tests = std::move(tests);
     inputs.filter = filter;
     return assemble_run_report(app.dev_log, std::move(inputs));
+}
+
+std::vector<NotLoadingPair> workspace_addons_not_loaded(const App& app,
+                                                        const std::vector<NotLoadingPair>& not_loading) {
+    std::vector<NotLoadingPair> left_out;
+    for (const NotLoadingPair& pair : not_loading) {
+        const auto found = app.load->registry.addons.find(pair.addon);
+        if (found == app.load->registry.addons.end()) continue;
+        const AddonOrigin origin = found->second.origin;
+        if (origin == AddonOrigin::Workspace || origin == AddonOrigin::WorkspaceOverride) left_out.push_back(pair);
+    }
+    return left_out;
 }
 
 RunReport checked_load_report(App& app, std::uint64_t mark) {
     pump_vm(app);
     RunReport report = assemble_run_report(app.dev_log, loaded_world_report_inputs(app, mark));
-    report.success = report.load_errors.empty() && report.runtime_errors.empty();
+    report.success = report.load_errors.empty() && report.runtime_errors.empty() &&
+                     workspace_addons_not_loaded(app, report.not_loading).empty();
     return report;
 }
 

@@ -18,9 +18,13 @@ namespace skv {
 struct TestProgress {
     // Between two steps of the CI run's load; false cancels the load.
     std::function<bool(App&)> on_load_step;
+    // Once the CI run's load has ended, before its first test.
+    std::function<void(App&)> on_loaded;
     // Before each test: its index from 0, the number chosen, its name; false
     // stops the run before that test.
     std::function<bool(std::uint64_t, std::uint64_t, const std::string&)> on_test;
+    // After each test, with its result as the report will hold it.
+    std::function<void(const TestResult&)> on_result;
 };
 
 // Reloads the workspace ("CI test run"), then runs the tests.
@@ -31,9 +35,14 @@ RunReport run_ci_tests(App& app, const std::optional<std::string>& filter, const
 RunReport run_addon_tests(App& app, std::uint64_t mark, const std::optional<std::string>& filter,
                           const TestProgress& progress);
 
+// The workspace addons among the addons the load left out, with the reason
+// of each, in the report's order: a check of a workspace says nothing of an
+// addon it never loaded.
+std::vector<NotLoadingPair> workspace_addons_not_loaded(const App& app, const std::vector<NotLoadingPair>& not_loading);
+
 // The report of the load in the world without running tests, as the
-// headless check writes it: it succeeds when the load and its login raised
-// no error outside Blizzard's code.
+// headless check writes it: it succeeds when every workspace addon loaded
+// and the load and its login raised no error outside Blizzard's code.
 RunReport checked_load_report(App& app, std::uint64_t mark);
 
 // The window's run: every registered test in the loaded world, kept as the

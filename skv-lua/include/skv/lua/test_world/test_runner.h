@@ -36,6 +36,11 @@ inline constexpr std::chrono::milliseconds kPerTestBudget{30'000};
 // test's name. Answering false stops the run before that test.
 using TestWatcher = std::function<bool(std::uint64_t done, std::uint64_t total, const std::string& next)>;
 
+// Told after each test, with its result, before the next test starts: a
+// caller that writes each result as it comes keeps those of the tests that
+// finished when the run is stopped from outside.
+using TestResultWatcher = std::function<void(const TestResult& result)>;
+
 // What a run may change: the application's live world state (borrowed for
 // the run) and the folder of saved scenarios, when the run has one.
 struct TestWorldSetup {
@@ -46,11 +51,12 @@ struct TestWorldSetup {
 // Loads and calls the runner chunk ("=SKV_TestRunner") with the debug
 // library, the name set of `only` and the filter, then runs each chosen
 // test under a watchdog of its own, telling the watcher (when there is one)
-// before each. A test stopped by its watchdog fails with the time-limit
+// before each and the result watcher after each. A test stopped by its watchdog fails with the time-limit
 // error, and the run goes on. An empty list when the chunk fails.
 std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::vector<std::string>>& only,
                                        const std::optional<std::string>& filter, const TestWatcher& watcher,
-                                       std::chrono::milliseconds per_test_budget = kPerTestBudget);
+                                       std::chrono::milliseconds per_test_budget = kPerTestBudget,
+                                       const TestResultWatcher& result_watcher = {});
 
 // Runs the registered tests. With a setup, __SKV_TEST_WORLD changes the
 // live state while the tests run and every test starts from the state the
@@ -61,6 +67,7 @@ std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::ve
 std::vector<TestResult> run_registered_tests(World& world, std::optional<TestWorldSetup> setup,
                                              const std::optional<std::vector<std::string>>& only,
                                              const std::optional<std::string>& filter, TestWatcher watcher = {},
-                                             std::chrono::milliseconds per_test_budget = kPerTestBudget);
+                                             std::chrono::milliseconds per_test_budget = kPerTestBudget,
+                                             TestResultWatcher result_watcher = {});
 
 }  // namespace skv::lua
