@@ -184,18 +184,31 @@ do
   -- Blizzard's UI is off: lineOf answers a lower-cased name with the
   -- defining file and the element as a constructor, { tag, attrs, child … },
   -- and the template is registered as that file's XML would register it.
-  -- Its script handlers name global functions; those the world doesn't
-  -- define itself (worldFunction) are left out, since their stand-ins do
-  -- nothing but report each call. The engine's own types and the world's
-  -- Lua templates stay the world's.
-  local function carriedElement(node, depth, worldFunction)
+  -- Its script handlers name global functions, or methods of the mixins
+  -- their element names; those the world doesn't define itself
+  -- (worldFunction, given the function's name, or the mixin's and the
+  -- method's) are left out, since their stand-ins do nothing but report
+  -- each call. The engine's own types and the world's Lua templates stay
+  -- the world's.
+  local function keptHandler(attrs, ownerAttrs, worldFunction)
+    local fn = attrs["function"]
+    if fn ~= nil then return worldFunction(fn) end
+    local method = attrs.method
+    local mixins = ownerAttrs and (ownerAttrs.mixin or ownerAttrs.securemixin)
+    if type(method) ~= "string" or type(mixins) ~= "string" then return false end
+    for mixin in eachName(mixins) do
+      if worldFunction(mixin, method) then return true end
+    end
+    return false
+  end
+  local function carriedElement(node, depth, worldFunction, ownerAttrs)
     local el = { tag = node[1], attrs = node[2], text = "" }
     if depth < 64 then
       local scripts = node[1] == "Scripts"
       for i = 3, #node do
         local child = node[i]
-        if not scripts or worldFunction(child[2]["function"]) then
-          el[#el + 1] = carriedElement(child, depth + 1, worldFunction)
+        if not scripts or keptHandler(child[2], ownerAttrs, worldFunction) then
+          el[#el + 1] = carriedElement(child, depth + 1, worldFunction, node[2])
         end
       end
     end
