@@ -604,5 +604,26 @@ TEST_F(BootstrapXml, BlizzardsStartUpTemplatesAndFontsAreThereWhenItsUiIsOff) {
     EXPECT_FALSE(contains(lines, "doesn't exist")) << ::testing::PrintToString(lines);
 }
 
+// Blizzard's chat frames are of its intrinsic ScrollingMessageFrame, an XML
+// type on Frame whose behaviour is its Lua mixin; as with every intrinsic,
+// a frame of it is of the intrinsic's base type, made in XML or by
+// CreateFrame, and has the intrinsic's mixin.
+TEST_F(BootstrapXml, AFrameOfAnIntrinsicTypeIsOfItsBaseType) {
+    lua("TinyMessagesMixin = { AddMessage = function(self, text) self.last = text end }");
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="ScrollingMessageFrame" mixin="TinyMessagesMixin" intrinsic="true"/>
+  <Button name="TinyIntrinsicButton" intrinsic="true"/>
+  <ScrollingMessageFrame name="TinyChatFrame1" parent="UIParent"/>
+  <TinyIntrinsicButton name="TinyButton1" parent="UIParent"/>
+</Ui>)"),
+              "");
+    expect_cases({
+        {"TinyChatFrame1:AddMessage('hi') return TinyChatFrame1:GetObjectType() .. ' ' .. TinyChatFrame1.last",
+         "Frame hi"},
+        {"return CreateFrame('ScrollingMessageFrame', nil, UIParent):GetObjectType()", "Frame"},
+        {"return TinyButton1:GetObjectType() .. tostring(TinyButton1:IsObjectType('Button'))", "Buttontrue"},
+    });
+}
+
 }  // namespace
 }  // namespace skv::lua
