@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frame_world_support.h"
+#include "skv/core/world_state.h"
 #include "skv/lua/load/addon_load.h"
 #include "skv/lua/frames/frame_bridge.h"
 
@@ -622,6 +623,36 @@ TEST_F(BootstrapXml, AFrameOfAnIntrinsicTypeIsOfItsBaseType) {
          "Frame hi"},
         {"return CreateFrame('ScrollingMessageFrame', nil, UIParent):GetObjectType()", "Frame"},
         {"return TinyButton1:GetObjectType() .. tostring(TinyButton1:IsObjectType('Button'))", "Buttontrue"},
+    });
+}
+
+// With Blizzard's UI, its XML declares frames the world makes before it
+// loads (UIParent, WorldFrame). The declaration builds onto the world's
+// frame, of the type it declares: one UIParent, the root the host sizes to
+// the screen and the frames made before stay under, and no second frame.
+TEST_F(BootstrapXml, BlizzardsDeclarationOfAFrameTheWorldMadeBuildsOntoIt) {
+    world.set_blizzard_ui(true);
+    world.hot_reload_vm(EngineWorldState{});
+    lua("EARLY = CreateFrame('Frame', 'TinyEarly', UIParent) WORLD_MADE = UIParent "
+        "TinyParentMixin = { Marker = function() return 'mixed' end }");
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="UIParent" setAllPoints="true" protected="true" frameStrata="MEDIUM" mixin="TinyParentMixin">
+    <Frames><Frame name="TinyUnder"/></Frames>
+  </Frame>
+  <WorldFrame name="WorldFrame" setAllPoints="true"/>
+</Ui>)",
+                       "Blizzard_UIParent/UIParent.xml"),
+              "");
+    expect_cases({
+        {"return tostring(UIParent == WORLD_MADE) .. ' ' .. UIParent._dagId .. ' ' .. UIParent:GetNumPoints()",
+         "true UIParent 0"},
+        {"return tostring(UIParent:IsProtected()) .. ' ' .. UIParent:Marker() .. ' ' .. UIParent:GetObjectType()",
+         "true mixed Frame"},
+        {"return tostring(TinyEarly:GetParent() == UIParent and TinyUnder:GetParent() == UIParent)", "true"},
+        {"return WorldFrame:GetObjectType() .. ' ' .. WorldFrame._dagId", "WorldFrame WorldFrame"},
+        {"local n = 0 for _, f in ipairs(__SKV_FRAMES) do if f._name == 'UIParent' or f._name == 'WorldFrame' then "
+         "n = n + 1 end end return n",
+         "2"},
     });
 }
 

@@ -428,8 +428,20 @@ do
     end
 
     local previous = type(name) == "string" and name ~= "" and rawget(_G, name) or nil
-    model.locateNextFrame(elementLocation(ctx, el))
-    local object = CreateFrame(typeName, name, owner)
+    local object
+    -- Blizzard's XML declares frames the world makes before it loads
+    -- (UIParent, WorldFrame): the declaration builds onto the world's frame,
+    -- of the type it declares, so the screen's size, the id and the frames
+    -- already under it stay where the host and the layout look for them.
+    if previous ~= nil and not isRegionType and rawget(_G, "__SKV_BLIZZARD_UI") and ctx.file:sub(1, 9) == "Blizzard_"
+        and model.isDefaultObject(previous) then
+      object = previous
+      model.retype(object, typeName)
+      if owner ~= nil and owner ~= rawget(object, "_parentFrame") then object:SetParent(owner) end
+    else
+      model.locateNextFrame(elementLocation(ctx, el))
+      object = CreateFrame(typeName, name, owner)
+    end
     if ctx.hideFromGlobalEnv and type(name) == "string" and name ~= "" then rawset(_G, name, previous) end
     -- A carried frame's XML never takes a name the world or an addon has
     -- already given a value.
