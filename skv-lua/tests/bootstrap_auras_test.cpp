@@ -181,8 +181,8 @@ TEST_F(BootstrapAuras, TooltipGettersWithNothingToShowAnswerDataWithoutLines) {
 
 TEST_F(BootstrapAuras, TooltipGettersAnswerDataWithoutLinesWhereTheInstallDocumentsThem) {
     std::vector<DocumentedFunction> documented;
-    for (const char* name : {"GetUnit", "GetUnitBuff", "GetBagItem", "GetInventoryItem", "GetCurrencyByID",
-                             "GetTalent", "GetAchievementByID", "GetAction"}) {
+    for (const char* name : {"GetUnit", "GetUnitBuff", "GetBagItem", "GetInventoryItem", "GetCurrencyByID", "GetTalent",
+                             "GetAchievementByID", "GetAction"}) {
         documented.push_back(DocumentedFunction{name, {"{}"}, std::string("C_TooltipInfo")});
     }
     world.install_api_documentation(documented);
