@@ -963,7 +963,8 @@ def element_text(element):
     """The element as a Lua constructor on one line: its tag, its attributes
     by lower-cased name and its children, without the templates defined
     inside it (each is a template of its own). Of its scripts only the
-    handlers that name a global function are kept, never code."""
+    handlers that name a global function or a method of the element's mixin
+    are kept, never code."""
     attrs = ",".join("%s=%s" % (key.lower() if re.fullmatch(NAME, key) and key.lower() not in LUA_WORDS
                                 else "[%s]" % lua_string(key.lower()), lua_string(value))
                      for key, value in sorted(element.attrib.items()))
@@ -978,7 +979,8 @@ def element_text(element):
         if tag == "Member" and child.get("alphabet", "").lower() != "roman":
             continue
         if tag == "Scripts":
-            handlers = [handler for handler in child if isinstance(handler.tag, str) and handler.get("function")
+            handlers = [handler for handler in child if isinstance(handler.tag, str)
+                        and (handler.get("function") or handler.get("method"))
                         and not (handler.text or "").strip()]
             if handlers:
                 parts.append("{%s,{}%s}" % (lua_string("Scripts"), "".join(

@@ -151,5 +151,43 @@ TEST_F(BootstrapAuras, TooltipsCarryTheNameLineOnly) {
               "ok");
 }
 
+// The getters the world has nothing for answer tooltip data of their kind
+// with no lines, never a bare table or nil: Blizzard's tooltip code and
+// addons walk the lines. The same with an install's documentation, whose
+// default for the undefined structure is an empty table.
+constexpr const char* kEmptyTooltipData = R"lua(
+  rawset(Enum, "TooltipDataType", { Item = 0, Spell = 1, Unit = 2, Currency = 5, UnitAura = 7, Achievement = 12 })
+  local cases = {
+    { "GetUnit", 2, "player" }, { "GetUnitBuff", 7, "player", 1 }, { "GetBagItem", 0, 0, 1 },
+    { "GetInventoryItem", 0, "player", 16 }, { "GetCurrencyByID", 5, 3008 }, { "GetTalent", 1, 5 },
+    { "GetAchievementByID", 12, 6 }, { "GetAction", nil, 1 },
+  }
+  for _, c in ipairs(cases) do
+    local data = C_TooltipInfo[c[1]](unpack(c, 3))
+    eq(type(data), "table", c[1])
+    eq(data.type, c[2], c[1] .. " type")
+    eq(type(data.lines), "table", c[1] .. " lines")
+    eq(#data.lines, 0, c[1] .. " line count")
+  end
+  eq(lastWarn(), "C_TooltipInfo.GetAction(1) -> ({ lines = {} })")
+  -- Each answer is a table of its own, so a caller may fill it.
+  C_TooltipInfo.GetUnit("player").lines[1] = {}
+  eq(#C_TooltipInfo.GetUnit("player").lines, 0)
+)lua";
+
+TEST_F(BootstrapAuras, TooltipGettersWithNothingToShowAnswerDataWithoutLines) {
+    EXPECT_EQ(check(kEmptyTooltipData), "ok");
+}
+
+TEST_F(BootstrapAuras, TooltipGettersAnswerDataWithoutLinesWhereTheInstallDocumentsThem) {
+    std::vector<DocumentedFunction> documented;
+    for (const char* name : {"GetUnit", "GetUnitBuff", "GetBagItem", "GetInventoryItem", "GetCurrencyByID", "GetTalent",
+                             "GetAchievementByID", "GetAction"}) {
+        documented.push_back(DocumentedFunction{name, {"{}"}, std::string("C_TooltipInfo")});
+    }
+    world.install_api_documentation(documented);
+    EXPECT_EQ(check(kEmptyTooltipData), "ok");
+}
+
 }  // namespace
 }  // namespace skv::lua

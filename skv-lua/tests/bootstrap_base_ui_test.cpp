@@ -322,5 +322,105 @@ assert(button.icon and button.icon == TinyPetButtonIcon, "a template")
               std::vector<std::string>{});
 }
 
+// What the game's always-loaded code gives the frames and services addons
+// use, without Blizzard's UI: the text overlay of an action button hands
+// it its hot key and count, a backdrop is made of its nine pieces, and the
+// event registry, the pools, the tooltip's aura setters, the Edit Mode
+// manager, the minimap's tracking button and the alert frame are there.
+TEST_F(BootstrapBaseUi, StandInPiecesThatUiAddonsReadAreThere) {
+    struct Case {
+        const char* expression;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"CreateFrame('CheckButton', 'TinyActionButton', UIParent, 'ActionButtonTemplate').HotKey", "FontString"},
+        {"TinyActionButton.Count == TinyActionButtonCount and TinyActionButton.Count or nil", "FontString"},
+        {"TinyActionButton.HotKey == TinyActionButton.TextOverlayContainer.HotKey and TinyActionButtonHotKey or nil",
+         "FontString"},
+        {"CreateFrame('CheckButton', 'TinyPetButton', UIParent, 'PetActionButtonTemplate').HotKey", "FontString"},
+        {"(function() local f = CreateFrame('Frame', nil, UIParent, 'BackdropTemplate') "
+         "f:SetBackdrop({ bgFile = 'Interface\\\\Buttons\\\\WHITE8X8', edgeFile = 'Interface\\\\Buttons\\\\WHITE8X8', "
+         "edgeSize = 1 }) TINY_BACKDROP = f return f.Center end)()",
+         "Texture"},
+        {"TINY_BACKDROP.TopLeftCorner", "Texture"},
+        {"TINY_BACKDROP.BottomRightCorner", "Texture"},
+        {"TINY_BACKDROP.LeftEdge", "Texture"},
+        {"TINY_BACKDROP.TopEdge", "Texture"},
+        {"EventRegistry.RegisterFrameEventAndCallback", "function"},
+        {"EventRegistry.RegisterFrameEventAndCallbackWithHandle", "function"},
+        {"CreateUnsecuredRegionPoolInstance('TinyPin')", "table"},
+        {"CreateUnsecuredFramePool('Frame', UIParent):Acquire()", "Frame"},
+        {"CreateUnsecuredTexturePool(UIParent, 'ARTWORK'):Acquire()", "Texture"},
+        {"GameTooltip.SetUnitBuff", "function"},
+        {"GameTooltip.SetUnitDebuff", "function"},
+        {"GameTooltip.SetUnitAura", "function"},
+        {"EditModeManagerFrame:IsEventRegistered('EDIT_MODE_LAYOUTS_UPDATED')", "boolean"},
+        {"MinimapCluster.Tracking.Button", "Button"},
+        {"MinimapCluster.Tracking.Background", "Texture"},
+        {"AlertFrame.alertFrameSubSystems", "table"},
+    };
+    for (const Case& c : cases) {
+        const std::string code = std::string("local value = ") + c.expression + "\n" +
+                                 "local kind = type(value) == \"table\" and type(value.GetObjectType) == \"function\"\n" +
+                                 "  and value:GetObjectType() or type(value)\n" +
+                                 "if kind ~= \"" + c.kind + "\" then error(\"got \" .. kind, 0) end\n";
+        EXPECT_EQ(load_addon("Tiny", code), std::vector<std::string>{}) << c.expression;
+    }
+}
+
+// The stand-ins behave as the game's: frame events reach the registry's
+// callbacks while one counts on them, a pool keeps to its capacity and
+// hands released objects out again, the backdrop's pieces take its files
+// and stay hidden (the game screen draws the backdrop itself), and the
+// tooltip's buff and debuff setters count each kind of aura apart.
+TEST_F(BootstrapBaseUi, StandInServicesBehaveAsTheGamesDo) {
+    EXPECT_EQ(load_addon("Tiny", R"(
+local function eq(actual, expected, what)
+  if actual ~= expected then error(what .. ": expected " .. tostring(expected) .. ", got " .. tostring(actual), 2) end
+end
+local owner, calls = {}, {}
+local handle = EventRegistry:RegisterFrameEventAndCallbackWithHandle("PLAYER_ENTERING_WORLD", function(self, ...)
+  calls[#calls + 1] = (self == owner) and select("#", ...) or -1
+end, owner)
+__SKV_FireEvent("PLAYER_ENTERING_WORLD", false, true)
+eq(calls[1], 2, "the callback gets its owner and the event's arguments")
+handle:Unregister()
+__SKV_FireEvent("PLAYER_ENTERING_WORLD", false, true)
+eq(#calls, 1, "an unregistered callback")
+eq(EventRegistry.frameEventFrame:IsEventRegistered("PLAYER_ENTERING_WORLD"), false, "the event with no callback left")
+
+local pool = CreateUnsecuredRegionPoolInstance("TinyPin", function() return CreateFrame("Frame") end, nil, 1)
+eq(pool:GetTemplate(), "TinyPin", "the pool's template")
+local first = pool:Acquire()
+eq(first:IsShown(), false, "a new object is reset")
+eq(pool:Acquire(), nil, "a full pool")
+pool:Release(first)
+eq(pool:Acquire(), first, "a released object again")
+
+local frame = CreateFrame("Frame", nil, UIParent, "BackdropTemplate")
+frame:SetBackdrop({ bgFile = "Interface\\Tooltips\\UI-Tooltip-Background", edgeFile = "Interface\\Tooltips\\UI-Tooltip-Border" })
+eq(frame.Center:GetTexture(), "Interface\\Tooltips\\UI-Tooltip-Background", "the centre's file")
+eq(frame.RightEdge:GetTexture(), "Interface\\Tooltips\\UI-Tooltip-Border", "an edge's file")
+eq(frame.TopRightCorner:GetWidth(), 39, "a corner without an edge size")
+eq(frame.Center:IsShown(), false, "the centre is drawn from the description")
+local center = frame.Center
+frame:SetBackdrop(nil)
+eq(center:GetTexture(), nil, "a cleared backdrop's centre")
+frame:SetBackdrop({ bgFile = "A", edgeFile = "B", edgeSize = 1 })
+eq(frame.Center, center, "the pieces are made once")
+eq(frame.BottomLeftCorner:GetHeight(), 1, "a corner of the edge size")
+
+local function aura(id, name, helpful) return { spellId = id, name = name, isHelpful = helpful, isHarmful = not helpful } end
+__SKV_WORLD_STATE.playerAuras = { aura(9001, "Tiny Shield", true), aura(9002, "Tiny Curse", false),
+                                  aura(9003, "Tiny Blessing", true) }
+GameTooltip:SetOwner(UIParent)
+GameTooltip:SetUnitBuff("player", 2)
+eq(GameTooltipTextLeft1:GetText(), "Tiny Blessing", "the second buff")
+GameTooltip:SetUnitDebuff("player", 1)
+eq(GameTooltipTextLeft1:GetText(), "Tiny Curse", "the first debuff")
+)"),
+              std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace skv::lua

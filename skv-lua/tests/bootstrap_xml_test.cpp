@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frame_world_support.h"
+#include "skv/core/world_state.h"
 #include "skv/lua/load/addon_load.h"
 #include "skv/lua/frames/frame_bridge.h"
 
@@ -602,6 +603,57 @@ TEST_F(BootstrapXml, BlizzardsStartUpTemplatesAndFontsAreThereWhenItsUiIsOff) {
     const auto lines = messages();
     EXPECT_FALSE(contains(lines, "isn't loaded")) << ::testing::PrintToString(lines);
     EXPECT_FALSE(contains(lines, "doesn't exist")) << ::testing::PrintToString(lines);
+}
+
+// Blizzard's chat frames are of its intrinsic ScrollingMessageFrame, an XML
+// type on Frame whose behaviour is its Lua mixin; as with every intrinsic,
+// a frame of it is of the intrinsic's base type, made in XML or by
+// CreateFrame, and has the intrinsic's mixin.
+TEST_F(BootstrapXml, AFrameOfAnIntrinsicTypeIsOfItsBaseType) {
+    lua("TinyMessagesMixin = { AddMessage = function(self, text) self.last = text end }");
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="ScrollingMessageFrame" mixin="TinyMessagesMixin" intrinsic="true"/>
+  <Button name="TinyIntrinsicButton" intrinsic="true"/>
+  <ScrollingMessageFrame name="TinyChatFrame1" parent="UIParent"/>
+  <TinyIntrinsicButton name="TinyButton1" parent="UIParent"/>
+</Ui>)"),
+              "");
+    expect_cases({
+        {"TinyChatFrame1:AddMessage('hi') return TinyChatFrame1:GetObjectType() .. ' ' .. TinyChatFrame1.last",
+         "Frame hi"},
+        {"return CreateFrame('ScrollingMessageFrame', nil, UIParent):GetObjectType()", "Frame"},
+        {"return TinyButton1:GetObjectType() .. tostring(TinyButton1:IsObjectType('Button'))", "Buttontrue"},
+    });
+}
+
+// With Blizzard's UI, its XML declares frames the world makes before it
+// loads (UIParent, WorldFrame). The declaration builds onto the world's
+// frame, of the type it declares: one UIParent, the root the host sizes to
+// the screen and the frames made before stay under, and no second frame.
+TEST_F(BootstrapXml, BlizzardsDeclarationOfAFrameTheWorldMadeBuildsOntoIt) {
+    world.set_blizzard_ui(true);
+    world.hot_reload_vm(EngineWorldState{});
+    lua("EARLY = CreateFrame('Frame', 'TinyEarly', UIParent) WORLD_MADE = UIParent "
+        "TinyParentMixin = { Marker = function() return 'mixed' end }");
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="UIParent" setAllPoints="true" protected="true" frameStrata="MEDIUM" mixin="TinyParentMixin">
+    <Frames><Frame name="TinyUnder"/></Frames>
+  </Frame>
+  <WorldFrame name="WorldFrame" setAllPoints="true"/>
+</Ui>)",
+                       "Blizzard_UIParent/UIParent.xml"),
+              "");
+    expect_cases({
+        {"return tostring(UIParent == WORLD_MADE) .. ' ' .. UIParent._dagId .. ' ' .. UIParent:GetNumPoints()",
+         "true UIParent 0"},
+        {"return tostring(UIParent:IsProtected()) .. ' ' .. UIParent:Marker() .. ' ' .. UIParent:GetObjectType()",
+         "true mixed Frame"},
+        {"return tostring(TinyEarly:GetParent() == UIParent and TinyUnder:GetParent() == UIParent)", "true"},
+        {"return WorldFrame:GetObjectType() .. ' ' .. WorldFrame._dagId", "WorldFrame WorldFrame"},
+        {"local n = 0 for _, f in ipairs(__SKV_FRAMES) do if f._name == 'UIParent' or f._name == 'WorldFrame' then "
+         "n = n + 1 end end return n",
+         "2"},
+    });
 }
 
 }  // namespace

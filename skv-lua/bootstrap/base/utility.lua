@@ -99,6 +99,30 @@ do
         if type(owner) == "table" then func(owner, ...) else func(...) end
       end
     end,
+    -- Every event name is taken, so there is nothing to allow.
+    SetUndefinedEventsAllowed = function(self, allowed)
+      self.isUndefinedEventAllowed = allowed
+    end,
+    HasRegistrantsForEvent = function(self, event)
+      local byOwner = self._callbacks and self._callbacks[event]
+      return byOwner ~= nil and next(byOwner) ~= nil
+    end,
+    RegisterCallbackWithHandle = function(self, event, func, owner, ...)
+      self:RegisterCallback(event, func, owner, ...)
+      local key = owner == nil and tostring(func) or owner
+      local registry = self
+      return { Unregister = function() registry:UnregisterCallback(event, key) end }
+    end,
+    UnregisterEvents = function(self, events)
+      if events == nil then
+        self._callbacks = {}
+        return
+      end
+      -- The table's keys are the events, as Event tables have them.
+      for event in pairs(events) do
+        if self._callbacks then self._callbacks[event] = nil end
+      end
+    end,
   }
 
   -- Hooks. A hook made by an addon runs as that addon even when Blizzard's

@@ -1209,6 +1209,8 @@ do
       MirrorTimerContainer = function(frame) frame.mirrorTimers = {} end,
       UIParentBottomManagedFrameContainer = function(frame) frame.showingFrames = {} end,
       UIParentRightManagedFrameContainer = function(frame) frame.showingFrames = {} end,
+      -- Its alert systems register in it; none does without Blizzard's UI.
+      AlertFrame = function(frame) frame.alertFrameSubSystems = {} end,
     }
     -- The frame is the game's, whichever addon's read made it.
     local function asGame(fn, ...)
@@ -1297,8 +1299,17 @@ do
     -- game tooltip's template is Blizzard's, as it is when its UI loads:
     -- a tooltip made from it has its named lines.
     __SKV_TEMPLATES.GameTooltipTemplate = nil
-    __SKV_FRAME_MODEL.xml.carryTemplates(carriedLine, startup.intrinsics, function(name)
+    -- An action button's hot key and count live in its text overlay, whose
+    -- OnLoad gives the button its keys for them, as action bar libraries
+    -- read them.
+    ActionButtonTextOverlayContainerMixin = {}
+    function ActionButtonTextOverlayContainerMixin:OnLoad()
+      local button = self:GetParent()
+      button.HotKey, button.Count = self.HotKey, self.Count
+    end
+    __SKV_FRAME_MODEL.xml.carryTemplates(carriedLine, startup.intrinsics, function(name, method)
       local value = rawget(_G, name)
+      if method ~= nil then value = type(value) == "table" and rawget(value, method) or nil end
       return type(value) == "function" and not carriedStubs[value]
     end)
 

@@ -5,14 +5,72 @@
 -- manager take their place and the toolbar's entry points work with them.
 -- It runs after the frame sections so that a registry they made is kept.
 do
+  local fallbackManager
   if not __SKV_BLIZZARD_UI then
     if rawget(_G, "EventRegistry") == nil then
       EventRegistry = CreateFromMixins(CallbackRegistryMixin)
       EventRegistry:OnLoad()
+      EventRegistry:SetUndefinedEventsAllowed(true)
+      -- Game events reach the registry's callbacks through a frame of its
+      -- own, registered for an event while a callback counts on it. The
+      -- frame is made when the first event is asked for: most sessions ask
+      -- for none, and every frame at start costs each of them.
+      local counts = {}
+      local function eventFrame(registry)
+        local frame = rawget(registry, "frameEventFrame")
+        if frame == nil then
+          frame = CreateFrame("Frame", nil, UIParent)
+          frame:SetScript("OnEvent", function(_, event, ...) registry:TriggerEvent(event, ...) end)
+          registry.frameEventFrame = frame
+        end
+        return frame
+      end
+      function EventRegistry:RegisterFrameEvent(frameEvent)
+        counts[frameEvent] = (counts[frameEvent] or 0) + 1
+        if counts[frameEvent] == 1 then eventFrame(self):RegisterEvent(frameEvent) end
+      end
+      function EventRegistry:UnregisterFrameEvent(frameEvent)
+        local count = counts[frameEvent] or 0
+        if count <= 0 then return end
+        counts[frameEvent] = count > 1 and count - 1 or nil
+        if count == 1 then eventFrame(self):UnregisterEvent(frameEvent) end
+      end
+      function EventRegistry:RegisterFrameEventAndCallback(frameEvent, ...)
+        self:RegisterFrameEvent(frameEvent)
+        return self:RegisterCallback(frameEvent, ...)
+      end
+      function EventRegistry:RegisterFrameEventAndCallbackWithHandle(frameEvent, ...)
+        self:RegisterFrameEvent(frameEvent)
+        local handle = self:RegisterCallbackWithHandle(frameEvent, ...)
+        local registry = self
+        return {
+          Unregister = function()
+            registry:UnregisterFrameEvent(frameEvent)
+            handle:Unregister()
+          end,
+        }
+      end
+      function EventRegistry:UnregisterFrameEventAndCallback(frameEvent, ...)
+        self:UnregisterFrameEvent(frameEvent)
+        self:UnregisterCallback(frameEvent, ...)
+      end
+      function EventRegistry:GetEventCounts(...)
+        local lines = {}
+        for i = 1, select("#", ...) do
+          local frameEvent = select(i, ...)
+          lines[i] = tostring(frameEvent) .. " : " .. tostring(counts[frameEvent] or "?")
+        end
+        return table.concat(lines, "\n")
+      end
     end
 
     if rawget(_G, "EditModeManagerFrame") == nil then
-      EditModeManagerFrame = { _editModeActive = false }
+      -- A frame, as the game's is (addons ask it for its events), hidden:
+      -- it enters and leaves Edit Mode directly rather than as a panel.
+      EditModeManagerFrame = CreateFrame("Frame", "EditModeManagerFrame", UIParent)
+      EditModeManagerFrame:Hide()
+      EditModeManagerFrame._editModeActive = false
+      fallbackManager = EditModeManagerFrame
       function EditModeManagerFrame:IsEditModeActive()
         return self._editModeActive
       end
@@ -63,7 +121,7 @@ do
     if not frame then return false end
     local ok, message = pcall(function()
       local showPanel, hidePanel = rawget(_G, "ShowUIPanel"), rawget(_G, "HideUIPanel")
-      if type(frame.IsShown) == "function" and type(showPanel) == "function" then
+      if frame ~= fallbackManager and type(frame.IsShown) == "function" and type(showPanel) == "function" then
         if frame:IsShown() then hidePanel(frame) else showPanel(frame) end
       elseif isActive(frame) then
         frame:ExitEditMode()

@@ -7,11 +7,14 @@ do
     -- resetter also runs on a new object, so every acquired object starts
     -- the same way (a pooled frame starts hidden with no anchors).
     ObjectPoolMixin = {}
-    function ObjectPoolMixin:Init(createFunc, resetFunc)
+    function ObjectPoolMixin:Init(createFunc, resetFunc, capacity)
       self.createFunc, self.resetFunc = createFunc, resetFunc
       self.activeObjects, self.inactiveObjects, self.activeCount = {}, {}, 0
+      self.capacity = tonumber(capacity) or math.huge
     end
+    -- A full pool hands out nothing.
     function ObjectPoolMixin:Acquire()
+      if self.activeCount >= (self.capacity or math.huge) then return nil end
       local inactive = self.inactiveObjects
       local object = table.remove(inactive)
       local isNew = object == nil
@@ -81,6 +84,32 @@ do
       return regionPool("CreateFontString", "fontStringTemplate", parent, layer, subLayer, template, resetFunc)
     end
 
+    -- The unsecured pools: the same pools, each of them answering the
+    -- template its objects are made from.
+    function CreateUnsecuredObjectPool(createFunc, resetFunc, capacity)
+      return CreateAndInitFromMixin(ObjectPoolMixin, createFunc, resetFunc, capacity)
+    end
+    function CreateUnsecuredRegionPoolInstance(template, createFunc, resetFunc, capacity)
+      local pool = CreateUnsecuredObjectPool(createFunc, resetFunc or Pool_HideAndClearAnchors, capacity)
+      function pool.GetTemplate() return template end
+      return pool
+    end
+    function CreateUnsecuredTexturePool(parent, layer, subLayer, template, resetFunc, capacity)
+      return CreateUnsecuredRegionPoolInstance(template, function()
+        return parent:CreateTexture(nil, layer, template, subLayer)
+      end, resetFunc, capacity)
+    end
+    function CreateUnsecuredFontStringPool(parent, layer, subLayer, template, resetFunc, capacity)
+      return CreateUnsecuredRegionPoolInstance(template, function()
+        return parent:CreateFontString(nil, layer, template, subLayer)
+      end, resetFunc, capacity)
+    end
+    function CreateUnsecuredFramePool(frameType, parent, template, resetFunc, capacity)
+      return CreateUnsecuredRegionPoolInstance(template, function()
+        return CreateFrame(frameType, nil, parent, template)
+      end, resetFunc, capacity)
+    end
+
     -- A frame pool per template, each made on first use.
     local FramePoolCollectionMixin = {}
     function FramePoolCollectionMixin:Init()
@@ -137,6 +166,7 @@ do
     function CreateFramePoolCollection()
       return CreateAndInitFromMixin(FramePoolCollectionMixin)
     end
+    CreateUnsecuredFramePoolCollection = CreateFramePoolCollection
 
     -- The default panel: a background, a title bar with its text, and a
     -- nine-slice border.

@@ -28,6 +28,18 @@ do
     MinimapCluster.BorderTop = CreateFrame("Frame", nil, MinimapCluster)
     MinimapCluster.BorderTop:SetSize(175, 16)
     MinimapCluster.BorderTop:SetPoint("TOP", MinimapCluster, "TOP", 15, -4)
+    -- The tracking menu's button left of the strip, hidden until the map
+    -- shows it, as its XML has it: UI addons restyle it.
+    local tracking = CreateFrame("Frame", nil, MinimapCluster)
+    tracking:SetSize(17, 17)
+    tracking:SetPoint("RIGHT", MinimapCluster.BorderTop, "LEFT", -2, 0)
+    tracking:Hide()
+    tracking.Background = tracking:CreateTexture(nil, "BACKGROUND")
+    tracking.Background:SetAllPoints(tracking)
+    tracking.Button = CreateFrame("Button", nil, tracking)
+    tracking.Button:SetSize(13, 14)
+    tracking.Button:SetPoint("CENTER", tracking, "CENTER", 0, 0)
+    MinimapCluster.Tracking = tracking
     -- Minimap-button libraries anchor their buttons to the map itself.
     Minimap = CreateFrame("Minimap", "Minimap", MinimapCluster)
     Minimap:SetAllPoints(MinimapCluster)

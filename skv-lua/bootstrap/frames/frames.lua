@@ -643,6 +643,24 @@ do
     return object
   end
 
+  -- A frame the world made before Blizzard's UI loaded stands for the one
+  -- Blizzard's XML declares: it takes the declared type (its methods and
+  -- what the type gives a new frame) and keeps everything else.
+  function model.isDefaultObject(object)
+    for _, default in ipairs(model.defaultObjects) do
+      if rawequal(default, object) then return true end
+    end
+    return false
+  end
+  function model.retype(object, typeName)
+    if rawget(object, "_type") == typeName then return end
+    object._type = typeName
+    setmetatable(object, typeMetatable(typeName))
+    local entry = widgetTypes[lowered(typeName)]
+    if type(entry) == "table" and type(entry.onCreate) == "function" then entry.onCreate(object) end
+    changedFrames[object] = true
+  end
+
   -- Combat lockdown of protected frames; the protection section replaces it.
   function model.blocked(frame, method)
     return false

@@ -184,18 +184,31 @@ do
   -- Blizzard's UI is off: lineOf answers a lower-cased name with the
   -- defining file and the element as a constructor, { tag, attrs, child … },
   -- and the template is registered as that file's XML would register it.
-  -- Its script handlers name global functions; those the world doesn't
-  -- define itself (worldFunction) are left out, since their stand-ins do
-  -- nothing but report each call. The engine's own types and the world's
-  -- Lua templates stay the world's.
-  local function carriedElement(node, depth, worldFunction)
+  -- Its script handlers name global functions, or methods of the mixins
+  -- their element names; those the world doesn't define itself
+  -- (worldFunction, given the function's name, or the mixin's and the
+  -- method's) are left out, since their stand-ins do nothing but report
+  -- each call. The engine's own types and the world's Lua templates stay
+  -- the world's.
+  local function keptHandler(attrs, ownerAttrs, worldFunction)
+    local fn = attrs["function"]
+    if fn ~= nil then return worldFunction(fn) end
+    local method = attrs.method
+    local mixins = ownerAttrs and (ownerAttrs.mixin or ownerAttrs.securemixin)
+    if type(method) ~= "string" or type(mixins) ~= "string" then return false end
+    for mixin in eachName(mixins) do
+      if worldFunction(mixin, method) then return true end
+    end
+    return false
+  end
+  local function carriedElement(node, depth, worldFunction, ownerAttrs)
     local el = { tag = node[1], attrs = node[2], text = "" }
     if depth < 64 then
       local scripts = node[1] == "Scripts"
       for i = 3, #node do
         local child = node[i]
-        if not scripts or worldFunction(child[2]["function"]) then
-          el[#el + 1] = carriedElement(child, depth + 1, worldFunction)
+        if not scripts or keptHandler(child[2], ownerAttrs, worldFunction) then
+          el[#el + 1] = carriedElement(child, depth + 1, worldFunction, node[2])
         end
       end
     end
@@ -415,8 +428,20 @@ do
     end
 
     local previous = type(name) == "string" and name ~= "" and rawget(_G, name) or nil
-    model.locateNextFrame(elementLocation(ctx, el))
-    local object = CreateFrame(typeName, name, owner)
+    local object
+    -- Blizzard's XML declares frames the world makes before it loads
+    -- (UIParent, WorldFrame): the declaration builds onto the world's frame,
+    -- of the type it declares, so the screen's size, the id and the frames
+    -- already under it stay where the host and the layout look for them.
+    if previous ~= nil and not isRegionType and rawget(_G, "__SKV_BLIZZARD_UI") and ctx.file:sub(1, 9) == "Blizzard_"
+        and model.isDefaultObject(previous) then
+      object = previous
+      model.retype(object, typeName)
+      if owner ~= nil and owner ~= rawget(object, "_parentFrame") then object:SetParent(owner) end
+    else
+      model.locateNextFrame(elementLocation(ctx, el))
+      object = CreateFrame(typeName, name, owner)
+    end
     if ctx.hideFromGlobalEnv and type(name) == "string" and name ~= "" then rawset(_G, name, previous) end
     -- A carried frame's XML never takes a name the world or an addon has
     -- already given a value.

@@ -391,6 +391,8 @@ do
   A.id = function(object, value) call(object, "SetID", number(value, 0)) end
   A.setallpoints = function(object, value)
     if not isTrue(value) then return end
+    -- The root UIParent is the screen already; its parent would be itself.
+    if rawget(object, "_parentFrame") == nil and rawget(object, "_dagId") == "UIParent" then return end
     object:SetAllPoints(rawget(object, "_parentFrame"))
     object._xmlAnchored = true
   end

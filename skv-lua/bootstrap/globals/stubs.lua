@@ -98,6 +98,7 @@ do
   end
 
   local carriedAnswer = __SKV_SURFACE.carriedAnswer
+  local emptyTooltipData = __SKV_WORLD.emptyTooltipData
   local function defaultsFor(namespace, name)
     local full = namespace and (namespace .. "." .. name) or name
     local defaults = docDefaults[full]
@@ -106,6 +107,11 @@ do
       defaults = callHost("__host_doc_defaults", full)
     else
       defaults = callHost("__host_doc_global_defaults", name)
+    end
+    -- Every tooltip getter answers tooltip data, a structure the
+    -- documentation names without defining it: its lines, never a bare table.
+    if namespace == "C_TooltipInfo" and (defaults ~= nil or __SKV_SURFACE.carriedFunction(full)) then
+      return { emptyTooltipData(name) }
     end
     if defaults ~= nil then return defaults end
     return carriedAnswer(full)

@@ -21,6 +21,59 @@ do
     return { one(r), one(g), one(b), one(a) }
   end
 
+  -- The textures a backdrop is made of in the game, under the keys its
+  -- code and addons use (frame.Center, frame.TopEdge ...): the corners at
+  -- the frame's corners, each edge between two of them, the centre inside
+  -- the insets. They stay hidden: the game screen draws the backdrop from
+  -- its description, and shown pieces would draw it a second time.
+  local backdropCorners = { { "TopLeftCorner", "TOPLEFT" }, { "TopRightCorner", "TOPRIGHT" },
+    { "BottomLeftCorner", "BOTTOMLEFT" }, { "BottomRightCorner", "BOTTOMRIGHT" } }
+  local backdropEdges = { { "TopEdge", "TopLeftCorner", "TopRightCorner", "TOPRIGHT", "BOTTOMLEFT" },
+    { "BottomEdge", "BottomLeftCorner", "BottomRightCorner", "TOPRIGHT", "BOTTOMLEFT" },
+    { "LeftEdge", "TopLeftCorner", "BottomLeftCorner", "BOTTOMLEFT", "TOPRIGHT" },
+    { "RightEdge", "TopRightCorner", "BottomRightCorner", "BOTTOMLEFT", "TOPRIGHT" } }
+  local DEFAULT_EDGE_SIZE = 39
+  local function backdropPiece(frame, name, layer)
+    local piece = rawget(frame, name)
+    if type(piece) ~= "table" then
+      piece = frame:CreateTexture(nil, layer)
+      frame[name] = piece
+    end
+    piece:Hide()
+    piece:ClearAllPoints()
+    return piece
+  end
+  local function buildBackdropPieces(frame, info)
+    local edgeSize = tonumber(info.edgeSize) or 0
+    if edgeSize <= 0 then edgeSize = DEFAULT_EDGE_SIZE end
+    for _, corner in ipairs(backdropCorners) do
+      local piece = backdropPiece(frame, corner[1], "BORDER")
+      piece:SetTexture(info.edgeFile)
+      piece:SetSize(edgeSize, edgeSize)
+      piece:SetPoint(corner[2], frame, corner[2])
+    end
+    for _, edge in ipairs(backdropEdges) do
+      local piece = backdropPiece(frame, edge[1], "BORDER")
+      piece:SetTexture(info.edgeFile)
+      piece:SetPoint("TOPLEFT", rawget(frame, edge[2]), edge[4])
+      piece:SetPoint("BOTTOMRIGHT", rawget(frame, edge[3]), edge[5])
+    end
+    local center = backdropPiece(frame, "Center", "BACKGROUND")
+    center:SetTexture(info.bgFile)
+    local insets = type(info.insets) == "table" and info.insets or {}
+    local function inset(side) return tonumber(insets[side]) or 0 end
+    center:SetPoint("TOPLEFT", frame, "TOPLEFT", inset("left"), -inset("top"))
+    center:SetPoint("BOTTOMRIGHT", frame, "BOTTOMRIGHT", -inset("right"), inset("bottom"))
+  end
+  local function clearBackdropPieces(frame)
+    for _, list in ipairs({ backdropCorners, backdropEdges, { { "Center" } } }) do
+      for _, entry in ipairs(list) do
+        local piece = rawget(frame, entry[1])
+        if type(piece) == "table" and type(piece.SetTexture) == "function" then piece:SetTexture(nil) end
+      end
+    end
+  end
+
   BackdropTemplateMixin = {}
   function BackdropTemplateMixin:OnBackdropLoaded()
     if self.backdropInfo then self:ApplyBackdrop() end
@@ -45,10 +98,12 @@ do
     if not self.backdropInfo then return end
     self._backdropApplied = true
     changedFrames[self] = true
+    if type(self.backdropInfo) == "table" then buildBackdropPieces(self, self.backdropInfo) end
     if rawget(self, "_backdropColor") == nil then self._backdropColor = { 1, 1, 1, 1 } end
     if rawget(self, "_backdropBorderColor") == nil then self._backdropBorderColor = { 1, 1, 1, 1 } end
   end
   function BackdropTemplateMixin:ClearBackdrop()
+    if rawget(self, "_backdropApplied") then clearBackdropPieces(self) end
     self._backdropApplied = false
     self._backdropColor, self._backdropBorderColor = nil, nil
     changedFrames[self] = true

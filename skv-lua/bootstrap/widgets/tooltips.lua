@@ -102,6 +102,33 @@ do
     local aura = auras.GetAuraDataByIndex(unit or "player", tonumber(index) or 1, filter)
     if type(aura) == "table" then self:SetSpellByID(aura.spellId) end
   end
+  -- The index-th of the unit's helpful (buff) or harmful (debuff) auras,
+  -- and an aura by its instance ID.
+  local function auraOfKind(unit, index, harmful)
+    local auras = rawget(_G, "C_UnitAuras")
+    if type(auras) ~= "table" or type(auras.GetAuraDataByIndex) ~= "function" then return nil end
+    local wanted, seen = tonumber(index) or 1, 0
+    for i = 1, 255 do
+      local aura = auras.GetAuraDataByIndex(unit or "player", i)
+      if type(aura) ~= "table" then return nil end
+      if (aura.isHarmful == true) == harmful then
+        seen = seen + 1
+        if seen == wanted then return aura end
+      end
+    end
+  end
+  local function auraByInstanceID(unit, id)
+    local auras = rawget(_G, "C_UnitAuras")
+    if type(auras) ~= "table" or type(auras.GetAuraDataByAuraInstanceID) ~= "function" then return nil end
+    return auras.GetAuraDataByAuraInstanceID(unit or "player", id)
+  end
+  local function showAura(tooltip, aura)
+    if type(aura) == "table" then tooltip:SetSpellByID(aura.spellId) end
+  end
+  function methods:SetUnitBuff(unit, index) showAura(self, auraOfKind(unit, index, false)) end
+  function methods:SetUnitDebuff(unit, index) showAura(self, auraOfKind(unit, index, true)) end
+  function methods:SetUnitBuffByAuraInstanceID(unit, id) showAura(self, auraByInstanceID(unit, id)) end
+  function methods:SetUnitDebuffByAuraInstanceID(unit, id) showAura(self, auraByInstanceID(unit, id)) end
   function methods:SetInventoryItem() return false end
   function methods:SetPadding(right, bottom, left, top)
     self._ttPadding = { tonumber(right) or 0, tonumber(bottom) or 0, tonumber(left) or 0, tonumber(top) or 0 }

@@ -258,6 +258,46 @@ do
     return tooltipData("Spell", tonumber(spell), "SpellName", name, color(1, 1, 1))
   end
 
+  -- The kind of tooltip data each of the documented getters answers,
+  -- named as in TooltipDataType. A getter whose kind depends on what it
+  -- points at (an action slot, the thing under the cursor) has none until
+  -- the world holds something there, which it never does.
+  local tooltipKinds = {}
+  local function kindOf(kind, getters)
+    for getter in getters:gmatch("%S+") do tooltipKinds[getter] = kind end
+  end
+  kindOf("Item", "GetArtifactItem GetBagItem GetBagItemChild GetBuybackItem GetExistingSocketGem GetGuildBankItem "
+    .. "GetHeirloomByItemID GetInboxItem GetInventoryItem GetInventoryItemByID GetItemByGUID GetItemByID "
+    .. "GetItemByItemModifiedAppearanceID GetItemInteractionItem GetItemKey GetLFGDungeonReward "
+    .. "GetLFGDungeonShortageReward GetLootItem GetLootRollItem GetMerchantCostItem GetMerchantItem GetOwnedItemByID "
+    .. "GetQuestItem GetQuestLogItem GetQuestLogSpecialItem GetRecipeReagentItem GetRecipeResultItem "
+    .. "GetRecipeResultItemForOrder GetRuneforgeResultItem GetSendMailItem GetSlottedKeystone GetSocketGem "
+    .. "GetSocketedItem GetSocketedRelic GetTradePlayerItem GetTradeTargetItem GetTransmogrifyItem GetUpgradeItem "
+    .. "GetVoidDepositItem GetVoidItem GetVoidWithdrawalItem GetWeeklyReward GetWorldLootObject")
+  kindOf("Currency", "GetBackpackToken GetCurrencyByID GetCurrencyToken GetLootCurrency GetQuestCurrency "
+    .. "GetQuestLogCurrency")
+  kindOf("Spell", "GetArtifactPowerByID GetAzeritePower GetConduit GetPossession GetPvpTalent GetShapeshift "
+    .. "GetSpellBookItem GetSpellByID GetTalent GetTraitEntry GetTrainerService")
+  kindOf("UnitAura", "GetUnitAura GetUnitBuff GetUnitBuffByAuraInstanceID GetUnitDebuff GetUnitDebuffByAuraInstanceID")
+  kindOf("AzeriteEssence", "GetAzeriteEssence GetAzeriteEssenceSlot")
+  for kind, getter in pairs({ Achievement = "GetAchievementByID", CompanionPet = "GetCompanionPet",
+    EnhancedConduit = "GetEnhancedConduit", EquipmentSet = "GetEquipmentSet",
+    InstanceLock = "GetInstanceLockEncountersComplete", PvPBrawl = "GetPvpBrawl", RecipeRankInfo = "GetRecipeRankInfo",
+    Totem = "GetTotem", Toy = "GetToyByItemID", Unit = "GetUnit", MinimapMouseover = "GetMinimapMouseover",
+    Mount = "GetMountBySpellID", PetAction = "GetPetAction", QuestPartyProgress = "GetQuestPartyProgress" }) do
+    tooltipKinds[getter] = kind
+  end
+  -- The answer of a getter the world has nothing for, as the documented
+  -- stubs give it: tooltip data, which the documentation says is never
+  -- nil, of the getter's kind and without lines. Blizzard's tooltip code
+  -- and addons walk its lines.
+  function __SKV_WORLD.emptyTooltipData(getter)
+    local kind = tooltipKinds[getter]
+    local value = kind and enumValue("TooltipDataType", kind)
+    if type(value) == "number" then return "{ type = " .. value .. ", lines = {} }" end
+    return "{ lines = {} }"
+  end
+
   C_TooltipInfo = namespace("C_TooltipInfo")
   function C_TooltipInfo.GetItemByID(itemID)
     return itemTooltip("C_TooltipInfo.GetItemByID", itemID)
