@@ -433,7 +433,7 @@ do
     -- (UIParent, WorldFrame): the declaration builds onto the world's frame,
     -- of the type it declares, so the screen's size, the id and the frames
     -- already under it stay where the host and the layout look for them.
-    if previous ~= nil and not isRegionType and rawget(_G, "__SKV_BLIZZARD_UI") and ctx.file:sub(1, 9) == "Blizzard_"
+    if previous ~= nil and not isRegionType and rawget(_G, "__SKV_BLIZZARD_UI") and string.sub(ctx.file, 1, 9) == "Blizzard_"
         and model.isDefaultObject(previous) then
       object = previous
       model.retype(object, typeName)

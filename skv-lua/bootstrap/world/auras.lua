@@ -264,7 +264,7 @@ do
   -- the world holds something there, which it never does.
   local tooltipKinds = {}
   local function kindOf(kind, getters)
-    for getter in getters:gmatch("%S+") do tooltipKinds[getter] = kind end
+    for getter in string.gmatch(getters, "%S+") do tooltipKinds[getter] = kind end
   end
   kindOf("Item", "GetArtifactItem GetBagItem GetBagItemChild GetBuybackItem GetExistingSocketGem GetGuildBankItem "
     .. "GetHeirloomByItemID GetInboxItem GetInventoryItem GetInventoryItemByID GetItemByGUID GetItemByID "
