@@ -92,7 +92,7 @@ TEST_F(BootstrapCSkv, AdvanceTimeTicksInSteps) {
     run_lua(world, R"(
         TICKS = {}
         local tick = __SKV_TickSimulation
-        __SKV_TickSimulation = function(dt) TICKS[#TICKS + 1] = dt tick(dt) end)");
+        __SKV_TickSimulation = function(dt, ...) TICKS[#TICKS + 1] = dt return tick(dt, ...) end)");
     EXPECT_EQ(run_lua(world, "return C_SKV.AdvanceTime(0.25)"), "0.25");
     EXPECT_EQ(evaluate(world, "#TICKS"), "8");
     EXPECT_EQ(evaluate(world, "math.abs(TICKS[8] - (0.25 - 7 / 30)) < 1e-9"), "true");
@@ -114,6 +114,97 @@ TEST_F(BootstrapCSkv, AdvanceTimeLandsOnTheTargetTimeItself) {
                                  "error(string.format('%.17g', spent), 0) end"),
                   "nil")
             << advance;
+    }
+}
+
+// Each tick is as long as the step asked, or the part of the seconds left,
+// to the bit: what OnUpdate handlers get and GetTickTime answers. Making the
+// last tick "target minus clock" landed the clock but gave 0.015999999999963
+// for a tick of 0.016; the clock still lands on t0 + seconds itself.
+TEST_F(BootstrapCSkv, EachTickIsTheStepAskedAndTheClockLandsOnTheTarget) {
+    ASSERT_EQ(run_lua(world,
+                      "local f = CreateFrame('Frame') f:SetScript('OnUpdate', function(_, elapsed) "
+                      "GOT[#GOT + 1] = elapsed TICK_TIMES[#TICK_TIMES + 1] = GetTickTime() end)"),
+              "nil");
+    const std::vector<Case> cases = {
+        {"0.016", "0.016"},
+        {"0.05, 0.01", "0.01, 0.01, 0.01, 0.01, 0.01"},
+        {"0.1", "1 / 30, 1 / 30, 1 / 30"},
+        {"1, 0.25", "0.25, 0.25, 0.25, 0.25"},
+        {"0.3, 0.25", "0.25, 0.3 - 0.25"},
+        {"0.25", "1 / 30, 1 / 30, 1 / 30, 1 / 30, 1 / 30, 1 / 30, 1 / 30, 0.25 - 7 * (1 / 30)"},
+        {"0.5, 1", "0.5"},
+        {"2.25, 0.75", "0.75, 0.75, 0.75"},
+    };
+    for (const Case& c : cases) {
+        const std::string seconds = c.expression.substr(0, c.expression.find(','));
+        EXPECT_EQ(run_lua(world,
+                          "GOT, TICK_TIMES = {}, {} local t0 = GetTime() C_SKV.AdvanceTime(" + c.expression +
+                              ") local want = { " + c.expected +
+                              " } "
+                              "local function list(t) local out = {} for i, v in ipairs(t) do "
+                              "out[i] = string.format('%.17g', v) end return table.concat(out, ' ') end "
+                              "if list(GOT) ~= list(want) then error('elapsed ' .. list(GOT), 0) end "
+                              "if list(TICK_TIMES) ~= list(want) then error('GetTickTime ' .. list(TICK_TIMES), 0) end "
+                              "if GetTime() ~= t0 + " +
+                              seconds +
+                              " then "
+                              "error(string.format('clock %.17g', GetTime() - t0), 0) end"),
+                  "nil")
+            << c.expression;
+    }
+}
+
+// A timer, ticker or signal whose due time the clock reaches to within the
+// rounding that the advance drops is due in that tick: thirtieths that sum to
+// just under 0.1 made a 0.1 s ticker wait a tick more at every firing, 7
+// firings in a second instead of 10. Each case answers the firings and the
+// tick of the first.
+TEST_F(BootstrapCSkv, ATimerDueWithinTheClocksRoundingFiresInThatTick) {
+    ASSERT_EQ(run_lua(world,
+                      "local f = CreateFrame('Frame') f:SetScript('OnUpdate', function() TICKS = TICKS + 1 end) "
+                      "function fired() FIRED = FIRED + 1 FIRST = FIRST or TICKS end"),
+              "nil");
+    const std::vector<Case> cases = {
+        {"C_Timer.NewTicker(0.1, fired) C_SKV.AdvanceTime(1)", "10 3"},
+        {"C_Timer.NewTicker(0.25, fired, 4) C_SKV.AdvanceTime(1, 0.05)", "4 5"},
+        {"C_Timer.NewTicker(0.1, fired) C_SKV.AdvanceTime(0.05) C_SKV.AdvanceTime(0.05)", "1 4"},
+        {"C_Timer.After(0.1, fired) C_SKV.AdvanceTime(0.5)", "1 3"},
+        {"C_Timer.After(0.7, fired) C_SKV.AdvanceTime(1, 0.1)", "1 7"},
+        {"C_Timer.NewTimer(0.3, fired) C_SKV.AdvanceTime(1, 0.1)", "1 3"},
+        {"C_Timer.NewTimedSignalMap(fired):SignalAfter('k', 0.1) C_SKV.AdvanceTime(0.5)", "1 3"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run_lua(world, "TICKS, FIRED, FIRST = 0, 0, nil " + c.expression +
+                                     " for _, t in ipairs(__SKV_TIMERS) do t:Cancel() end "
+                                     "return FIRED .. ' ' .. tostring(FIRST)"),
+                  c.expected)
+            << c.expression;
+    }
+}
+
+// An animation as long as a whole number of steps finishes in the tick that
+// reaches its end, not one later, though the steps sum to a hair under it.
+TEST_F(BootstrapCSkv, AnAnimationOfWholeStepsFinishesInItsLastTick) {
+    struct Animation {
+        std::string duration;
+        std::string advance;
+    };
+    const std::vector<Animation> cases = {
+        {"0.1", "0.1"}, {"0.5", "0.5"}, {"1", "1"}, {"1", "1, 0.1"}, {"0.9", "0.9, 0.1"}, {"0.3", "0.3, 0.05"},
+    };
+    for (const Animation& c : cases) {
+        EXPECT_EQ(run_lua(world,
+                          "local f = CreateFrame('Frame') local g = f:CreateAnimationGroup() "
+                          "local a = g:CreateAnimation('Alpha') a:SetDuration(" +
+                              c.duration +
+                              ") "
+                              "a:SetFromAlpha(1) a:SetToAlpha(0) g:Play() C_SKV.AdvanceTime(" +
+                              c.advance +
+                              ") "
+                              "return tostring(g:IsPlaying()) .. ' ' .. tostring(g:IsDone())"),
+                  "false true")
+            << c.duration << " in " << c.advance;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "skv/core/json_text_reader.h"
 #include "skv/core/scenario_profiles.h"
 #include "skv/lua/load/addon_load.h"
+#include "skv/lua/vm/host_function.h"
 #include "skv/lua/vm/lua_snippet.h"
 #include "skv/lua/test_world/test_runner.h"
 
@@ -296,6 +297,79 @@ TEST_F(TestWorldTest, ATestStoppedWhileAdvancingTimeLeavesTheClockFreeForTheNext
     EXPECT_NE(outcome(results[0]).find("time limit"), std::string::npos) << outcome(results[0]);
     EXPECT_EQ(outcome(results[1]), "ok");
     EXPECT_EQ(evaluate(world, "tostring(__SKV_ADVANCING_TIME)"), "nil");
+}
+
+// A test's limit holds over every handler that its own calls run: the
+// first stuck handler spends what the test has left, the test fails with the
+// limit's message, and the tests after it run. Each handler had a budget of
+// its own and its time was given back to the test, so three stuck handlers
+// took three limits and the test passed.
+TEST(TestLimit, HoldsOverTheHandlersATestRuns) {
+    struct Stuck {
+        const char* what;
+        const char* body;
+    };
+    const std::vector<Stuck> cases = {
+        {"OnUpdate over three ticks",
+         "local f = CreateFrame('Frame') f:SetScript('OnUpdate', stuck) C_SKV.AdvanceTime(0.1)"},
+        {"three timers", "for _ = 1, 3 do C_Timer.After(0, stuck) end C_SKV.AdvanceTime(0.1)"},
+        {"a ticker", "C_Timer.NewTicker(0, stuck) C_SKV.AdvanceTime(0.1)"},
+        {"three OnEvent handlers",
+         "for _ = 1, 3 do local f = CreateFrame('Frame') f:RegisterEvent('BAG_UPDATE') "
+         "f:SetScript('OnEvent', stuck) end C_SKV.FireEvent('BAG_UPDATE')"},
+        {"three event callbacks",
+         "for _ = 1, 3 do RegisterEventCallback('BAG_UPDATE', stuck) end "
+         "C_SKV.FireEvent('BAG_UPDATE')"},
+    };
+    for (const Stuck& c : cases) {
+        World world{std::string(bootstrap_source())};
+        ASSERT_EQ(run_lua(world,
+                          std::string("STARTED = 0\nfunction stuck() STARTED = STARTED + 1 while true do end end\n"
+                                      "C_SKV.RegisterTest('stuck', function() ") +
+                              c.body + " end)\nC_SKV.RegisterTest('after', function() end)",
+                          "@Stuck/t.lua"),
+                  "nil");
+        auto results =
+            run_registered_tests(world, std::nullopt, std::nullopt, std::nullopt, {}, std::chrono::milliseconds(200));
+        ASSERT_EQ(results.size(), 2u) << c.what;
+        EXPECT_FALSE(results[0].passed) << c.what;
+        EXPECT_NE(results[0].message.value_or("").find("Stuck/t.lua:2: Script ran past its time limit"),
+                  std::string::npos)
+            << c.what << ": " << results[0].message.value_or("");
+        EXPECT_EQ(evaluate(world, "STARTED"), "1") << c.what;
+        EXPECT_TRUE(results[1].passed) << c.what << ": " << results[1].message.value_or("");
+        EXPECT_EQ(evaluate(world, "tostring(__SKV_ADVANCING_TIME)"), "nil") << c.what;
+    }
+}
+
+// A script that a test ran and that was stopped fails the test, though the
+// test itself ran on to its end: a handler stopped within a shorter limit of
+// the host's (as an event that a world change fires gets) is the test's own
+// stuck code.
+TEST(TestLimit, AStopWithinATestFailsItThoughTheTestRanOn) {
+    World world{std::string(bootstrap_source())};
+    register_host_function(world.state(), "__test_run_briefly", [](lua_State* L) -> HostResult {
+        lua_pushvalue(L, 1);
+        ScriptDeadline brief(*LuaVm::from_state(L), std::chrono::milliseconds(50));
+        (void)protected_call(L, 0, 0);
+        return 0;
+    });
+    ASSERT_EQ(run_lua(world,
+                      "local f = CreateFrame('Frame') f:RegisterEvent('BAG_UPDATE')\n"
+                      "f:SetScript('OnEvent', function() while true do end end)\n"
+                      "C_SKV.RegisterTest('ran on', function() __test_run_briefly(function() "
+                      "C_SKV.FireEvent('BAG_UPDATE') end) RAN_ON = true end)\n"
+                      "C_SKV.RegisterTest('after', function() end)",
+                      "@Stuck/t.lua"),
+              "nil");
+    auto results =
+        run_registered_tests(world, std::nullopt, std::nullopt, std::nullopt, {}, std::chrono::milliseconds(5'000));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(evaluate(world, "RAN_ON"), "true");
+    EXPECT_FALSE(results[0].passed);
+    EXPECT_NE(results[0].message.value_or("").find("Stuck/t.lua:2: Script ran past its time limit"), std::string::npos)
+        << results[0].message.value_or("");
+    EXPECT_TRUE(results[1].passed) << results[1].message.value_or("");
 }
 
 TEST_F(TestWorldTest, AgentChangesApplyValuesOrScenariosAndAnswerTheEvents) {

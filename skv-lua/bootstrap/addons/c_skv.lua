@@ -106,18 +106,23 @@ do
     return __SKV_ReceiveAddonMessage(prefix, text, channel, sender)
   end
 
-  -- The ticks are counted out from the seconds, but the last one lands on
-  -- the clock's target itself: a sum of steps such as thirtieths falls a
-  -- little short of it, so GetTime() would read below t0 + seconds and a
-  -- timer due at the target would wait for a tick that never comes.
+  -- Each tick is the step asked, or the part of the seconds left, counted
+  -- out from the seconds themselves: a length taken from the clock's values
+  -- carries the clock's rounding (0.016 became 0.015999999999963). The
+  -- clock is set rather than summed: tick k lands on t0 + k * step, and the
+  -- last on t0 + seconds itself, since a sum of thirtieths falls a little
+  -- short of it. A rest within the rounding of a step is no tick of its own.
   local function advance(seconds, step)
-    local target = __SKV_CLOCK_TIME + seconds
-    local remaining = seconds
-    while remaining > 1e-9 do
-      local dt = math.min(step, remaining)
-      remaining = remaining - dt
-      if remaining <= 1e-9 then dt = target - __SKV_CLOCK_TIME end
-      __SKV_TickSimulation(dt)
+    local start = __SKV_CLOCK_TIME
+    local ticks = 0
+    while seconds - ticks * step > 1e-9 do
+      local left = seconds - ticks * step
+      ticks = ticks + 1
+      if left <= step + 1e-9 then
+        __SKV_TickSimulation(left >= step - 1e-9 and step or left, start + seconds)
+        return
+      end
+      __SKV_TickSimulation(step, start + ticks * step)
     end
   end
   function C_SKV.AdvanceTime(seconds, step)

@@ -343,6 +343,7 @@ do
     fire(group, "OnFinished", false)
   end
 
+  local END_ROUNDING = 1e-9
   function __SKV_TickAnimations(elapsed)
     if #active == 0 then return 0 end
     elapsed = tonumber(elapsed) or 0
@@ -356,10 +357,13 @@ do
         fire(group, "OnUpdate", elapsed)
         for _, anim in ipairs(group._anims) do fire(anim, "OnUpdate", elapsed) end
         local total = schedule(group)
-        if group._elapsed >= total then
+        -- Within the clock's rounding of its end a group is at its end:
+        -- ten ticks of a tenth sum to a hair under 1 s.
+        if group._elapsed + END_ROUNDING >= total then
           if group._looping ~= "NONE" and not group._pendingFinish then
             if total > 0 then
-              group._elapsed = math.fmod(group._elapsed, total)
+              local into = math.fmod(group._elapsed, total)
+              group._elapsed = total - into <= END_ROUNDING and 0 or into
               if group._looping == "BOUNCE" then group._reverse = not group._reverse end
               group._loopState = group._reverse and "REVERSE" or "FORWARD"
               fire(group, "OnLoop", group._loopState)

@@ -230,11 +230,14 @@ do
     return tonumber((fn(...))) or 0
   end
 
-  function __SKV_TickSimulation(elapsed)
+  -- `landsAt`, when given, is the clock time the tick ends on (the test
+  -- clock sets it, so that its ticks don't sum their rounding); else the
+  -- clock moves on by the tick's length.
+  function __SKV_TickSimulation(elapsed, landsAt)
     elapsed = tonumber(elapsed) or 0
     -- Timers made anywhere in this tick (an OnUpdate, a callback) wait for the next one.
     local timerCount = #__SKV_TIMERS
-    __SKV_CLOCK_TIME = __SKV_CLOCK_TIME + elapsed
+    __SKV_CLOCK_TIME = tonumber(landsAt) or (__SKV_CLOCK_TIME + elapsed)
     __SKV_TICK_TIME = elapsed
     local fired = callCount("__SKV_FlushFirstShowTextChanges")
 

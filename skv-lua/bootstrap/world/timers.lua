@@ -3,6 +3,12 @@ do
   __SKV_TIMERS = {}
   __SKV_TICK_TIME = 0
 
+  -- A due time that the clock reaches to within this is due: clock times
+  -- and intervals each carry their rounding (a ticker armed at t0 + 3/30
+  -- for 0.1 s may be due a hair past t0 + 6/30), and a ticker would wait a
+  -- tick more at every firing. The test clock drops rests below it too.
+  local DUE_ROUNDING = 1e-9
+
   local function currentOwner()
     return __SKV_CurrentAddon and __SKV_CurrentAddon() or nil
   end
@@ -54,7 +60,8 @@ do
     local fired = 0
     for i = 1, count do
       local timer = timers[i]
-      if not timer.cancelled and timer.remainingIterations ~= 0 and __SKV_CLOCK_TIME >= timer.expiresAt then
+      if not timer.cancelled and timer.remainingIterations ~= 0
+        and __SKV_CLOCK_TIME + DUE_ROUNDING >= timer.expiresAt then
         __SKV_SafeDispatchFor(timer.owner, timer.callback, timer)
         fired = fired + 1
         if timer.remainingIterations > 0 then timer.remainingIterations = timer.remainingIterations - 1 end
@@ -141,7 +148,7 @@ do
     local due = {}
     for map in pairs(activeMaps) do
       for key, at in pairs(map._signals) do
-        if at <= __SKV_CLOCK_TIME then due[#due + 1] = { map = map, key = key, at = at } end
+        if at <= __SKV_CLOCK_TIME + DUE_ROUNDING then due[#due + 1] = { map = map, key = key, at = at } end
       end
     end
     table.sort(due, function(a, b)

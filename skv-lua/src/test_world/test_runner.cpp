@@ -127,11 +127,17 @@ std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::ve
         if (watcher && !watcher(i, names.size(), names[i])) break;
         lua_getfield(L, runner, "run");
         lua_pushinteger(L, static_cast<lua_Integer>(i + 1));
+        // The limit holds over everything the test runs: the handlers that
+        // its ticks and events run spend the test's time, not time of their own.
         auto ran = [&] {
-            ScriptDeadline deadline(world.vm(), per_test_budget);
+            ScriptDeadline deadline(world.vm(), per_test_budget, HandlerLimit::WithinGuard);
             return protected_call(L, 1, 1);
         }();
-        if (ran && lua_istable(L, -1)) {
+        // A script the test ran that was stopped within a shorter limit (a
+        // handler of an event that a host call fired) let the test run on:
+        // that stuck script is the test's failure all the same.
+        const std::optional<std::string>& overrun = world.vm().first_overrun();
+        if (ran && lua_istable(L, -1) && !overrun) {
             results.push_back(read_result(L, lua_gettop(L)));
         } else {
             // The test was stopped midway (its watchdog, or a failure of the
@@ -141,10 +147,9 @@ std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::ve
             stopped.file = files[i];
             // A stopped test names the loop that ran too long, not where the
             // stop surfaced after the test's own handler caught it.
-            const std::optional<std::string>& overrun = world.vm().first_overrun();
-            stopped.message = short_file_labels(ran       ? std::string("the test runner gave no result for this test")
-                                                : overrun ? *overrun
-                                                          : ran.error().text());
+            stopped.message = short_file_labels(overrun ? *overrun
+                                                : ran   ? std::string("the test runner gave no result for this test")
+                                                        : ran.error().text());
             results.push_back(std::move(stopped));
             lua_pushstring(L, bootstrap_global::kRunningTest);
             lua_pushnil(L);

@@ -227,7 +227,7 @@ void LuaVm::end_handler_budget(const HandlerBudget& saved) noexcept {
     }
 }
 
-ScriptDeadline::ScriptDeadline(LuaVm& vm, std::chrono::milliseconds budget)
+ScriptDeadline::ScriptDeadline(LuaVm& vm, std::chrono::milliseconds budget, HandlerLimit handlers)
     : vm_(vm), previous_handler_budget_(vm.handler_budget_), previous_in_handler_(vm.in_handler_) {
     const LuaVm::CpuTime now = thread_cpu_time();
     // A handler waiting to start its budget starts it here, so that this
@@ -237,6 +237,7 @@ ScriptDeadline::ScriptDeadline(LuaVm& vm, std::chrono::milliseconds budget)
         vm_.note_deadline_seen(now);
     }
     previous_ = vm_.deadline_;
+    previous_handler_bound_ = vm_.handler_bound_;
     previous_wall_check_after_ = vm_.wall_check_after_;
     // An outermost guard begins a fresh run: earlier stops are not its own.
     if (!vm_.deadline_) {
@@ -246,12 +247,16 @@ ScriptDeadline::ScriptDeadline(LuaVm& vm, std::chrono::milliseconds budget)
         vm_.handler_budget_ = std::min<LuaVm::CpuTime>(vm_.handler_budget_, budget);
     }
     vm_.deadline_ = earliest(vm_.deadline_, now + budget);
+    // The bound is what a handler's budget may not pass, and what the time
+    // a handler spent can give back to the guard's code at most: none.
+    if (handlers == HandlerLimit::WithinGuard) vm_.handler_bound_ = earliest(vm_.handler_bound_, vm_.deadline_);
     vm_.in_handler_ = false;
     vm_.note_deadline_seen(now);
 }
 
 ScriptDeadline::~ScriptDeadline() {
     vm_.deadline_ = previous_;
+    vm_.handler_bound_ = previous_handler_bound_;
     vm_.handler_budget_ = previous_handler_budget_;
     vm_.in_handler_ = previous_in_handler_;
     vm_.wall_check_after_ = previous_wall_check_after_;

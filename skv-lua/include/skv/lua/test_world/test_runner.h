@@ -30,6 +30,9 @@ struct TestResult {
 
 // Each test runs under a watchdog of its own: long enough for any sane
 // test, and a stuck one fails alone while the others keep their results.
+// It covers everything the test runs, the handlers of its ticks and events
+// included; a test that ran on past a script of its that a shorter limit
+// stopped fails with that stop's message too.
 inline constexpr std::chrono::milliseconds kPerTestBudget{30'000};
 
 // Told before each test: tests started so far, tests in the run, the next

@@ -227,14 +227,26 @@ private:
     StopReset stop_reset_ = nullptr;
 };
 
+// How the handlers that a guard's code calls are limited.
+enum class HandlerLimit {
+    // Each by a budget of its own, and their time is not the guard's: a
+    // dispatch of many handlers, where one that loops is stopped alone.
+    OwnBudget,
+    // All within the guard's own deadline: a test, whose limit holds over
+    // every handler that it makes run.
+    WithinGuard,
+};
+
 // Arms the watchdog for the life of the guard: Lua code that runs past its
 // budget of the thread's processor time fails with the time-limit error at
 // the next instruction-count check. Guards nest and keep the earliest
 // deadline; the handlers called inside get budgets of the same size (see
-// LuaVm::begin_handler_budget).
+// LuaVm::begin_handler_budget), which with HandlerLimit::WithinGuard end at
+// the guard's deadline at the latest.
 class ScriptDeadline {
 public:
-    ScriptDeadline(LuaVm& vm, std::chrono::milliseconds budget = LuaVm::kDefaultScriptBudget);
+    ScriptDeadline(LuaVm& vm, std::chrono::milliseconds budget = LuaVm::kDefaultScriptBudget,
+                   HandlerLimit handlers = HandlerLimit::OwnBudget);
     ~ScriptDeadline();
     ScriptDeadline(const ScriptDeadline&) = delete;
     ScriptDeadline& operator=(const ScriptDeadline&) = delete;
@@ -242,6 +254,7 @@ public:
 private:
     LuaVm& vm_;
     std::optional<LuaVm::CpuTime> previous_;
+    std::optional<LuaVm::CpuTime> previous_handler_bound_;
     LuaVm::CpuTime previous_handler_budget_;
     bool previous_in_handler_;
     std::chrono::steady_clock::time_point previous_wall_check_after_;
