@@ -55,7 +55,9 @@ public:
         stream_.next_out = out.data();
         stream_.avail_out = static_cast<uInt>(out.size());
         deflate(&stream_, Z_FINISH);
-        out.resize(out.size() - stream_.avail_out);
+        // The output only ever shrinks to what deflate wrote; erasing says so,
+        // where a resize let GCC 12 picture it growing past any object's size.
+        out.erase(out.end() - static_cast<std::ptrdiff_t>(stream_.avail_out), out.end());
         return out;
     }
 

@@ -434,8 +434,8 @@ TEST(Db2Table, StringOffsetsAndBitFieldsStayInsideTheirBlocks) {
 // A string block of valid text is not checked again for each cell, but an
 // offset into the middle of a character still reads as repaired text.
 TEST(Db2Table, StringsAreTextEvenWhenAnOffsetSplitsACharacter) {
-    for (const std::string block : {std::string("Caf\xC3\xA9\0x\xE2\x82\xAC!\0", 12),
-                                    std::string("Caf\xC3\xA9\0\xFF\xE2\x82\xAC!\0", 12)}) {
+    for (const std::string& block :
+         {std::string("Caf\xC3\xA9\0x\xE2\x82\xAC!\0", 12), std::string("Caf\xC3\xA9\0\xFF\xE2\x82\xAC!\0", 12)}) {
         Db2FileSpec spec = spell_file('4');
         spec.sections[0].strings = test::bytes_of(block);
         auto table = parse_db2(write_db2(spec), layout_of(kSpellDbd), {"Name_lang"});

@@ -25,8 +25,14 @@ namespace {
 std::size_t system_length(const std::filesystem::path& path) { return path.native().size(); }
 
 std::string too_long_words(const std::filesystem::path& path, std::string_view why) {
-    std::string count = fmt::format("{}", system_length(path));
-    for (std::size_t at = count.size(); at > 3; at -= 3) count.insert(at - 3, ",");
+    // Appended digit by digit: inserting the commas into the digits made
+    // GCC 12 warn of a copy beyond any object's size in a Release build.
+    const std::string digits = fmt::format("{}", system_length(path));
+    std::string count;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) count.push_back(',');
+        count.push_back(digits[i]);
+    }
     return fmt::format("the path is too long ({} characters{})", count, why);
 }
 

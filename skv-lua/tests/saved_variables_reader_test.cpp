@@ -67,7 +67,9 @@ void expect_read_as_compiled(const std::string& code, bool read) {
     const PlainAssignment assigned = assign_plain_saved_variable(plain.L, "Saved", code);
     EXPECT_EQ(assigned == PlainAssignment::Assigned, read) << code;
     EXPECT_EQ(lua_gettop(plain.L), 0) << code;
-    if (assigned == PlainAssignment::Assigned) EXPECT_EQ(plain.walked(), lua.compiled(code)) << code;
+    if (assigned == PlainAssignment::Assigned) {
+        EXPECT_EQ(plain.walked(), lua.compiled(code)) << code;
+    }
 }
 
 TEST(SavedVariablesReader, PlainDataReadsAsTheCompiledText) {

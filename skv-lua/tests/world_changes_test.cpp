@@ -58,7 +58,7 @@ TEST_F(WorldChangesTest, RefusesTablesWithTheFirstProblem) {
         {"{ group = 'Raid' }", "group is \"solo\", \"party\", \"raid20\", or \"raid40\", not \"Raid\""},
         {"{ group = 5 }", "group is a string, not a integer"},
         {"{ target = true }", "target is a table, or false for none, not a boolean"},
-        {"{ target = {} }", "target.name is a string, not a nil"},
+        {"{ target = {} }", "target.name is missing; it must be a string"},
         {"{ target = { name = '  ' } }", "target.name is empty"},
         {"{ target = { name = 'Boss', hp = 5 } }",
          "target has an unknown field \"hp\" (it takes name, class, level, health, power)"},
@@ -72,7 +72,7 @@ TEST_F(WorldChangesTest, RefusesTablesWithTheFirstProblem) {
         {"{ bags = 3 }", "bags is a list, not a integer"},
         {"{ fakePlayers = { { name = 'Ann', class = 'MAGE' }, { name = 'Ann', class = 'PRIEST', realm = 'Old-Harbor' } } }",
          "fakePlayers[2] is \"Ann-OldHarbor\" again"},
-        {"{ fakePlayers = { { name = 'Ann' } } }", "fakePlayers[1].class is a string, not a nil"},
+        {"{ fakePlayers = { { name = 'Ann' } } }", "fakePlayers[1].class is missing; it must be a string"},
         {"{ lootRolls = { { itemID = 1, name = 'A' }, { itemID = 2, name = 'B', rollID = 1 } } }",
          "lootRolls[2]'s rollID 1 is another roll's"},
         {"{ lootRolls = { { itemID = 19 } } }", "lootRolls[1] has no name, and the install doesn't know item 19"},
@@ -86,8 +86,32 @@ TEST_F(WorldChangesTest, RefusesTablesWithTheFirstProblem) {
         {"{ mailbox = {}, auctionHouse = {} }", "accepted"},
         {"{ mailbox = { mail = { { sender = 'A', itemID = 0 } } } }",
          "mailbox.mail[1].itemID is from 1 to 4294967295, not 0"},
-        {"{ auctionHouse = { results = { { itemID = 1 } } } }", "auctionHouse.results[1].price is a number, not a nil"},
+        {"{ auctionHouse = { results = { { itemID = 1 } } } }",
+         "auctionHouse.results[1].price is missing; it must be a number"},
         {"{ auctionHouse = { open = 'yes' } }", "auctionHouse.open is true or false, not a string"},
+    };
+    for (const MessageCase& c : cases) EXPECT_EQ(message(c.table), c.message) << c.table;
+}
+
+// A required field left out is named as missing, with what it must be; a
+// field given with the wrong type still names the type it was given.
+TEST_F(WorldChangesTest, NamesARequiredFieldThatIsMissing) {
+    struct MessageCase {
+        std::string table;
+        std::string message;
+    };
+    const MessageCase cases[] = {
+        {"{ encounter = { name = 'X' } }", "encounter.id is missing; it must be a number"},
+        {"{ encounter = { id = 1 } }", "encounter.name is missing; it must be a string"},
+        {"{ encounter = { id = 'one', name = 'X' } }", "encounter.id is a number, not a string"},
+        {"{ target = { class = 'MAGE' } }", "target.name is missing; it must be a string"},
+        {"{ fakePlayers = { { class = 'MAGE' } } }", "fakePlayers[1].name is missing; it must be a string"},
+        {"{ lootRolls = { { name = 'A' } } }", "lootRolls[1].itemID is missing; it must be a number"},
+        {"{ bags = { { itemID = 5 } } }", "bags[1].slot is missing; it must be a number"},
+        {"{ bags = { { slot = 1 } } }", "bags[1].itemID is missing; it must be a number"},
+        {"{ mailbox = { mail = { { subject = 'Hi' } } } }", "mailbox.mail[1].sender is missing; it must be a string"},
+        {"{ auctionHouse = { results = { { price = 5 } } } }",
+         "auctionHouse.results[1].itemID is missing; it must be a number"},
     };
     for (const MessageCase& c : cases) EXPECT_EQ(message(c.table), c.message) << c.table;
 }

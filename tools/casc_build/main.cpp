@@ -25,31 +25,36 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
-#include <cstdlib>
+#include <charconv>
 #include <filesystem>
-#include <optional>
-#include <vector>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "skv/casc/casc_builder.h"
 #include "skv/casc/casc_error.h"
 #include "skv/casc/global_colors_file.h"
 #include "skv/casc/global_strings_file.h"
 #include "skv/casc/interface_manifest.h"
+#include "skv/core/client_target.h"
 #include "skv/core/files.h"
 #include "skv/core/utf8_path.h"
-#include "skv/core/client_target.h"
 
 namespace {
 
-int usage() {
-    fmt::print(stderr, "usage: skv-casc-build <loose folder> <install root> [--first-id N] [--layout "
-                       "single|plain|zlib|mixed|nested] [--version MAJOR.MINOR.PATCH.BUILD] "
-                       "[--product wow|wowt|wowxptr|wow_beta|wowf] [--definitions <folder> [--global-strings <lua "
-                       "file>] [--global-colors <lua file>]]\n");
+constexpr std::string_view kUsage =
+    "usage: skv-casc-build <loose folder> <install root> [--first-id N] [--layout "
+    "single|plain|zlib|mixed|nested] [--version MAJOR.MINOR.PATCH.BUILD] "
+    "[--product wow|wowt|wowxptr|wow_beta|wowf] [--definitions <folder> [--global-strings <lua "
+    "file>] [--global-colors <lua file>]]\n";
+
+// A command line the builder can't take: why, then how it is written. The
+// status is 2, as for any program's usage error.
+int refuse(std::string_view reason) {
+    fmt::print(stderr, "skv-casc-build: {}\n{}", reason, kUsage);
     return 2;
 }
 
@@ -150,45 +155,80 @@ std::string build_name_of(const std::string& version) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return usage();
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--help") {
+            fmt::print("{}", kUsage);
+            return 0;
+        }
+    }
+    if (argc < 3) return refuse("it needs the folder of loose files and the install root it writes.");
+    for (int i = 1; i <= 2; ++i) {
+        if (std::string_view(argv[i]).starts_with("--")) {
+            return refuse(
+                fmt::format("the folder of loose files and the install root come first, before '{}'.", argv[i]));
+        }
+    }
     std::uint32_t first_id = 1;
     skv::BlteLayout layout = skv::BlteLayout::Zlib;
     skv::CascBuildOptions options;
     std::filesystem::path global_strings;
     std::filesystem::path global_colors;
     std::filesystem::path definitions;
-    const std::map<std::string, skv::BlteLayout> layouts = {
-        {"single", skv::BlteLayout::Single}, {"plain", skv::BlteLayout::Plain}, {"zlib", skv::BlteLayout::Zlib},
-        {"mixed", skv::BlteLayout::Mixed},   {"nested", skv::BlteLayout::Nested}};
+    const std::map<std::string, skv::BlteLayout> layouts = {{"single", skv::BlteLayout::Single},
+                                                            {"plain", skv::BlteLayout::Plain},
+                                                            {"zlib", skv::BlteLayout::Zlib},
+                                                            {"mixed", skv::BlteLayout::Mixed},
+                                                            {"nested", skv::BlteLayout::Nested}};
+    const std::set<std::string> takes_value = {"--first-id",       "--layout",        "--version",    "--product",
+                                               "--global-strings", "--global-colors", "--definitions"};
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--first-id" && i + 1 < argc) {
-            char* end = nullptr;
-            const unsigned long value = std::strtoul(argv[++i], &end, 10);
-            if (end == nullptr || *end != '\0' || value > UINT32_MAX) return usage();
-            first_id = static_cast<std::uint32_t>(value);
-        } else if (arg == "--layout" && i + 1 < argc) {
-            auto it = layouts.find(argv[++i]);
-            if (it == layouts.end()) return usage();
+        if (!takes_value.contains(arg)) return refuse(fmt::format("'{}' isn't one of its options.", arg));
+        if (i + 1 >= argc) return refuse(fmt::format("{} needs a value after it.", arg));
+        const std::string value = argv[++i];
+        if (arg == "--first-id") {
+            const char* const end = value.data() + value.size();
+            const auto [stop, error] = std::from_chars(value.data(), end, first_id);
+            if (value.empty() || error != std::errc() || stop != end) {
+                return refuse(fmt::format("--first-id is a number from 0 to 4294967295, not '{}'.", value));
+            }
+        } else if (arg == "--layout") {
+            auto it = layouts.find(value);
+            if (it == layouts.end()) {
+                return refuse(fmt::format("--layout is single, plain, zlib, mixed or nested, not '{}'.", value));
+            }
             layout = it->second;
-        } else if (arg == "--version" && i + 1 < argc) {
-            options.version = argv[++i];
-            if (!is_client_version(options.version)) return usage();
+        } else if (arg == "--version") {
+            if (!is_client_version(value)) {
+                return refuse(
+                    fmt::format("--version is four numbers joined by dots, as 11.0.5.57171, not '{}'.", value));
+            }
+            options.version = value;
             options.build_name = build_name_of(options.version);
-        } else if (arg == "--product" && i + 1 < argc) {
-            options.product = argv[++i];
-            if (!skv::client_target_from_product(options.product)) return usage();
-        } else if (arg == "--global-strings" && i + 1 < argc) {
-            global_strings = skv::path_from_utf8(argv[++i]);
-        } else if (arg == "--global-colors" && i + 1 < argc) {
-            global_colors = skv::path_from_utf8(argv[++i]);
-        } else if (arg == "--definitions" && i + 1 < argc) {
-            definitions = skv::path_from_utf8(argv[++i]);
+        } else if (arg == "--product") {
+            if (!skv::client_target_from_product(value)) {
+                return refuse(fmt::format("--product is wow, wowt, wowxptr, wow_beta or wowf, not '{}'.", value));
+            }
+            options.product = value;
+        } else if (arg == "--global-strings") {
+            global_strings = skv::path_from_utf8(value);
+        } else if (arg == "--global-colors") {
+            global_colors = skv::path_from_utf8(value);
         } else {
-            return usage();
+            definitions = skv::path_from_utf8(value);
         }
     }
-    if ((!global_strings.empty() || !global_colors.empty()) && definitions.empty()) return usage();
+    // A table is of no use without its definition, which the program reads
+    // from its data folder's dbd, not from the install.
+    if ((!global_strings.empty() || !global_colors.empty()) && definitions.empty()) {
+        const char* given = global_colors.empty()    ? "--global-strings goes"
+                            : global_strings.empty() ? "--global-colors goes"
+                                                     : "--global-strings and --global-colors go";
+        return refuse(
+            fmt::format("{} with --definitions, the folder the tables' definitions are written to (the "
+                        "data folder's dbd).",
+                        given));
+    }
 
     auto files = skv::casc_files_from_folder(skv::path_from_utf8(argv[1]), first_id);
     if (!files) {

@@ -753,7 +753,9 @@ TEST(AppCommands, TheInterfaceUnloadsBeforeTheSavedVariablesAreWritten) {
         auto seen = lua::run_lua_text(next->world->vm(), "return table.concat(DemoDB.seen, ','), DemoDB.hot", "=test", 2);
         ASSERT_TRUE(seen) << seen.error().text();
         EXPECT_EQ((*seen)[0].as_string(), c.seen);
-        if ((*seen)[1].is_number()) EXPECT_EQ((*seen)[1].as_number(), 0);
+        if ((*seen)[1].is_number()) {
+            EXPECT_EQ((*seen)[1].as_number(), 0);
+        }
     }
 }
 

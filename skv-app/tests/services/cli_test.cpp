@@ -277,7 +277,7 @@ TEST(CommandLine, CheckWithoutAnInstallPackagesFirstThenRunsOnNoClient) {
         << result;
     EXPECT_NE(outcome.out.find("Packaged MyAddon 1.0.0 (Alpha): 2 file(s), 0 left out\n"), std::string::npos)
         << outcome.out;
-    EXPECT_NE(outcome.out.find("  Not checked on Every client: no World of Warcraft install is set in SKV\n"),
+    EXPECT_NE(outcome.out.find("  Not checked on any client: no World of Warcraft install is set in SKV\n"),
               std::string::npos)
         << outcome.out;
     EXPECT_EQ(outcome.err, "Error: the check ran on no client: no installed client is one this package is for\n");

@@ -51,7 +51,7 @@ TEST(PackageCheckPlan, NoInstallSkipsEveryClient) {
     const CheckPlan plan = plan_package_check(std::nullopt, dir / "MyAddon");
     EXPECT_TRUE(plan.targets.empty());
     ASSERT_EQ(plan.skipped.size(), 1u);
-    EXPECT_EQ(plan.skipped[0], (SkippedClient{"Every client", "no World of Warcraft install is set in SKV"}));
+    EXPECT_EQ(plan.skipped[0], (SkippedClient{"any client", "no World of Warcraft install is set in SKV"}));
 }
 
 TEST(PackageCheckPlan, InterfaceNumbersChooseTheClients) {

@@ -243,7 +243,7 @@ TEST(WindowsPlatform, ListenerShutDownWakesABlockedAccept) {
     auto listener = LoopbackListener::open();
     ASSERT_TRUE(listener) << listener.error();
     auto client = connect_loopback(listener->port());
-    ASSERT_TRUE(client) << client.error();
+    ASSERT_TRUE(client) << client.error().text;
     auto server = listener->accept();
     ASSERT_TRUE(server) << server.error();
     ASSERT_TRUE(client->write_all("ping\n"));
@@ -261,7 +261,7 @@ TEST(WindowsPlatform, StreamShutDownWakesAReadOnItsDuplicate) {
     auto listener = LoopbackListener::open();
     ASSERT_TRUE(listener) << listener.error();
     auto client = connect_loopback(listener->port());
-    ASSERT_TRUE(client) << client.error();
+    ASSERT_TRUE(client) << client.error().text;
     auto server = listener->accept();
     ASSERT_TRUE(server) << server.error();
     auto reader = server->duplicate();

@@ -120,7 +120,9 @@ TEST(StatusBar, FitGivesWayByKeepAndNeverOverlaps) {
         for (const float w : fit.left) used += w, shown += w > 0 ? 1 : 0;
         for (const float w : fit.right) used += w, shown += w > 0 ? 1 : 0;
         used += kStatusItemGap * static_cast<float>(std::max(shown - 1, 0));
-        if (c.width > 0) EXPECT_LE(used, c.width) << c.name;
+        if (c.width > 0) {
+            EXPECT_LE(used, c.width) << c.name;
+        }
     }
 }
 

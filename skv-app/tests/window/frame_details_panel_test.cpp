@@ -176,7 +176,9 @@ TEST(FrameInspector, ClickingTheSourceOpensTheCodeViewAtItsLine) {
         draw_inspector(app, window, layout, {{30.0f, y}, true});
         draw_inspector(app, window, layout, {{30.0f, y}, false});
         // Only the source line opens a file: the rows above it don't.
-        if (window.editor.tabs.empty()) EXPECT_FALSE(window.editor.goto_line) << y;
+        if (window.editor.tabs.empty()) {
+            EXPECT_FALSE(window.editor.goto_line) << y;
+        }
     }
     ASSERT_EQ(window.editor.tabs.size(), 1u);
     EXPECT_TRUE(std::filesystem::equivalent(window.editor.tabs.front().path, core));

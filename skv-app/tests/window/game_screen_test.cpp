@@ -148,7 +148,9 @@ TEST(GameScreen, InspectTagStaysInsideTheScreen) {
         EXPECT_FLOAT_EQ(at.y, c.at.y) << c.name;
         EXPECT_GE(at.x - 4, area.min.x) << c.name;
         EXPECT_GE(at.y - 4, area.min.y) << c.name;
-        if (c.size.x + 8 <= area.width()) EXPECT_LE(at.x + c.size.x + 4, area.max.x) << c.name;
+        if (c.size.x + 8 <= area.width()) {
+            EXPECT_LE(at.x + c.size.x + 4, area.max.x) << c.name;
+        }
         EXPECT_LE(at.y + c.size.y + 4, area.max.y) << c.name;
     }
 }

@@ -51,7 +51,7 @@ class LineClient {
 public:
     explicit LineClient(std::uint16_t port) {
         auto connected = platform::connect_loopback(port);
-        EXPECT_TRUE(connected) << connected.error();
+        EXPECT_TRUE(connected) << connected.error().text;
         if (connected) stream_ = std::move(*connected);
     }
     explicit LineClient(platform::LoopbackStream stream) : stream_(std::move(stream)) {}
@@ -431,7 +431,13 @@ TEST(McpRelay, FailsBeforeRelayingWhenNothingListens) {
     }
     RelayChild relay(port, "token");
     EXPECT_EQ(relay.exit_code(), 1);
-    EXPECT_EQ(relay.error_text(), "Error: Connection refused\n");
+    // The system's words, then whose listener the port should have been and
+    // where the right command is.
+    EXPECT_EQ(relay.error_text(),
+              fmt::format("Error: Connection refused. No SKV window listens on port {}: the window's Settings tab "
+                          "(Coding agents, This window) opens its tool listener and gives the command with its port "
+                          "and token\n",
+                          port));
 }
 
 class FakeWindowShell : public WindowShell {

@@ -212,7 +212,13 @@ private:
     std::size_t pos_ = 0;
 };
 
-std::string ends_too_soon() { return std::string(kPrefix) + "the data ends too soon"; }
+// Appended in place: a prefix + text moved out of the function made GCC 12
+// warn of a read past the string's own buffer in a Release build.
+std::string ends_too_soon() {
+    std::string text(kPrefix);
+    text += "the data ends too soon";
+    return text;
+}
 
 double half_to_double(std::uint16_t half) {
     int exponent = (half >> 10) & 0x1F;

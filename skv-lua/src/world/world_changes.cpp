@@ -59,10 +59,17 @@ std::string type_word_at(lua_State* L, int index) {
     }
 }
 
-// The readers below take the value at an absolute stack index.
+// The readers below take the value at an absolute stack index. A nil there
+// is a required field that wasn't given (a table never holds nil), so its
+// message says what is missing rather than that a nil is the wrong type.
+
+std::string missing_field(const std::string& name, std::string_view must_be) {
+    return name + " is missing; it must be " + std::string(must_be);
+}
 
 Read<std::uint64_t> read_whole_number(lua_State* L, int index, const std::string& name, std::int64_t min,
                                       std::uint64_t max) {
+    if (lua_isnil(L, index)) return unexpected(missing_field(name, "a number"));
     if (lua_type(L, index) != LUA_TNUMBER) return unexpected(name + " is a number, not a " + type_word_at(L, index));
     double value = lua_tonumber(L, index);
     bool integer = is_whole(value) && fits_int64(value);
@@ -79,6 +86,7 @@ Read<std::uint64_t> read_whole_number(lua_State* L, int index, const std::string
 }
 
 Read<std::string> read_plain_text(lua_State* L, int index, const std::string& name) {
+    if (lua_isnil(L, index)) return unexpected(missing_field(name, "a string"));
     if (lua_type(L, index) != LUA_TSTRING) return unexpected(name + " is a string, not a " + type_word_at(L, index));
     std::size_t length = 0;
     const char* text = lua_tolstring(L, index, &length);

@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include "agent/agent_json.h"
+#include "skv/app/agent/agent_runtime_texts.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {
@@ -16,12 +17,6 @@ using agent_json::text_at;
 namespace {
 
 JsonValue value_or_null(const JsonValue* value) { return value ? *value : JsonValue(); }
-
-std::string format_thousands(std::uint64_t count) {
-    std::string digits = std::to_string(count);
-    for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
-    return digits;
-}
 
 TurnUsage usage_of_result(const JsonValue& line) {
     TurnUsage usage;
@@ -178,10 +173,10 @@ std::vector<ClaudeModel> parse_claude_models(std::string_view output) {
 
 std::string usage_note(const TurnUsage& usage) {
     std::vector<std::string> pieces;
-    pieces.push_back(format_thousands(usage.input_tokens) + " in");
-    pieces.push_back(format_thousands(usage.output_tokens) + " out");
+    pieces.push_back(group_thousands(usage.input_tokens) + " in");
+    pieces.push_back(group_thousands(usage.output_tokens) + " out");
     if (const std::uint64_t cached = usage.cache_read_tokens + usage.cache_write_tokens; cached != 0)
-        pieces.push_back(format_thousands(cached) + " cached");
+        pieces.push_back(group_thousands(cached) + " cached");
     if (usage.duration_ms) pieces.push_back(fmt::format("{:.1f} s", static_cast<double>(*usage.duration_ms) / 1000.0));
     if (usage.cost_usd) pieces.push_back(fmt::format("≈ ${:.2f}", *usage.cost_usd));
     return fmt::format("{}", fmt::join(pieces, " · "));

@@ -198,7 +198,9 @@ Result<fs::path, std::string> stage_package_for_check(const PackageResult& packa
 CheckPlan plan_package_check(const std::optional<fs::path>& install_root, const fs::path& staged_folder) {
     CheckPlan plan;
     if (!install_root) {
-        plan.skipped.push_back({"Every client", "no World of Warcraft install is set in SKV"});
+        // The label stands inside the line "Not checked on …", as every
+        // client's name does.
+        plan.skipped.push_back({"any client", "no World of Warcraft install is set in SKV"});
         return plan;
     }
     const std::string folder_name = folder_name_of(staged_folder);

@@ -162,13 +162,14 @@ void LoopbackStream::shut_down() {
     CancelIoEx(reinterpret_cast<HANDLE>(socket_of(handle_)), nullptr);
 }
 
-Result<LoopbackStream, std::string> connect_loopback(std::uint16_t port) {
+Result<LoopbackStream, SocketConnectError> connect_loopback(std::uint16_t port) {
     auto made = new_stream_socket();
-    if (!made) return unexpected(made.error());
+    if (!made) return unexpected(SocketConnectError{false, made.error()});
     LoopbackStream stream(handle_of(*made));
     const sockaddr_in address = loopback_address(port);
     if (::connect(*made, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return unexpected(socket_error_text());
+        const bool refused = WSAGetLastError() == WSAECONNREFUSED;
+        return unexpected(SocketConnectError{refused, socket_error_text()});
     }
     return stream;
 }
@@ -256,13 +257,13 @@ void LoopbackStream::shut_down() {
     if (handle_ >= 0) ::shutdown(static_cast<int>(handle_), SHUT_RDWR);
 }
 
-Result<LoopbackStream, std::string> connect_loopback(std::uint16_t port) {
+Result<LoopbackStream, SocketConnectError> connect_loopback(std::uint16_t port) {
     const int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (handle < 0) return unexpected(socket_error_text());
+    if (handle < 0) return unexpected(SocketConnectError{false, socket_error_text()});
     LoopbackStream stream(handle);
     const sockaddr_in address = loopback_address(port);
     while (::connect(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if (errno != EINTR) return unexpected(socket_error_text());
+        if (errno != EINTR) return unexpected(SocketConnectError{errno == ECONNREFUSED, socket_error_text()});
     }
     return stream;
 }

@@ -58,7 +58,15 @@ private:
     SocketHandle handle_ = -1;
 };
 
-Result<LoopbackStream, std::string> connect_loopback(std::uint16_t port);
+// Why a connection couldn't be made.
+struct SocketConnectError {
+    // Nothing listens at the port, which callers tell apart from other
+    // failures to say whose program should be listening there.
+    bool refused = false;
+    std::string text;
+};
+
+Result<LoopbackStream, SocketConnectError> connect_loopback(std::uint16_t port);
 
 // A listening socket on 127.0.0.1 at a port the system chose.
 class LoopbackListener {

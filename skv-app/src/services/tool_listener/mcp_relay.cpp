@@ -117,8 +117,17 @@ void relay_window_lines(platform::LoopbackStream connection, std::string pending
 
 Result<void, std::string> relay_to_window(std::uint16_t port, std::string_view token, std::FILE* input,
                                           std::FILE* output) {
-    Result<platform::LoopbackStream, std::string> connection = platform::connect_loopback(port);
-    if (!connection) return unexpected(connection.error());
+    Result<platform::LoopbackStream, platform::SocketConnectError> connection = platform::connect_loopback(port);
+    if (!connection && connection.error().refused) {
+        // The system's own words come first; the rest says where the port
+        // the agent was given should come from.
+        return unexpected(
+            fmt::format("{}. No SKV window listens on port {}: the window's Settings tab (Coding "
+                        "agents, This window) opens its tool listener and gives the command with its "
+                        "port and token",
+                        connection.error().text, port));
+    }
+    if (!connection) return unexpected(connection.error().text);
     Result<platform::LoopbackStream, std::string> reading = connection->duplicate();
     if (!reading) return unexpected(reading.error());
     std::string first(token);

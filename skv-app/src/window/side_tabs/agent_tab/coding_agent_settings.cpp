@@ -181,7 +181,12 @@ void acp_status(const AgentState& agent, const AcpAgent& row, bool offer_open_pa
         std::string command = utf8_of_path(path_from_utf8(found->path).filename());
         if (command.empty() || !unicode::is_valid_utf8(command))
             command = row.commands.empty() ? std::string() : std::string(row.commands.front());
-        for (std::string_view arg : row.args) command += " " + std::string(arg);
+        // Appended piece by piece: " " + arg made GCC 12 warn of a copy
+        // beyond any object's size in a Release build.
+        for (std::string_view arg : row.args) {
+            command += ' ';
+            command += arg;
+        }
         dim_note("SKV starts it as " + command +
                  " in the addon's folder. It uses its own sign-in and settings, which SKV never sees.");
         bool first = true;
