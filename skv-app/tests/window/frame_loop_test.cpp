@@ -422,6 +422,20 @@ TEST_F(FrameLoop, ZoomKeysStepWithinTheRangeAndReachTheFileOnTheNextFrame) {
         EXPECT_EQ(shell_.zoom, c.from);
     }
     shell_.drawn = 0;
+    // Tenths in single precision drift: each step stores its whole percent,
+    // down from 1.05 to 0.95 (not 0.9499999) and on to 0.9.
+    app_->prefs.ui_zoom_factor = 1.05f;
+    for (const float to : {0.95f, 0.9f}) {
+        frame({true, false, {window_keys::kMinus}});
+        EXPECT_EQ(app_->prefs.ui_zoom_factor, to);
+    }
+    frame();
+    EXPECT_NE(test::read_file(prefs_file()).find("\"ui_zoom_factor\": 0.9,"), std::string::npos);
+    app_->prefs.ui_zoom_factor = 1.05f;
+    for (const float to : {1.15f, 1.25f, 1.35f}) {
+        frame({true, false, {window_keys::kEqual}});
+        EXPECT_EQ(app_->prefs.ui_zoom_factor, to);
+    }
     app_->prefs.ui_zoom_factor = 1.7f;
     frame({true, false, {window_keys::kEqual}});
     EXPECT_EQ(test::read_file(prefs_file()).find("\"ui_zoom_factor\": 1.75"), std::string::npos);
