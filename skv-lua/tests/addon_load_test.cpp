@@ -83,6 +83,34 @@ TEST(AddonLoad, ErrorRaisedThroughErrorHasTheCFunctionInnermost) {
     EXPECT_EQ(world.last_crash().frames[1].source, "B/b.lua");
 }
 
+// Each crash the world catches counts, whether a file of an addon raised it
+// or a debug chunk did; a file that fails to compile, or a chunk that does,
+// ran nothing and catches none. The application tells by the count whether
+// the crash it shows came before or after a load.
+TEST(AddonLoad, EveryCaughtCrashIsCounted) {
+    World world(kBootstrap);
+    EXPECT_EQ(world.crashes_captured(), 0u);
+    auto context = begin_addon_load(world, "C");
+    run_addon_lua_file(world, *context, "C/fine.lua", "local x = 1\n");
+    run_addon_lua_file(world, *context, "C/bad.lua", "local = 1");
+    EXPECT_EQ(world.crashes_captured(), 0u);
+    run_addon_lua_file(world, *context, "C/a.lua", "error('first')");
+    run_addon_lua_file(world, *context, "C/b.lua", "error('second')");
+    finish_addon_load(world, std::move(*context));
+    EXPECT_EQ(world.crashes_captured(), 2u);
+    ASSERT_TRUE(world.last_crash().error_message);
+    EXPECT_NE(world.last_crash().error_message->find("second"), std::string::npos);
+
+    EXPECT_TRUE(world.run_debug_chunk("local = ", "SKV_Broken.lua"));
+    EXPECT_EQ(world.crashes_captured(), 2u);
+    EXPECT_NE(world.last_crash().error_message->find("second"), std::string::npos);
+    EXPECT_TRUE(world.run_debug_chunk("local t = nil\nreturn t.x", "SKV_Probe.lua"));
+    EXPECT_EQ(world.crashes_captured(), 3u);
+    EXPECT_NE(world.last_crash().error_message->find("SKV_Probe.lua"), std::string::npos);
+    EXPECT_FALSE(world.run_debug_chunk("return 1", "SKV_Fine.lua"));
+    EXPECT_EQ(world.crashes_captured(), 3u);
+}
+
 TEST(AddonLoad, XmlFilesGoToTheLoaderAndTheirErrorsCarryATraceback) {
     World world(kBootstrap);
     auto context = begin_addon_load(world, "Blizzard_X");

@@ -41,17 +41,92 @@ TEST(CanvasToolbar, StatusHoverListsTheFirstTwentyDroppedAnchors) {
     EXPECT_EQ(canvas_status_hover(std::nullopt, false, errors), std::nullopt);
 }
 
-TEST(CanvasToolbar, NarrowRowsMoveTheRightPartToANewRow) {
-    struct Case {
-        float available, full, right;
-        float width;
-        bool wraps;
-    };
-    for (const Case& c :
-         std::vector<Case>{{600, 1200, 300, 290, false}, {400, 1200, 300, 400, true}, {100, 1200, 300, 890, false}}) {
-        const StatusStripPlace place = status_strip_place(c.available, c.full, c.right);
-        EXPECT_EQ(place.width, c.width) << c.available;
-        EXPECT_EQ(place.right_part_wraps, c.wraps) << c.available;
+// The controls' widths as the row measures them, in points.
+constexpr std::array<float, kToolbarItemCount> kToolbarWidths = {92, 190, 80, 86, 94, 86, 140, 145, 96, 52, 36, 26};
+
+float toolbar_width(ToolbarItem item) { return kToolbarWidths[static_cast<std::size_t>(item)]; }
+
+// At every width the window allows each control is in the row or in the
+// More menu, never cut off at the row's end, drawn over another, or below
+// a second row; the More button ends the row at its right edge, and the
+// divider stands only between the display's controls and the toggles.
+TEST(CanvasToolbar, EveryControlIsInTheRowOrTheMoreMenuAtEveryWidth) {
+    for (float full = 30; full <= 2000; full += 5) {
+        const ToolbarFit fit = fit_canvas_toolbar(kToolbarWidths, full);
+        std::array<int, kToolbarItemCount> seen{};
+        for (const ToolbarPlace& place : fit.shown) ++seen[static_cast<std::size_t>(place.item)];
+        for (ToolbarItem item : fit.in_menu) ++seen[static_cast<std::size_t>(item)];
+        for (std::size_t i = 0; i < kToolbarItemCount; ++i) EXPECT_EQ(seen[i], 1) << "control " << i << " at " << full;
+        EXPECT_LE(fit.rows, kToolbarRows) << full;
+        ASSERT_FALSE(fit.shown.empty());
+        EXPECT_EQ(fit.shown.back().item, ToolbarItem::More) << full;
+        EXPECT_FLOAT_EQ(fit.shown.back().x + fit.shown.back().width, full) << full;
+        for (const ToolbarPlace& place : fit.shown) {
+            EXPECT_GE(place.x, 0.0f) << full;
+            EXPECT_LE(place.x + place.width, full + 0.01f) << static_cast<int>(place.item) << " at " << full;
+            EXPECT_LT(place.row, fit.rows);
+            if (place.item == ToolbarItem::Status) {
+                EXPECT_GE(place.width, 140.0f) << full;
+            } else {
+                EXPECT_EQ(place.width, toolbar_width(place.item)) << full;
+            }
+            for (const ToolbarPlace& other : fit.shown) {
+                if (&other == &place || other.row != place.row || other.x < place.x) continue;
+                EXPECT_GE(other.x, place.x + place.width + 9.99f)
+                    << static_cast<int>(place.item) << " and " << static_cast<int>(other.item) << " at " << full;
+            }
+        }
+        if (fit.divider) {
+            EXPECT_GT(fit.divider->x, 0.0f) << full;
+            const auto on_row_before = [&](ToolbarItem item) {
+                return std::any_of(fit.shown.begin(), fit.shown.end(), [&](const ToolbarPlace& p) {
+                    return p.item == item && p.row == fit.divider->row && p.x < fit.divider->x;
+                });
+            };
+            EXPECT_TRUE(on_row_before(ToolbarItem::Resolution) || on_row_before(ToolbarItem::UiScale)) << full;
+            const auto toggle_after = std::find_if(fit.shown.begin(), fit.shown.end(), [&](const ToolbarPlace& p) {
+                return p.row == fit.divider->row && p.x > fit.divider->x;
+            });
+            ASSERT_NE(toggle_after, fit.shown.end()) << full;
+            EXPECT_EQ(toggle_after->item, fit.divider->item) << full;
+        }
+    }
+}
+
+// A wide row holds every control in one row; a narrower one wraps the
+// right part onto a second row, ending at its right edge; a Split view's
+// game pane (about 250 to 420 points in a 1024 x 640 window at the zooms
+// 0.9 to 1.16, and 1366 x 768 at 1.55) keeps the zoom group, Fit and More
+// in the row and has the UI scale control in the menu (the readouts go before it).
+TEST(CanvasToolbar, NarrowRowsGiveTheirControlsToTheMoreMenu) {
+    const ToolbarFit wide = fit_canvas_toolbar(kToolbarWidths, 1500);
+    EXPECT_TRUE(wide.in_menu.empty());
+    EXPECT_EQ(wide.rows, 1);
+    ASSERT_TRUE(wide.divider);
+
+    const ToolbarFit wrapped = fit_canvas_toolbar(kToolbarWidths, 1000);
+    EXPECT_TRUE(wrapped.in_menu.empty());
+    EXPECT_EQ(wrapped.rows, 2);
+    const auto status = std::find_if(wrapped.shown.begin(), wrapped.shown.end(),
+                                     [](const ToolbarPlace& p) { return p.item == ToolbarItem::Status; });
+    ASSERT_NE(status, wrapped.shown.end());
+    // The strip takes the rest of the first row, the right part the second.
+    EXPECT_EQ(status->row, 0);
+    EXPECT_FLOAT_EQ(status->x + status->width, std::floor(1000.0f));
+    EXPECT_EQ(wrapped.shown.back().row, 1);
+
+    for (const float pane : {250.0f, 300.0f, 340.0f, 420.0f}) {
+        const ToolbarFit narrow = fit_canvas_toolbar(kToolbarWidths, pane);
+        const auto in_row = [&](ToolbarItem item) {
+            return std::any_of(narrow.shown.begin(), narrow.shown.end(),
+                               [&](const ToolbarPlace& p) { return p.item == item; });
+        };
+        EXPECT_TRUE(in_row(ToolbarItem::Zoom)) << pane;
+        EXPECT_TRUE(in_row(ToolbarItem::Fit)) << pane;
+        EXPECT_TRUE(in_row(ToolbarItem::Inspect)) << pane;
+        EXPECT_FALSE(in_row(ToolbarItem::UiScale)) << pane;
+        ASSERT_FALSE(narrow.in_menu.empty());
+        EXPECT_EQ(narrow.in_menu.front(), ToolbarItem::UiScale) << pane;
     }
 }
 
@@ -332,7 +407,9 @@ TEST_F(CanvasToolbarWorld, RowWrapsWithinItsWidthAndFramesTheZoomControl) {
         return ImGui::FindWindowByName("toolbar");
     };
     bool wrapped = false;
-    for (float width = 450; width <= 1800; width += 50) {
+    // Down to a Split view's game pane in a small window: what doesn't fit
+    // is in the More menu, not cut off at the row's end.
+    for (float width = 200; width <= 1800; width += 50) {
         // The right part's width is remembered from the frame before.
         frame(width);
         const ImGuiWindow* window = frame(width);
@@ -340,6 +417,7 @@ TEST_F(CanvasToolbarWorld, RowWrapsWithinItsWidthAndFramesTheZoomControl) {
         const float reached = window->DC.CursorMaxPos.x;
         const bool two_rows = window->DC.CursorMaxPos.y - window->DC.CursorStartPos.y > 40.0f;
         wrapped = wrapped || two_rows;
+        EXPECT_LT(window->DC.CursorMaxPos.y - window->DC.CursorStartPos.y, 70.0f) << width;
         // Controls that do not fit move to a new row: beside the strip, or
         // on a row of its own, the right part ends at the row's right edge,
         // and nothing reaches past it.

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <limits>
+#include <vector>
 
 #include "theme/theme.h"
 #include "headless_gui.h"
@@ -149,6 +150,73 @@ TEST(CanvasView, AFittedViewFollowsTheCanvasSize) {
     const CanvasView moved{state.zoom, state.pan_x, state.pan_y};
     follow_canvas_size(state, {1600, 900}, display, 1.0f, 9.0);
     EXPECT_EQ((CanvasView{state.zoom, state.pan_x, state.pan_y}), moved);
+}
+
+// The interface zoom changes the canvas's size in points and the pixels
+// per point together, by a key (Ctrl+-, Ctrl+=) or by a window too small
+// for the zoom holding it back. A fitted screen keeps fitting through every
+// such change, whatever comes with it; one the developer moved stays.
+TEST(CanvasView, AFittedViewFollowsEveryChangeOfTheInterfaceZoom) {
+    const DisplayPixels display = display_pixels(1920, 1080);
+    // The canvas of a window of that many pixels at that zoom: the window in
+    // points less the side panel, the bars and the dock.
+    struct Sized {
+        Vec2 window;
+        float ppp;
+        float side = 330;
+    };
+    const auto canvas_of = [](const Sized& at) {
+        return Vec2{at.window.x / at.ppp - at.side, at.window.y / at.ppp - 360};
+    };
+    struct Case {
+        const char* what;
+        std::vector<Sized> steps;
+    };
+    const Case cases[] = {
+        {"1920 x 1080 fitted, Ctrl+-, then 1600 x 1000",
+         {{{1920, 1080}, 1.2f}, {{1920, 1080}, 1.1f}, {{1600, 1000}, 1.1f}}},
+        {"1920 x 1080 to 2560 x 1440, to 1024 x 640 (zoom held back to 1.16), back to 1920 x 1080",
+         {{{1920, 1080}, 1.2f}, {{2560, 1440}, 1.2f}, {{1024, 640}, 1.16f}, {{1920, 1080}, 1.2f}}},
+        {"1024 x 640 at 1.5 in Split, Ctrl+-, then Game UI",
+         {{{1024, 640}, 1.16f, 650}, {{1024, 640}, 1.06f, 650}, {{1024, 640}, 1.06f, 330}}},
+    };
+    for (const Case& c : cases) {
+        CanvasState state = new_canvas_state(std::nullopt);
+        const Sized& first = c.steps.front();
+        follow_canvas_size(state, canvas_of(first), display, first.ppp, 0.0);
+        fit_view(state, state.canvas_size, display, first.ppp);
+        for (std::size_t i = 1; i < c.steps.size(); ++i) {
+            const Sized& step = c.steps[i];
+            follow_canvas_size(state, canvas_of(step), display, step.ppp, static_cast<double>(i));
+            CanvasState expected;
+            fit_view(expected, canvas_of(step), display, step.ppp);
+            EXPECT_FLOAT_EQ(state.zoom, expected.zoom) << c.what << ", step " << i;
+            EXPECT_FLOAT_EQ(state.pan_x, expected.pan_x) << c.what << ", step " << i;
+            EXPECT_FLOAT_EQ(state.pan_y, expected.pan_y) << c.what << ", step " << i;
+        }
+    }
+
+    // A view zoomed by hand stays through a zoom step as through a resize.
+    CanvasState moved = new_canvas_state(std::nullopt);
+    follow_canvas_size(moved, {1270, 540}, display, 1.2f, 0.0);
+    fit_view(moved, moved.canvas_size, display, 1.2f);
+    zoom_step(moved, ZoomDirection::In);
+    const CanvasView kept{moved.zoom, moved.pan_x, moved.pan_y};
+    follow_canvas_size(moved, {1415, 621}, display, 1.1f, 1.0);
+    EXPECT_EQ((CanvasView{moved.zoom, moved.pan_x, moved.pan_y}), kept);
+
+    // A stored view that is the fit of the first canvas follows from there;
+    // the first repaint itself changes nothing.
+    CanvasState fitted_before;
+    fit_view(fitted_before, {1270, 540}, display, 1.2f);
+    CanvasState restored = new_canvas_state(CanvasView{fitted_before.zoom, fitted_before.pan_x, fitted_before.pan_y});
+    follow_canvas_size(restored, {1270, 540}, display, 1.2f, 0.0);
+    EXPECT_EQ(restored.zoom, fitted_before.zoom);
+    follow_canvas_size(restored, {1415, 621}, display, 1.1f, 1.0);
+    CanvasState expected;
+    fit_view(expected, {1415, 621}, display, 1.1f);
+    EXPECT_FLOAT_EQ(restored.zoom, expected.zoom);
+    EXPECT_EQ(restored.save_deadline, 1.0 + kViewSaveDelay);
 }
 
 TEST(CanvasView, StoredViewIsUsedOnlyWhenSound) {

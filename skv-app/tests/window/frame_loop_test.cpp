@@ -19,6 +19,8 @@
 #include "frame_loop/window_panel_list.h"
 #include "frame_loop/window_shell.h"
 #include "dock/dock_panels.h"
+#include "dock/dock_rules.h"
+#include "skv/app/devlog/error_rows.h"
 #include "canvas/game_screen_panel.h"
 #include "platform/window_keys.h"
 #include "platform/file_watcher.h"
@@ -399,6 +401,52 @@ TEST_F(FrameLoop, LootRollWindowStandsUntilAChoiceIsRolledInTheWorld) {
     EXPECT_EQ(app_->dev_log.entries.back().text, "RollOnLoot(7, 1) for [Thunderfury] (Need).");
 }
 
+// An addon whose main chunk raises leaves a captured crash beside its load
+// error. Mended and hot-reloaded, both rows are of the earlier load: marked
+// alike and counted by neither the badge nor the status bar; broken again,
+// the new crash is this load's.
+TEST_F(FrameLoop, ACrashMendedByAReloadIsMarkedLikeItsErrorRow) {
+    const fs::path core = dir_ / "ws" / "Demo" / "Core.lua";
+    const auto reload_with = [&](const std::string& text) {
+        write_file(core, text);
+        request_reload(*app_, "Hotkey (Ctrl+R)");
+        finish_load();
+    };
+    Panel* errors = panels_.dock_tab(BottomTab::StacktraceLocals);
+    ASSERT_NE(errors, nullptr);
+    const auto crash_is_earlier = [&] {
+        return is_crash_from_earlier_run(app_->world->crashes_captured(), app_->dev_log.errors);
+    };
+    const auto load_error = [&]() -> const ErrorRow* {
+        for (const ErrorRow& row : app_->dev_log.errors.rows) {
+            if (row.first_line.starts_with("Runtime error loading")) return &row;
+        }
+        return nullptr;
+    };
+
+    reload_with("local broken = nil\nDemoLoaded = broken.field\n");
+    ASSERT_TRUE(app_->world->last_crash().error_message);
+    ASSERT_NE(load_error(), nullptr);
+    EXPECT_FALSE(is_from_earlier_run(*load_error(), app_->dev_log.errors));
+    EXPECT_FALSE(crash_is_earlier());
+    EXPECT_EQ(errors->badge(*app_), "1");
+
+    reload_with("DemoLoaded = true\n");
+    // The world keeps the crash, now of the load before.
+    ASSERT_TRUE(app_->world->last_crash().error_message);
+    ASSERT_NE(load_error(), nullptr);
+    EXPECT_TRUE(is_from_earlier_run(*load_error(), app_->dev_log.errors));
+    EXPECT_TRUE(crash_is_earlier());
+    EXPECT_EQ(dock::crash_row_subtitle(crash_is_earlier()),
+              "Captured crash \xC2\xB7 stack and locals \xC2\xB7 from an earlier load");
+    EXPECT_EQ(errors->badge(*app_), std::nullopt);
+
+    reload_with("local broken = nil\nDemoLoaded = broken.field\n");
+    EXPECT_FALSE(crash_is_earlier());
+    EXPECT_EQ(dock::crash_row_subtitle(crash_is_earlier()), "Captured crash \xC2\xB7 stack and locals");
+    EXPECT_EQ(errors->badge(*app_), "1");
+}
+
 TEST_F(FrameLoop, ZoomKeysStepWithinTheRangeAndReachTheFileOnTheNextFrame) {
     // `drawn` is the zoom the window draws at: less than the stored one in
     // a window too small for it, where a step in changes nothing and a
@@ -422,6 +470,20 @@ TEST_F(FrameLoop, ZoomKeysStepWithinTheRangeAndReachTheFileOnTheNextFrame) {
         EXPECT_EQ(shell_.zoom, c.from);
     }
     shell_.drawn = 0;
+    // Tenths in single precision drift: each step stores its whole percent,
+    // down from 1.05 to 0.95 (not 0.9499999) and on to 0.9.
+    app_->prefs.ui_zoom_factor = 1.05f;
+    for (const float to : {0.95f, 0.9f}) {
+        frame({true, false, {window_keys::kMinus}});
+        EXPECT_EQ(app_->prefs.ui_zoom_factor, to);
+    }
+    frame();
+    EXPECT_NE(test::read_file(prefs_file()).find("\"ui_zoom_factor\": 0.9,"), std::string::npos);
+    app_->prefs.ui_zoom_factor = 1.05f;
+    for (const float to : {1.15f, 1.25f, 1.35f}) {
+        frame({true, false, {window_keys::kEqual}});
+        EXPECT_EQ(app_->prefs.ui_zoom_factor, to);
+    }
     app_->prefs.ui_zoom_factor = 1.7f;
     frame({true, false, {window_keys::kEqual}});
     EXPECT_EQ(test::read_file(prefs_file()).find("\"ui_zoom_factor\": 1.75"), std::string::npos);

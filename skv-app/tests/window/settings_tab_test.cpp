@@ -86,20 +86,28 @@ public:
     std::optional<test::WindowPanels> panels_;
 };
 
-TEST(SettingsZoom, PresetsAreLabelledAndANearZoomSelectsOne) {
+// A segment is marked only for its own zoom: 116 %, which Ctrl+= stores in
+// a 1024 x 640 window, is no preset, though it is near 115 %.
+TEST(SettingsZoom, PresetsAreLabelledAndOnlyTheirOwnZoomSelectsOne) {
     EXPECT_EQ(zoom_preset_label(1.15f), "115%");
     EXPECT_EQ(zoom_preset_label(1.35f), "135%");
     struct Case {
         float zoom;
         std::optional<std::size_t> preset;
     };
-    for (const Case& c : {Case{1.19f, 2}, Case{1.25f, std::nullopt}, Case{1.0f, 0}, Case{1.51f, 4}}) {
-        EXPECT_EQ(zoom_preset_of(c.zoom), c.preset) << c.zoom;
-    }
+    const Case cases[] = {
+        {1.16f, std::nullopt}, {1.14f, std::nullopt}, {1.19f, std::nullopt}, {1.25f, std::nullopt},
+        {1.0f, 0},             {1.15f, 1},            {1.1500001f, 1},       {1.2f, 2},
+        {1.51f, std::nullopt}, {1.5f, 4},             {0.9f, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zoom_preset_of(c.zoom), c.preset) << c.zoom;
 }
 
 TEST_F(SettingsTab, AZoomSegmentStoresItsPreset) {
-    app_->prefs.ui_zoom_factor = 1.19f;
+    app_->prefs.ui_zoom_factor = 1.16f;
+    EXPECT_FALSE(shown().shows("selected 115%"));
+    EXPECT_FALSE(shown().shows("selected 120%"));
+    app_->prefs.ui_zoom_factor = 1.2f;
     EXPECT_TRUE(shown().shows("selected 120%"));
     press("135%");
     EXPECT_FLOAT_EQ(app_->prefs.ui_zoom_factor, 1.35f);

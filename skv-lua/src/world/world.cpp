@@ -383,7 +383,10 @@ double World::adopt_ahead_world(World&& ahead) {
     per_state_values_ = std::move(ahead.per_state_values_);
     reported_frame_sizes_ = std::move(ahead.reported_frame_sizes_);
     // A crash caught while its addons loaded is the newest one.
-    if (ahead.last_crash_.error_message) last_crash_ = std::move(ahead.last_crash_);
+    if (ahead.last_crash_.error_message) {
+        last_crash_ = std::move(ahead.last_crash_);
+        ++crashes_captured_;
+    }
     WorldStores& made = ahead.stores_;
     queue_ahead(stores_.queues.log_records, made.queues.log_records);
     queue_ahead(stores_.queues.printed_lines, made.queues.printed_lines);
@@ -412,9 +415,24 @@ double World::adopt_ahead_world(World&& ahead) {
 
 std::optional<std::string> World::run_debug_chunk(std::string_view source, const std::string& chunk_name) {
     ScriptDeadline deadline(*vm_);
-    std::optional<std::string> error = lua::run_debug_chunk(*vm_, last_crash_, source, chunk_name);
-    if (error) name_bootstrap_places(last_crash_.frames);
+    CapturedCrash crash;
+    std::optional<std::string> error = lua::run_debug_chunk(*vm_, crash, source, chunk_name);
+    // A chunk that doesn't compile never ran: it leaves the crash before.
+    if (crash.error_message) {
+        name_bootstrap_places(crash.frames);
+        last_crash_ = std::move(crash);
+        ++crashes_captured_;
+    }
     return error;
+}
+
+void World::capture_crash(std::string message, std::vector<CapturedFrame> frames) {
+    last_crash_.error_message = std::move(message);
+    if (!frames.empty()) {
+        last_crash_.frames = std::move(frames);
+        name_bootstrap_places(last_crash_.frames);
+    }
+    ++crashes_captured_;
 }
 
 void World::name_bootstrap_places(std::vector<CapturedFrame>& frames) const {

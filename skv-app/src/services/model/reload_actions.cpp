@@ -42,6 +42,9 @@ namespace {
 void note_load_start(App& app) {
     if (!app.load->job || app.load->job->stage != LoadStage::NewRuntime) return;
     const std::uint64_t mark = mark_errors_of_new_run(app.dev_log);
+    // The world keeps its captured crash across loads: one it holds now
+    // came from code before this load.
+    if (app.world) app.dev_log.errors.crashes_at_run_start = app.world->crashes_captured();
     if (app.window != nullptr) app.window->documents().errors_from = mark;
 }
 

@@ -73,20 +73,6 @@ void tooltip_on_hover(const Response& response, const char* text) {
     if (response.hovered) ImGui::SetTooltip("%s", text);
 }
 
-void same_line() { ImGui::SameLine(0.0f, kItemSpacing); }
-
-// What is left of the row beside the control before.
-float width_beside_last_item() {
-    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
-    return right - (ImGui::GetItemRectMax().x + kItemSpacing);
-}
-
-// Beside the control before, or at the start of a new row when a control
-// that wide does not fit in what is left of this one.
-void same_line_or_wrap(float width) {
-    if (width <= width_beside_last_item()) same_line();
-}
-
 // The width `styled_button` gives the button.
 float button_width(std::string_view icon, std::string_view label, const ButtonStyle& style) {
     const Vec2 content = text_job_size(icon_label_job(icon, style.icon_font, label, style.label_font, style.text));
@@ -176,9 +162,8 @@ void show_systems_popup(PanelContext& context, float button_width) {
     perform_edit_mode_requests(context, requests);
 }
 
-void show_canvas_more_menu(PanelContext& context, float button_width) {
-    ImGui::SetNextWindowSizeConstraints({std::max(button_width, 240.0f), 0.0f}, {FLT_MAX, FLT_MAX});
-    if (!ImGui::BeginPopup(kMorePopup)) return;
+// The debug actions of the More menu, drawn inside its popup.
+void show_canvas_more_menu(PanelContext& context) {
     lua::World* world = context.world;
     LiveWorld& live = *context.live;
     auto open_console = [&] { context.intents.show_dock_tab(BottomTab::DevLogConsole); };
@@ -227,7 +212,6 @@ void show_canvas_more_menu(PanelContext& context, float button_width) {
         apply_display_settings(context, next);
         ImGui::CloseCurrentPopup();
     }
-    ImGui::EndPopup();
 }
 
 }  // namespace
@@ -251,11 +235,148 @@ std::optional<std::string> canvas_status_hover(const std::optional<std::string>&
     return anchors;
 }
 
-StatusStripPlace status_strip_place(float available, float full, float remembered_right) {
-    if (available < kMinStatusWidth) available = full;
-    const float beside = std::floor(available - remembered_right - kItemSpacing);
-    if (beside >= kMinStatusWidth) return {beside, false};
-    return {std::floor(available), true};
+namespace {
+
+// Which control gives way next on a row too narrow for all: the readouts
+// and what the Settings tab also holds first, Inspect (F12 reaches it too)
+// last.
+constexpr std::array<ToolbarItem, kToolbarItemCount - 1> kGiveWayOrder = {
+    ToolbarItem::ReloadLabel, ToolbarItem::ActualPixels, ToolbarItem::UiScale, ToolbarItem::Systems,
+    ToolbarItem::EditMode,    ToolbarItem::Status,       ToolbarItem::Anchors, ToolbarItem::Fit,
+    ToolbarItem::Resolution,  ToolbarItem::Zoom,         ToolbarItem::Inspect,
+};
+
+std::size_t index_of(ToolbarItem item) { return static_cast<std::size_t>(item); }
+
+struct ToolbarLayout {
+    std::vector<ToolbarPlace> places;
+    std::optional<ToolbarPlace> divider;
+    int rows = 1;
+    // Every control within its row.
+    bool fits = true;
+};
+
+ToolbarLayout lay_out_toolbar(const std::array<float, kToolbarItemCount>& widths,
+                              const std::array<bool, kToolbarItemCount>& shown, float full) {
+    ToolbarLayout laid;
+    int row = 0;
+    float x = 0;
+    bool row_empty = true;
+    const auto width_of = [&](ToolbarItem item) { return std::max(widths[index_of(item)], 0.0f); };
+    const auto new_row = [&] {
+        if (row_empty) return;
+        ++row;
+        x = 0;
+        row_empty = true;
+    };
+    const auto put = [&](ToolbarItem item, float width, float at) {
+        if (at + width > full + 0.01f) laid.fits = false;
+        laid.places.push_back({item, row, at, width});
+        x = at + width;
+        row_empty = false;
+    };
+    const auto flow = [&](ToolbarItem item) {
+        const float width = width_of(item);
+        if (!row_empty && x + kItemSpacing + width > full) new_row();
+        put(item, width, row_empty ? 0.0f : x + kItemSpacing);
+    };
+
+    bool display_shown = false;
+    for (ToolbarItem item : {ToolbarItem::Resolution, ToolbarItem::UiScale}) {
+        if (!shown[index_of(item)]) continue;
+        flow(item);
+        display_shown = true;
+    }
+    bool first_toggle = true;
+    for (ToolbarItem item : {ToolbarItem::Inspect, ToolbarItem::Anchors, ToolbarItem::EditMode, ToolbarItem::Systems}) {
+        if (!shown[index_of(item)]) continue;
+        // The divider parts the display's controls from the toggles: it
+        // stands only between them, never alone at a row's start.
+        if (first_toggle && display_shown && !row_empty) {
+            const float at = x + kItemSpacing;
+            if (at + 1.0f + kItemSpacing + width_of(item) <= full) {
+                laid.divider = ToolbarPlace{item, row, at, 1.0f};
+                x = at + 1.0f;
+            }
+        }
+        first_toggle = false;
+        flow(item);
+    }
+
+    std::vector<ToolbarItem> right;
+    float right_width = 0;
+    for (ToolbarItem item : {ToolbarItem::ReloadLabel, ToolbarItem::Zoom, ToolbarItem::Fit, ToolbarItem::ActualPixels,
+                             ToolbarItem::More}) {
+        if (!shown[index_of(item)]) continue;
+        right_width += (right.empty() ? 0.0f : kItemSpacing) + width_of(item);
+        right.push_back(item);
+    }
+    const auto place_right = [&] {
+        float at = full - right_width;
+        if (at < 0) laid.fits = false;
+        for (ToolbarItem item : right) {
+            put(item, width_of(item), at);
+            at += width_of(item) + kItemSpacing;
+        }
+    };
+    float available = row_empty ? full : full - (x + kItemSpacing);
+    if (shown[index_of(ToolbarItem::Status)]) {
+        const float least = width_of(ToolbarItem::Status);
+        if (available < least) {
+            new_row();
+            available = full;
+        }
+        const float at = row_empty ? 0.0f : x + kItemSpacing;
+        const float beside = std::floor(available - right_width - kItemSpacing);
+        if (beside >= least) {
+            put(ToolbarItem::Status, beside, at);
+        } else {
+            // The strip takes the rest of its row, the right part the next;
+            // a row narrower than the strip's least has no room for it.
+            if (std::floor(available) < least) laid.fits = false;
+            put(ToolbarItem::Status, std::floor(available), at);
+            new_row();
+        }
+    } else if (right_width > available) {
+        new_row();
+    }
+    place_right();
+    laid.rows = row + 1;
+    return laid;
+}
+
+}  // namespace
+
+ToolbarFit fit_canvas_toolbar(const std::array<float, kToolbarItemCount>& widths, float full) {
+    std::array<bool, kToolbarItemCount> shown;
+    shown.fill(true);
+    ToolbarLayout laid = lay_out_toolbar(widths, shown, full);
+    const auto holds = [](const ToolbarLayout& layout) { return layout.fits && layout.rows <= kToolbarRows; };
+    for (ToolbarItem item : kGiveWayOrder) {
+        if (holds(laid)) break;
+        shown[index_of(item)] = false;
+        laid = lay_out_toolbar(widths, shown, full);
+    }
+    // A control that gave way before one whose going made the room may fit
+    // again: each is tried back, the last to give way first.
+    for (auto it = kGiveWayOrder.rbegin(); it != kGiveWayOrder.rend(); ++it) {
+        if (shown[index_of(*it)]) continue;
+        shown[index_of(*it)] = true;
+        ToolbarLayout with = lay_out_toolbar(widths, shown, full);
+        if (holds(with)) {
+            laid = std::move(with);
+        } else {
+            shown[index_of(*it)] = false;
+        }
+    }
+    ToolbarFit fit;
+    fit.shown = std::move(laid.places);
+    fit.divider = laid.divider;
+    fit.rows = laid.rows;
+    for (std::size_t i = 0; i < kToolbarItemCount; ++i) {
+        if (!shown[i]) fit.in_menu.push_back(static_cast<ToolbarItem>(i));
+    }
+    return fit;
 }
 
 std::vector<std::string> more_menu_labels(std::size_t settings_categories) {
@@ -399,116 +520,237 @@ void perform_edit_mode_requests(PanelContext& context, const EditModeRequests& r
     if (requests.inspect) context.intents.select_frame(*requests.inspect);
 }
 
+namespace {
+
+// The controls of the row, drawn in the row or in the More menu; what
+// each asks for is done at once.
+class ToolbarControls {
+public:
+    ToolbarControls(PanelContext& context, CanvasToolbarState& state)
+        : context_(context),
+          state_(state),
+          world_(context.world),
+          ppp_(ImGui::GetIO().DisplayFramebufferScale.x > 0.0f ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f),
+          metrics_(world_ ? world_->get_display_metrics() : context.model.prefs.display),
+          blizzard_ui_(world_ && world_->blizzard_ui()),
+          edit_mode_(world_ && lua::is_edit_mode_active(*world_)),
+          reload_(world_ ? reload_label(world_->vm_generation(), world_->vm_reload_ms()) : reload_label(0, 0)),
+          storage_(ImGui::GetStateStorage()),
+          ui_scale_width_id_(ImGui::GetID("skv_canvas_toolbar_ui_scale_width")),
+          zoom_width_id_(ImGui::GetID("skv_canvas_toolbar_zoom_width")) {}
+
+    // The natural widths; the two groups' as they were last drawn.
+    std::array<float, kToolbarItemCount> widths() const {
+        std::array<float, kToolbarItemCount> widths{};
+        const auto set = [&](ToolbarItem item, float width) { widths[static_cast<std::size_t>(item)] = width; };
+        set(ToolbarItem::Resolution, kResolutionWidth);
+        set(ToolbarItem::UiScale, storage_->GetFloat(ui_scale_width_id_, kUiScaleWidthGuess));
+        set(ToolbarItem::Inspect, button_width(icons::kCrosshairSimple, "Inspect", toggle_style(state_.inspect_mode)));
+        set(ToolbarItem::Anchors, button_width(kIconAnchors, "Anchors", toggle_style(state_.show_anchors)));
+        set(ToolbarItem::EditMode, button_width(icons::kFrameCorners, "Edit Mode", toggle_style(edit_mode_)));
+        set(ToolbarItem::Systems, button_width(icons::kStack, "Systems", toggle_style(false)));
+        set(ToolbarItem::Status, kMinStatusWidth);
+        const FontId label_font{FontFamily::Monospace, 11.0f};
+        ImFont* font = theme_font(label_font);
+        set(ToolbarItem::ReloadLabel,
+            font != nullptr ? font->CalcTextSizeA(label_font.size, FLT_MAX, 0.0f, reload_.c_str()).x : 150.0f);
+        set(ToolbarItem::Zoom, storage_->GetFloat(zoom_width_id_, kZoomWidthGuess));
+        set(ToolbarItem::Fit, button_width(kIconFit, "Fit", flat_style()));
+        set(ToolbarItem::ActualPixels, button_width("", "1:1", flat_style()));
+        set(ToolbarItem::More, std::max(button_width(kIconMore, "", more_style()), 26.0f));
+        return widths;
+    }
+
+    // One control, `width` wide where it stretches (the status strip, and
+    // every control in the menu).
+    void draw(ToolbarItem item, float width, bool in_menu) {
+        switch (item) {
+            case ToolbarItem::Resolution:
+                show_resolution_picker(context_, state_.view, state_.recorded_display, "skv_resolution", ppp_);
+                break;
+            case ToolbarItem::UiScale:
+                show_ui_scale_picker(context_, state_.ui_scale_edit, metrics_);
+                remember_width(ui_scale_width_id_);
+                break;
+            case ToolbarItem::Inspect: inspect(width, in_menu); break;
+            case ToolbarItem::Anchors: anchors(width, in_menu); break;
+            case ToolbarItem::EditMode: edit_mode(width, in_menu); break;
+            case ToolbarItem::Systems: systems(); break;
+            case ToolbarItem::Status: show_canvas_status(state_, width); break;
+            case ToolbarItem::ReloadLabel:
+                themed_label({FontFamily::Monospace, 11.0f}, palette::kFaintText, reload_);
+                break;
+            case ToolbarItem::Zoom: zoom(); break;
+            case ToolbarItem::Fit: fit(width, in_menu); break;
+            case ToolbarItem::ActualPixels: actual_pixels(width, in_menu); break;
+            case ToolbarItem::More: more(); break;
+        }
+    }
+
+    void set_menu(std::vector<ToolbarItem> items) { menu_ = std::move(items); }
+
+private:
+    static constexpr float kResolutionWidth = 92.0f;
+    static constexpr float kUiScaleWidthGuess = 200.0f;
+    static constexpr float kZoomWidthGuess = 100.0f;
+    // The group just drawn, for the next frame's fit: kept in the row's
+    // window, wherever it was drawn.
+    void remember_width(ImGuiID id) const { storage_->SetFloat(id, ImGui::GetItemRectSize().x); }
+
+    // A click in the menu has done what it was for; the menu goes.
+    static void close_menu_after(bool clicked, bool in_menu) {
+        if (clicked && in_menu) ImGui::CloseCurrentPopup();
+    }
+
+    void inspect(float width, bool in_menu) {
+        const Response inspect = styled_button(icons::kCrosshairSimple, "Inspect", toggle_style(state_.inspect_mode),
+                                               in_menu ? width : 0.0f);
+        tooltip_on_hover(inspect,
+                         "/fstack: hover a frame to see what's under the cursor, click it to inspect it (F12)");
+        if (inspect.clicked) {
+            const bool picking = state_.inspect_mode = !state_.inspect_mode;
+            context_.intents.window_command([picking](App&, WindowState& window) { window.frame_picker = picking; });
+        }
+        close_menu_after(inspect.clicked, in_menu);
+    }
+
+    void anchors(float width, bool in_menu) {
+        const Response anchors =
+            styled_button(kIconAnchors, "Anchors", toggle_style(state_.show_anchors), in_menu ? width : 0.0f);
+        tooltip_on_hover(anchors, "Draw each frame's SetPoint anchor");
+        if (anchors.clicked) {
+            const bool shown = state_.show_anchors = !state_.show_anchors;
+            context_.intents.edit_prefs([shown](UserPrefs& prefs) { prefs.show_setpoint_anchors = shown; });
+        }
+        close_menu_after(anchors.clicked, in_menu);
+    }
+
+    void edit_mode(float width, bool in_menu) {
+        const Response edit =
+            styled_button(icons::kFrameCorners, "Edit Mode", toggle_style(edit_mode_), in_menu ? width : 0.0f);
+        tooltip_on_hover(edit, blizzard_ui_
+                                   ? "Blizzard's own Edit Mode, with the layouts read from the install's WTF folder"
+                                   : "Edit Mode (EditMode.Enter / EditMode.Exit for addons); Blizzard's own Edit "
+                                     "Mode needs Blizzard's UI loaded");
+        if (edit.clicked && world_) {
+            lua::toggle_edit_mode(*world_);
+            context_.live->pump();
+        }
+        close_menu_after(edit.clicked, in_menu);
+    }
+
+    void systems() {
+        const Response systems = systems_menu_button(blizzard_ui_);
+        tooltip_on_hover(systems, blizzard_ui_ ? "Show and hide Edit Mode's systems: action bars 2-8, and each "
+                                                 "system's Bar Visible or Visibility setting"
+                                               : "Needs Blizzard's UI loaded (Settings > Game UI)");
+        toggle_popup_on_click(kSystemsPopup, systems.clicked);
+        ImGui::SetNextWindowPos({systems.rect.min.x, systems.rect.max.y});
+        show_systems_popup(context_, systems.rect.width());
+        remember_popup_state(kSystemsPopup);
+    }
+
+    void zoom() {
+        {
+            const FrameBox box({.fill = palette::kDeepest,
+                                .stroke = palette::kBorder,
+                                .rounding = 4.0f,
+                                .left = 2.0f,
+                                .right = 2.0f,
+                                .top = 2.0f,
+                                .bottom = 2.0f});
+            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2.0f, 2.0f});
+            show_zoom_buttons(state_.view);
+            ImGui::PopStyleVar();
+        }
+        remember_width(zoom_width_id_);
+    }
+
+    DisplayPixels pixels() const { return display_pixels(metrics_.physical_width, metrics_.physical_height); }
+
+    void fit(float width, bool in_menu) {
+        const Response fit = styled_button(kIconFit, "Fit", flat_style(), in_menu ? width : 0.0f);
+        tooltip_on_hover(fit, "Fit the game screen into the canvas");
+        if (fit.clicked) fit_command(state_.view, pixels(), ppp_);
+        close_menu_after(fit.clicked, in_menu);
+    }
+
+    void actual_pixels(float width, bool in_menu) {
+        const Response actual = styled_button("", "1:1", flat_style(), in_menu ? width : 0.0f);
+        tooltip_on_hover(actual, "Actual pixels (1 game px = 1 screen px)");
+        if (actual.clicked) actual_pixels_command(state_.view, pixels(), ppp_);
+        close_menu_after(actual.clicked, in_menu);
+    }
+
+    // The More button and its menu: the controls that gave way first, then
+    // the debug actions.
+    void more() {
+        const Response more = styled_button(kIconMore, "", more_style(), 26.0f);
+        tooltip_on_hover(more, menu_.empty() ? "More: debug actions"
+                                             : "More: the controls that don't fit, and debug actions");
+        toggle_popup_on_click(kMorePopup, more.clicked);
+        ImGui::SetNextWindowPos({more.rect.min.x, more.rect.max.y});
+        ImGui::SetNextWindowSizeConstraints({std::max(more.rect.width(), 240.0f), 0.0f}, {FLT_MAX, FLT_MAX});
+        if (ImGui::BeginPopup(kMorePopup)) {
+            if (!menu_.empty()) {
+                ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {kItemSpacing, 6.0f});
+                for (ToolbarItem item : menu_) {
+                    ImGui::PushID(static_cast<int>(item));
+                    draw(item, std::max(ImGui::GetContentRegionAvail().x, 240.0f), true);
+                    ImGui::PopID();
+                }
+                ImGui::PopStyleVar();
+                ImGui::Separator();
+            }
+            show_canvas_more_menu(context_);
+            ImGui::EndPopup();
+        }
+        remember_popup_state(kMorePopup);
+    }
+
+    PanelContext& context_;
+    CanvasToolbarState& state_;
+    lua::World* world_;
+    float ppp_;
+    DisplaySettings metrics_;
+    bool blizzard_ui_;
+    bool edit_mode_;
+    std::string reload_;
+    ImGuiStorage* storage_;
+    ImGuiID ui_scale_width_id_;
+    ImGuiID zoom_width_id_;
+    std::vector<ToolbarItem> menu_;
+};
+
+}  // namespace
+
 void draw_canvas_toolbar(PanelContext& context, CanvasToolbarState& state) {
-    const float ppp = ImGui::GetIO().DisplayFramebufferScale.x > 0.0f ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;
-    lua::World* world = context.world;
-    const DisplaySettings metrics = world ? world->get_display_metrics() : context.model.prefs.display;
-    const float full = ImGui::GetContentRegionAvail().x;
+    ToolbarControls controls(context, state);
+    const float full = std::floor(ImGui::GetContentRegionAvail().x);
+    const ToolbarFit fit = fit_canvas_toolbar(controls.widths(), full);
+    controls.set_menu(fit.in_menu);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {kItemSpacing, 6.0f});
-
-    show_resolution_picker(context, state.view, state.recorded_display, "skv_resolution", ppp);
-    same_line();
-    show_ui_scale_picker(context, state.ui_scale_edit, metrics);
-    same_line_or_wrap(1.0f);
-    const ImVec2 divider = ImGui::GetCursorScreenPos();
-    ImGui::Dummy({1.0f, 16.0f});
-    ImGui::GetWindowDrawList()->AddRectFilled(divider, {divider.x + 1.0f, divider.y + 16.0f},
-                                              palette::kBorder.packed());
-
-    const ButtonStyle inspect_style = toggle_style(state.inspect_mode);
-    same_line_or_wrap(button_width(icons::kCrosshairSimple, "Inspect", inspect_style));
-    Response inspect = styled_button(icons::kCrosshairSimple, "Inspect", inspect_style, 0.0f);
-    tooltip_on_hover(inspect, "/fstack: hover a frame to see what's under the cursor, click it to inspect it (F12)");
-    if (inspect.clicked) {
-        const bool picking = state.inspect_mode = !state.inspect_mode;
-        context.intents.window_command([picking](App&, WindowState& window) { window.frame_picker = picking; });
+    const float left = ImGui::GetCursorScreenPos().x;
+    int row = 0;
+    bool first = true;
+    // Each control at the place the fit gave it: beside the one before on
+    // its row, or first on the next.
+    const auto go_to = [&](const ToolbarPlace& place) {
+        if (!first && place.row == row) ImGui::SameLine(0.0f, 0.0f);
+        row = place.row;
+        first = false;
+        ImGui::SetCursorScreenPos({left + place.x, ImGui::GetCursorScreenPos().y});
+    };
+    for (const ToolbarPlace& place : fit.shown) {
+        if (fit.divider && place.row == fit.divider->row && place.item == fit.divider->item) {
+            go_to(*fit.divider);
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            ImGui::Dummy({1.0f, 16.0f});
+            ImGui::GetWindowDrawList()->AddRectFilled(at, {at.x + 1.0f, at.y + 16.0f}, palette::kBorder.packed());
+        }
+        go_to(place);
+        controls.draw(place.item, place.width, false);
     }
-    const ButtonStyle anchors_style = toggle_style(state.show_anchors);
-    same_line_or_wrap(button_width(kIconAnchors, "Anchors", anchors_style));
-    Response anchors = styled_button(kIconAnchors, "Anchors", anchors_style, 0.0f);
-    tooltip_on_hover(anchors, "Draw each frame's SetPoint anchor");
-    if (anchors.clicked) {
-        const bool shown = state.show_anchors = !state.show_anchors;
-        context.intents.edit_prefs([shown](UserPrefs& prefs) { prefs.show_setpoint_anchors = shown; });
-    }
-    const bool blizzard_ui = world && world->blizzard_ui();
-    const bool edit_mode = world && lua::is_edit_mode_active(*world);
-    const ButtonStyle edit_style = toggle_style(edit_mode);
-    same_line_or_wrap(button_width(icons::kFrameCorners, "Edit Mode", edit_style));
-    Response edit = styled_button(icons::kFrameCorners, "Edit Mode", edit_style, 0.0f);
-    tooltip_on_hover(edit, blizzard_ui ? "Blizzard's own Edit Mode, with the layouts read from the install's WTF folder"
-                                       : "Edit Mode (EditMode.Enter / EditMode.Exit for addons); Blizzard's own Edit "
-                                         "Mode needs Blizzard's UI loaded");
-    if (edit.clicked && world) {
-        lua::toggle_edit_mode(*world);
-        context.live->pump();
-    }
-    same_line_or_wrap(button_width(icons::kStack, "Systems", toggle_style(false)));
-    const Response systems = systems_menu_button(blizzard_ui);
-    tooltip_on_hover(systems, blizzard_ui ? "Show and hide Edit Mode's systems: action bars 2-8, and each system's Bar "
-                                            "Visible or Visibility setting"
-                                          : "Needs Blizzard's UI loaded (Settings > Game UI)");
-    toggle_popup_on_click(kSystemsPopup, systems.clicked);
-    ImGui::SetNextWindowPos({systems.rect.min.x, systems.rect.max.y});
-    show_systems_popup(context, systems.rect.width());
-    remember_popup_state(kSystemsPopup);
-
-    // The right part's width is known only once drawn: last frame's
-    // reserves its room.
-    ImGuiStorage* storage = ImGui::GetStateStorage();
-    const ImGuiID right_id = ImGui::GetID("skv_canvas_toolbar_right");
-    const float remembered = storage->GetFloat(right_id, 0.0f);
-    float available = width_beside_last_item();
-    if (available < kMinStatusWidth) {
-        available = full;
-    } else {
-        same_line();
-    }
-    const StatusStripPlace place = status_strip_place(available, full, remembered);
-    show_canvas_status(state, place.width);
-    if (place.right_part_wraps) {
-        // The space alone, without the spacing after it, so that the right
-        // part ends at the new row's right edge.
-        const float space = std::round(std::max(std::floor(full - remembered), 0.0f) * 32.0f) / 32.0f;
-        ImGui::Dummy({space, 1.0f});
-        ImGui::SameLine(0.0f, 0.0f);
-    } else {
-        same_line();
-    }
-
-    const float label_left = ImGui::GetCursorScreenPos().x;
-    const std::string reload = world ? reload_label(world->vm_generation(), world->vm_reload_ms()) : reload_label(0, 0);
-    themed_label({FontFamily::Monospace, 11.0f}, palette::kFaintText, reload);
-    same_line();
-    {
-        const FrameBox zoom({.fill = palette::kDeepest,
-                             .stroke = palette::kBorder,
-                             .rounding = 4.0f,
-                             .left = 2.0f,
-                             .right = 2.0f,
-                             .top = 2.0f,
-                             .bottom = 2.0f});
-        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2.0f, 2.0f});
-        show_zoom_buttons(state.view);
-        ImGui::PopStyleVar();
-    }
-    same_line();
-    const DisplayPixels pixels = display_pixels(metrics.physical_width, metrics.physical_height);
-    Response fit = styled_button(kIconFit, "Fit", flat_style(), 0.0f);
-    tooltip_on_hover(fit, "Fit the game screen into the canvas");
-    if (fit.clicked) fit_command(state.view, pixels, ppp);
-    same_line();
-    Response actual = styled_button("", "1:1", flat_style(), 0.0f);
-    tooltip_on_hover(actual, "Actual pixels (1 game px = 1 screen px)");
-    if (actual.clicked) actual_pixels_command(state.view, pixels, ppp);
-    same_line();
-    const Response more = styled_button(kIconMore, "", more_style(), 26.0f);
-    tooltip_on_hover(more, "More: debug actions");
-    toggle_popup_on_click(kMorePopup, more.clicked);
-    ImGui::SetNextWindowPos({more.rect.min.x, more.rect.max.y});
-    show_canvas_more_menu(context, more.rect.width());
-    remember_popup_state(kMorePopup);
-    storage->SetFloat(right_id, std::max(more.rect.max.x - label_left, 0.0f));
     ImGui::PopStyleVar();
 }
 

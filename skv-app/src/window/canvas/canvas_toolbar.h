@@ -2,10 +2,13 @@
 // The row of controls above the game screen: the simulated display, the
 // Inspect, Anchors and Edit Mode toggles, the Systems popup of Blizzard's
 // Edit Mode systems, the status strip, the last reload's time, the zoom
-// group, Fit and 1:1, and the More popup of debug actions. It keeps no
-// state but the remembered width of its right part, in the toolkit's
+// group, Fit and 1:1, and the More popup of debug actions, which also holds
+// the controls a narrow row has no room for. It keeps no state but the
+// widths of its two groups of controls as last drawn, in the toolkit's
 // per-id memory.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,13 +53,59 @@ std::string reload_label(std::uint64_t vm_generation, double vm_reload_ms);
 std::optional<std::string> canvas_status_hover(const std::optional<std::string>& hovered_text, bool show_anchors,
                                                const std::vector<AnchorError>& errors);
 
-// The status strip's width in the row, and whether the right part then
-// moves to a new row (see the row's layout).
-struct StatusStripPlace {
-    float width = 0.0f;
-    bool right_part_wraps = false;
+// The row's controls in their order; the More button is always last.
+enum class ToolbarItem : std::uint8_t {
+    Resolution,
+    UiScale,
+    Inspect,
+    Anchors,
+    EditMode,
+    Systems,
+    Status,
+    ReloadLabel,
+    Zoom,
+    Fit,
+    ActualPixels,
+    More,
 };
-StatusStripPlace status_strip_place(float available, float full, float remembered_right);
+inline constexpr std::size_t kToolbarItemCount = 12;
+// The rows the toolbar takes at most; what doesn't fit in them is in the
+// More menu.
+inline constexpr int kToolbarRows = 2;
+
+// Where one control stands: its row, and its left edge and width in points
+// from the row's left edge.
+struct ToolbarPlace {
+    ToolbarItem item = ToolbarItem::More;
+    int row = 0;
+    float x = 0;
+    float width = 0;
+    bool operator==(const ToolbarPlace&) const = default;
+};
+
+struct ToolbarFit {
+    // In the row's order; the status strip's width is the room it takes.
+    std::vector<ToolbarPlace> shown;
+    // The controls that gave way, in the row's order: the More menu holds
+    // them above its debug actions.
+    std::vector<ToolbarItem> in_menu;
+    // The divider between the display's controls and the toggles, only
+    // where both stand in one row.
+    std::optional<ToolbarPlace> divider;
+    int rows = 1;
+};
+
+// Lays the controls of those natural widths (the status strip's is the
+// least it takes) into rows of `full` points, 10 apart: left to right,
+// each that doesn't fit beside the one before starting a new row; the
+// status strip takes the rest of its row beside the right part (the reload
+// label, the zoom group, Fit, 1:1 and More), which ends at the row's right
+// edge, on a row of its own when the strip leaves it no room. While that
+// takes more than `kToolbarRows` rows or a control is wider than its row,
+// the controls give way one by one, the reload label first and Inspect
+// last, into the More menu. Every control is thus in the row or the menu
+// at every width, and none is drawn past the row's end or over another.
+ToolbarFit fit_canvas_toolbar(const std::array<float, kToolbarItemCount>& widths, float full);
 
 // The More menu's labels in order; "Open addon settings" only with a
 // registered settings category.

@@ -76,18 +76,27 @@ void fit_view(CanvasState& state, Vec2 canvas_size, DisplayPixels display, float
 
 void follow_canvas_size(CanvasState& state, Vec2 canvas_size, DisplayPixels display, float ppp, double clock) {
     const Vec2 before = state.canvas_size;
+    const std::optional<FitBasis> basis_before = state.sized_for;
+    const FitBasis basis{display, ppp};
     state.canvas_size = canvas_size;
-    if (!state.fitted || (before.x == canvas_size.x && before.y == canvas_size.y)) return;
+    state.sized_for = basis;
+    if (!state.fitted || !basis_before) return;
+    if (before.x == canvas_size.x && before.y == canvas_size.y && *basis_before == basis) return;
+    // The fit of what the last repaint had, with that repaint's pixels per
+    // point: a zoom step changes the points the canvas measures and the
+    // pixels per point together, and the fit of the old size at the new
+    // pixels per point is no view the user ever saw.
     CanvasState old_fit;
-    fit_view(old_fit, before, display, ppp);
+    fit_view(old_fit, before, basis_before->display, basis_before->ppp);
     const auto near = [](float a, float b, float within) { return std::fabs(a - b) <= within; };
     if (!near(old_fit.zoom, state.zoom, state.zoom * 1e-4f) || !near(old_fit.pan_x, state.pan_x, 0.01f) ||
         !near(old_fit.pan_y, state.pan_y, 0.01f)) {
         return;
     }
+    const CanvasView was{state.zoom, state.pan_x, state.pan_y};
     fit_view(state, canvas_size, display, ppp);
     // A fit never saved stays unsaved, so that every start fits anew.
-    if (state.saved_view) save_later(state, clock);
+    if (state.saved_view && was != CanvasView{state.zoom, state.pan_x, state.pan_y}) save_later(state, clock);
 }
 
 void fit_command(CanvasState& state, DisplayPixels display, float ppp) {

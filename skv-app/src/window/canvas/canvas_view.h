@@ -27,6 +27,15 @@ inline constexpr double kViewSaveDelay = 0.3;
 struct DisplayPixels {
     float width = 1.0f;
     float height = 1.0f;
+    bool operator==(const DisplayPixels&) const = default;
+};
+
+// What a fit depends on beside the canvas's size: the display and the
+// interface's pixels per point, which the interface zoom changes.
+struct FitBasis {
+    DisplayPixels display;
+    float ppp = 1.0f;
+    bool operator==(const FitBasis&) const = default;
 };
 DisplayPixels display_pixels(unsigned width, unsigned height);
 
@@ -44,6 +53,9 @@ struct CanvasState {
     // Toolkit clock seconds after which the live view is saved.
     std::optional<double> save_deadline;
     Vec2 canvas_size;
+    // The display and pixels per point that `canvas_size` was taken with;
+    // none before the first repaint.
+    std::optional<FitBasis> sized_for;
 
     // Results of the last repaint.
     std::optional<CanvasTransform> screen_transform;
@@ -66,11 +78,12 @@ CanvasState new_canvas_state(const std::optional<CanvasView>& stored);
 // Fits the screen into the canvas, centred, 10 points below the middle;
 // sets `fitted` and saves nothing.
 void fit_view(CanvasState& state, Vec2 canvas_size, DisplayPixels display, float ppp);
-// Takes the canvas's size at this repaint. A view that is the fit of the
-// size before keeps fitting as the canvas changes size (the window
-// resized, a panel shown or hidden), and a saved one is saved again
-// `kViewSaveDelay` after `clock`; a view zoomed or panned away from the fit
-// stays where it is.
+// Takes the canvas's size at this repaint, with the display and pixels per
+// point. A view that is the fit of what the repaint before had keeps
+// fitting as any of them changes (the window resized, a panel shown or
+// hidden, the interface zoomed by the keys or held back by a small
+// window), and a saved one is saved again `kViewSaveDelay` after `clock`; a
+// view zoomed or panned away from the fit stays where it is.
 void follow_canvas_size(CanvasState& state, Vec2 canvas_size, DisplayPixels display, float ppp, double clock);
 // The toolbar's Fit: the fit of the last canvas size, saved now.
 void fit_command(CanvasState& state, DisplayPixels display, float ppp);

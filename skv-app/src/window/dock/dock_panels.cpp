@@ -45,11 +45,18 @@ const lua::CapturedCrash* captured_crash(lua::World* world) {
     return crash.error_message || !crash.frames.empty() ? &crash : nullptr;
 }
 
-// The captured crash's message, empty when it has none; nothing without a
-// crash.
-std::optional<std::string_view> crash_message(lua::World* world) {
+// Whether the world's captured crash came before the addons' code last
+// began to run again.
+bool crash_from_earlier_load(const lua::World* world, const DevLog& log) {
+    return world != nullptr && is_crash_from_earlier_run(world->crashes_captured(), log.errors);
+}
+
+// The captured crash's message, empty when it has none, for the count;
+// nothing without a crash or for one of an earlier load, which the count
+// leaves out as it does the errors of one.
+std::optional<std::string_view> crash_message(lua::World* world, const DevLog& log) {
     const lua::CapturedCrash* crash = captured_crash(world);
-    if (crash == nullptr) return std::nullopt;
+    if (crash == nullptr || crash_from_earlier_load(world, log)) return std::nullopt;
     return crash->error_message ? std::string_view(*crash->error_message) : std::string_view();
 }
 
@@ -185,8 +192,9 @@ public:
 
     void draw(PanelContext& context) override {
         const App& model = context.model;
-        const ErrorsRequests requests = errors_view(state_, model.dev_log, captured_crash(context.world),
-                                                    fix_agent_name(model.prefs.coding_agent));
+        const ErrorsRequests requests =
+            errors_view(state_, model.dev_log, captured_crash(context.world), fix_agent_name(model.prefs.coding_agent),
+                        crash_from_earlier_load(context.world, model.dev_log));
         // The picked row goes with the agent's next message, once more even
         // when it went before.
         if (requests.picked) {
@@ -241,7 +249,7 @@ public:
 
 private:
     static std::uint64_t listed_rows(const App& model) {
-        return listed_error_count(model.dev_log, crash_message(model.world.get()));
+        return listed_error_count(model.dev_log, crash_message(model.world.get(), model.dev_log));
     }
 
     std::string icon_ = glyph(0xE5F4);
@@ -420,7 +428,7 @@ StatusBarInputs status_bar_inputs(const App& model, const EditorState& editor) {
         in.load_stage = LoadStageView{label->title, label->detail, label->fraction};
     }
     in.install_status = model.install.mount_status;
-    in.errors = listed_error_count(model.dev_log, crash_message(model.world.get()));
+    in.errors = listed_error_count(model.dev_log, crash_message(model.world.get(), model.dev_log));
     in.warnings = dev_log_addon_warnings(model.dev_log);
     in.vm_generation = model.world ? model.world->vm_generation() : 1;
     // Test results belong to the Lua world they ran in; a later load

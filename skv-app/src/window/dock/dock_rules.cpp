@@ -129,6 +129,12 @@ std::string error_row_subtitle(const ErrorRow& error, bool earlier_load) {
     return subtitle;
 }
 
+std::string crash_row_subtitle(bool earlier_load) {
+    std::string subtitle = "Captured crash \xC2\xB7 stack and locals";
+    if (earlier_load) subtitle += " \xC2\xB7 from an earlier load";
+    return subtitle;
+}
+
 SplitLuaError split_stack_traceback(std::string_view text) {
     constexpr std::string_view kHeader = "stack traceback:";
     const std::size_t header = text.find(kHeader);

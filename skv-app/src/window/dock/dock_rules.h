@@ -50,8 +50,9 @@ HoverLines hover_lines(std::string_view text, std::size_t lines);
 // The Lua errors the window counts, the Errors tab's badge and the status
 // bar alike: each distinct error of the current load once, however often it
 // came (one from an earlier load is listed but not counted), and the
-// captured crash (`crash`, its message, empty when it has none) unless it
-// is the crash of one of them.
+// captured crash of the current load (`crash`, its message, empty when it
+// has none; none for a crash of an earlier load, which is listed but not
+// counted either) unless it is the crash of one of them.
 std::uint64_t listed_error_count(const DevLog& log, std::optional<std::string_view> crash);
 
 std::vector<DockTab> dock_tabs(const DevLog& log, std::size_t comms_records, std::size_t conflict_findings);
@@ -129,6 +130,9 @@ ErrorsSelection settle_errors_selection(const ErrorsSelection& current, const st
 // " · from an earlier load" for an error not seen since the last load or
 // reload.
 std::string error_row_subtitle(const ErrorRow& error, bool earlier_load = false);
+// The captured crash's row: "Captured crash · stack and locals", marked as
+// an error's row is when the crash came before the last load or reload.
+std::string crash_row_subtitle(bool earlier_load);
 
 struct TracebackLine {
     std::string function;

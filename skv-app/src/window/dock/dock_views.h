@@ -91,9 +91,11 @@ std::optional<ErrorLocation> location_of_frame(const lua::CapturedFrame& frame);
 // workspace folder.
 std::filesystem::path workspace_file_of_location(std::string_view location, const std::filesystem::path& workspace);
 
-// `crash` is the world's captured crash, or null when it holds none.
+// `crash` is the world's captured crash, or null when it holds none;
+// `crash_from_earlier_load` marks its row as the rows of errors that came
+// before the last load or reload are marked.
 ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::CapturedCrash* crash,
-                           std::string_view agent_name);
+                           std::string_view agent_name, bool crash_from_earlier_load = false);
 
 // ---- comms --------------------------------------------------------------------
 

@@ -287,7 +287,7 @@ std::filesystem::path workspace_file_of_location(std::string_view location, cons
 }
 
 ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::CapturedCrash* crash,
-                           std::string_view agent_name) {
+                           std::string_view agent_name, bool crash_from_earlier_load) {
     ErrorsRequests requests;
     const std::vector<const ErrorRow*> errors = error_rows_newest_first(log.errors);
     state.selection = settle_errors_selection(state.selection, errors, crash != nullptr);
@@ -325,7 +325,7 @@ ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::Cap
                 if (static_cast<std::size_t>(row) < first_error) {
                     const bool selected = std::holds_alternative<ErrorsSelection::Crash>(state.selection.value);
                     if (list_row("##skv_crash_row", crash->error_message.value_or("Captured stack"),
-                                 "Captured crash \xC2\xB7 stack and locals", selected)) {
+                                 crash_row_subtitle(crash_from_earlier_load), selected)) {
                         pick({ErrorsSelection::Crash{}});
                     }
                     continue;

@@ -348,7 +348,11 @@ float zoom_after_step(float zoom, float step, float drawn, float largest) {
         // whole percent below it, and never takes the zoom back.
         to = std::max(std::min(to, std::floor(largest * 100.0f) / 100.0f), zoom);
     }
-    return to;
+    // Steps of a tenth in single precision drift (1.05 - 0.1 is 0.9499999):
+    // the zoom is kept to the whole percent it stands for, as the file and
+    // the presets give it, unless the step changed nothing.
+    if (to == zoom) return zoom;
+    return std::round(to * 100.0f) / 100.0f;
 }
 
 }  // namespace skv

@@ -79,6 +79,7 @@ void update_after_tick(App& app, PanelRegistry& panels, WindowShell& shell);
 // The interface zoom after a hotkey's step from `zoom`, for a window that
 // draws at `drawn` (0: at the zoom itself) and at most at `largest` (0:
 // no limit known): a step in stops at the largest zoom the window draws.
+// A zoom the step changes lands on a whole percent.
 float zoom_after_step(float zoom, float step, float drawn, float largest);
 
 }  // namespace skv

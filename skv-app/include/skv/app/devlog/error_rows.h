@@ -57,6 +57,9 @@ struct ErrorRows {
     // The clock when the addons' code last began to run again (a load or a
     // reload): a row last seen at or before it is from an earlier load.
     std::uint64_t run_started_at = 0;
+    // How many crashes the world had captured then (its count of them): the
+    // crash it holds is from an earlier load while the count is no higher.
+    std::uint64_t crashes_at_run_start = 0;
     // Rows the cap dropped.
     std::uint64_t dropped = 0;
 };
@@ -78,6 +81,12 @@ void clear_error_rows(ErrorRows& errors);
 // again: it was raised by code as it was before the last load or reload.
 inline bool is_from_earlier_run(const ErrorRow& error, const ErrorRows& errors) {
     return error.last_seen <= errors.run_started_at;
+}
+
+// The same for the world's captured crash, by the world's count of the
+// crashes it captured, the held one being the last.
+inline bool is_crash_from_earlier_run(std::uint64_t crashes_captured, const ErrorRows& errors) {
+    return crashes_captured <= errors.crashes_at_run_start;
 }
 
 }  // namespace skv

@@ -388,8 +388,11 @@ std::string zoom_held_back_note(float stored, float drawn) {
 }
 
 std::optional<std::size_t> zoom_preset_of(float zoom) {
+    // Only the preset's own whole percent: the hotkeys store zooms between
+    // the presets (116 %), and marking the nearest would show a choice that
+    // no click made.
     for (std::size_t i = 0; i < std::size(kZoomPresets); ++i) {
-        if (std::fabs(kZoomPresets[i] - zoom) < 0.02f) return i;
+        if (std::fabs(kZoomPresets[i] - zoom) < 0.005f) return i;
     }
     return std::nullopt;
 }

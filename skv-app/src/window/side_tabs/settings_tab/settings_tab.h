@@ -36,7 +36,8 @@ struct SettingsTabState {
     std::optional<std::string> ui_scale_edit;
 };
 
-// The interface zoom presets and the one a zoom selects (within 0.02).
+// The interface zoom presets and the one a zoom selects: the preset of its
+// whole percent.
 inline constexpr float kZoomPresets[] = {1.0f, 1.15f, 1.2f, 1.35f, 1.5f};
 std::string zoom_preset_label(float preset);
 std::optional<std::size_t> zoom_preset_of(float zoom);

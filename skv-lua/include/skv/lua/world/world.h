@@ -198,6 +198,13 @@ public:
     void set_game_type(GameType game) { game_type_ = game; }
 
     CapturedCrash& last_crash() { return last_crash_; }
+    // How many crashes this World has captured since it was made; the one
+    // `last_crash` holds is the last of them, so a reader that noted the
+    // count can tell a crash that came since from one that came before.
+    std::uint64_t crashes_captured() const { return crashes_captured_; }
+    // Takes a crash caught while the addons' code ran: its message, and
+    // its stack when one was read (without one the stack before stays).
+    void capture_crash(std::string message, std::vector<CapturedFrame> frames);
     // Names, beside each frame in the bootstrap's chunk, its file and line,
     // where this world runs the built bootstrap: another has no such map.
     void name_bootstrap_places(std::vector<CapturedFrame>& frames) const;
@@ -409,6 +416,7 @@ private:
     GameType game_type_ = GameType::Mainline;
 
     CapturedCrash last_crash_;
+    std::uint64_t crashes_captured_ = 0;
     std::vector<ConflictRecord> conflicts_;
     std::unordered_map<std::string, std::int64_t> per_state_values_;
     CpuSamples cpu_samples_;
