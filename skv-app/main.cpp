@@ -4,6 +4,7 @@
 
 #include "skv/app/main/main_entry.h"
 #include "skv/app/headless/command_line.h"
+#include "platform/failure_box.h"
 #include "platform/process_start.h"
 #include "platform/program_arguments.h"
 
@@ -12,6 +13,6 @@ int main(int argc, char** argv) {
     if (!skv::finish_huge_page_restart() && skv::run_loads_blizzard_ui(args)) skv::restart_with_huge_page_heap(argv);
     auto outcome = skv::main_entry(args, stdout, stderr);
     if (outcome) return 0;
-    std::fprintf(stderr, "Error: %s\n", outcome.error().c_str());
+    skv::platform::report_fatal_failure("Error: " + outcome.error());
     return 1;
 }

@@ -18,6 +18,7 @@
 #include "skv/casc/casc_builder.h"
 #include "skv/core/utf8_path.h"
 #include "source_dir.h"
+#include "test_environment.h"
 #include "test_support.h"
 
 namespace skv {
@@ -445,6 +446,55 @@ TEST(HeadlessRuns, TheDataFolderIsMadeOrTheRunFails) {
 // The game compiles an addon's Lua from bytes: a Latin-1 byte in a string
 // loads as that byte, and the console lines and the report that quote it are
 // UTF-8, with U+FFFD in its place. XML in Latin-1 is read as the game reads
+// A user's folder named by a relative path would be a folder under wherever
+// the program was started: the run takes the next folder of the user's
+// instead (the profile's on Windows, the home's elsewhere), and makes
+// nothing in the folder it was started in.
+TEST(HeadlessRuns, ARelativeUsersFolderLeavesTheCurrentFolderAlone) {
+    TempDir dir;
+    make_tested_addon(dir / "Passing", "C_SKV.RegisterTest('doubles', function() assert(TestedDouble(3) == 6) end)\n");
+    test::ClearedEnvironment cleared({"SKV_SANDBOX_DIR", "XDG_DATA_HOME"});
+#ifdef _WIN32
+    const fs::path data = dir / "profile" / "AppData" / "Roaming" / "SKV";
+    const std::pair<std::string, std::string> home = {"USERPROFILE", utf8_of_path(dir / "profile")};
+#else
+    const fs::path data = dir / "home" / ".local" / "share" / "SKV";
+    const std::pair<std::string, std::string> home = {"HOME", utf8_of_path(dir / "home")};
+#endif
+    const auto run = platform::run_child(program_path(), {"--run-tests", "--workspace", "Passing"}, dir.path().string(),
+                                         {{"APPDATA", "relAppData"}, {"LOCALAPPDATA", "relLocal"}, home});
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_TRUE(fs::is_directory(data));
+    EXPECT_FALSE(fs::exists(dir / "relAppData"));
+    EXPECT_FALSE(fs::exists(dir / "relLocal"));
+    EXPECT_FALSE(fs::exists(dir / "SKV"));
+}
+
+#ifdef _WIN32
+// A data folder on a drive that isn't there ends the start with the reason
+// on standard error; handed a pipe, the program shows no message box, so a
+// script (and this test) is never held by one.
+TEST(HeadlessRuns, ADataFolderOnAMissingDriveEndsTheStartOnStandardError) {
+    std::string drive;
+    for (char letter = 'Q'; letter <= 'Y' && drive.empty(); ++letter) {
+        std::error_code ec;
+        if (!fs::exists(fs::path(std::string(1, letter) + ":\\"), ec)) drive = std::string(1, letter) + ":";
+    }
+    if (drive.empty()) GTEST_SKIP() << "Every drive from Q: to Y: is there.";
+    TempDir dir;
+    make_tested_addon(dir / "Passing", "C_SKV.RegisterTest('doubles', function() assert(TestedDouble(3) == 6) end)\n");
+    test::ClearedEnvironment cleared({"SKV_SANDBOX_DIR"});
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--run-tests", "--workspace", "Passing"}, std::vector<std::string>{}}) {
+        const auto run =
+            platform::run_child(program_path(), arguments, dir.path().string(), {{"APPDATA", drive + "\\Roaming"}});
+        EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+        EXPECT_EQ(run.err, "Error: SKV couldn't make its data folder '" + drive + "\\Roaming\\SKV': the drive " +
+                               drive + " doesn't exist\n");
+    }
+}
+#endif
+
 // it.
 TEST(HeadlessRuns, AddonFilesThatArentUtf8) {
     TempDir dir;

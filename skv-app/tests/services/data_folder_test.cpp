@@ -48,27 +48,36 @@ struct EnvironmentCase {
 
 #ifdef _WIN32
 const char* const kNoDataFolder =
-    "SKV doesn't know where to keep its data: APPDATA isn't set, nor USERPROFILE as a full path; set APPDATA, or "
-    "SKV_SANDBOX_DIR to the folder SKV should use";
+    "SKV doesn't know where to keep its data: neither APPDATA nor USERPROFILE is set to a full path; set APPDATA, "
+    "or SKV_SANDBOX_DIR to the folder SKV should use";
 #else
 const char* const kNoDataFolder =
-    "SKV doesn't know where to keep its data: HOME isn't set, nor XDG_DATA_HOME as a full path; set HOME, or "
+    "SKV doesn't know where to keep its data: neither HOME nor XDG_DATA_HOME is set to a full path; set HOME, or "
     "SKV_SANDBOX_DIR to the folder SKV should use";
 #endif
 
 // Outside the source checkout the data folder is never the current folder
 // unless a setting says so: with no folder of the user's named, SKV refuses.
+// A variable that is empty or not a full path names no folder of the user's
+// and counts as unset; only SKV_SANDBOX_DIR, the user's own choice, may be
+// relative.
 TEST_F(DataFolderTest, ChoosesTheFolderByTheFirstRuleThatApplies) {
     TempDir dir;
     InFolder here(dir.path());
+#ifdef _WIN32
+    const std::string appdata = "D:\\Users\\dev\\AppData";
+#else
+    const std::string appdata = "/users/dev/AppData";
+#endif
     const std::vector<EnvironmentCase> cases = {
         {"nothing set", {}, std::nullopt, kNoDataFolder},
         {"SKV_SANDBOX_DIR alone", {{"SKV_SANDBOX_DIR", "relative/data"}}, fs::path("relative/data"), ""},
         {"SKV_SANDBOX_DIR before APPDATA",
-         {{"SKV_SANDBOX_DIR", "relative/data"}, {"APPDATA", "/users/dev/AppData"}},
+         {{"SKV_SANDBOX_DIR", "relative/data"}, {"APPDATA", appdata}},
          fs::path("relative/data"),
          ""},
-        {"APPDATA", {{"APPDATA", "/users/dev/AppData"}}, fs::path("/users/dev/AppData") / "SKV", ""},
+        {"APPDATA", {{"APPDATA", appdata}}, fs::path(appdata) / "SKV", ""},
+        {"a relative APPDATA", {{"APPDATA", "relAppData"}}, std::nullopt, kNoDataFolder},
 #ifdef _WIN32
         {"the profile's roaming folder without APPDATA",
          {{"USERPROFILE", "C:\\Users\\dev"}},
@@ -78,11 +87,33 @@ TEST_F(DataFolderTest, ChoosesTheFolderByTheFirstRuleThatApplies) {
          {{"APPDATA", "D:\\Roaming"}, {"USERPROFILE", "C:\\Users\\dev"}},
          fs::path("D:\\Roaming") / "SKV",
          ""},
+        {"a relative APPDATA before the profile",
+         {{"APPDATA", "relAppData"}, {"USERPROFILE", "C:\\Users\\dev"}},
+         fs::path("C:\\Users\\dev") / "AppData" / "Roaming" / "SKV",
+         ""},
+        {"an APPDATA relative to a drive's current folder", {{"APPDATA", "C:Roaming"}}, std::nullopt, kNoDataFolder},
+        {"an APPDATA relative to the current drive", {{"APPDATA", "\\Roaming"}}, std::nullopt, kNoDataFolder},
+        {"APPDATA on a share", {{"APPDATA", "\\\\server\\dev"}}, fs::path("\\\\server\\dev") / "SKV", ""},
+        {"APPDATA on a drive that isn't there", {{"APPDATA", "Q:\\Roaming"}}, fs::path("Q:\\Roaming") / "SKV", ""},
         {"a relative profile folder", {{"USERPROFILE", "dev"}}, std::nullopt, kNoDataFolder},
         {"HOME is Linux's", {{"HOME", "C:\\Users\\dev"}}, std::nullopt, kNoDataFolder},
 #else
         // The C runtime of Windows holds no variable with an empty value.
-        {"an empty APPDATA", {{"APPDATA", ""}}, fs::path("SKV"), ""},
+        {"an empty APPDATA", {{"APPDATA", ""}}, std::nullopt, kNoDataFolder},
+        {"an empty APPDATA before HOME",
+         {{"APPDATA", ""}, {"HOME", "/home/dev"}},
+         fs::path("/home/dev/.local/share/SKV"),
+         ""},
+        {"a relative APPDATA before HOME",
+         {{"APPDATA", "relAppData"}, {"HOME", "/home/dev"}},
+         fs::path("/home/dev/.local/share/SKV"),
+         ""},
+        {"a Windows APPDATA", {{"APPDATA", "C:\\Users\\dev"}}, std::nullopt, kNoDataFolder},
+        {"a relative HOME", {{"HOME", "rel"}}, std::nullopt, kNoDataFolder},
+        {"a relative HOME after XDG_DATA_HOME",
+         {{"HOME", "rel"}, {"XDG_DATA_HOME", "/data/dev"}},
+         fs::path("/data/dev/SKV"),
+         ""},
         {"an empty SKV_SANDBOX_DIR",
          {{"SKV_SANDBOX_DIR", ""}, {"HOME", "/home/dev"}},
          fs::path("/home/dev/.local/share/SKV"),
@@ -138,6 +169,11 @@ TEST_F(DataFolderTest, CachesOfTheUsersDataFolderStayOnTheMachine) {
          roaming,
          local},
         {"the profile alone", {{"USERPROFILE", "C:\\Users\\dev"}}, roaming, local},
+        {"a relative LOCALAPPDATA", {{"USERPROFILE", "C:\\Users\\dev"}, {"LOCALAPPDATA", "Local"}}, roaming, local},
+        {"a relative LOCALAPPDATA without the profile",
+         {{"APPDATA", "D:\\Roaming"}, {"LOCALAPPDATA", "Local"}},
+         fs::path("D:\\Roaming") / "SKV",
+         fs::path("D:\\Roaming") / "SKV"},
         {"no local folder named",
          {{"APPDATA", "D:\\Roaming"}},
          fs::path("D:\\Roaming") / "SKV",

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/platform_texts.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent/provider_keys.h"
 #include "skv/app/package/externals.h"
@@ -19,6 +20,7 @@
 #include "skv/app/model/app_views.h"
 #include "skv/app/report/png_encoder.h"
 #include "skv/app/report/problem_report.h"
+#include "test_environment.h"
 #include "test_support.h"
 
 namespace skv {
@@ -241,6 +243,28 @@ TEST(ProblemReport, SummaryKeepsNamesWhenAskedAndSaysSo) {
 }
 
 // The summary counts errors as the Errors tab lists them (distinct, with
+// A fresh start's install folder is the default of the system the program
+// runs on, and report.md shows it in that system's words: on Linux the
+// game's Wine prefix under the home folder, the home hidden as "~" (not as
+// Windows' "%USERPROFILE%", which made it read as the Windows default).
+TEST(ProblemReport, TheDefaultInstallPathReadsAsThisSystemsOwn) {
+    test::TempDir dir;
+#ifdef _WIN32
+    const std::string shown = "C:\\Program Files (x86)\\World of Warcraft";
+#else
+    test::ClearedEnvironment home({"HOME"});
+    test::set_environment("HOME", "/home/dev");
+    const std::string shown = "~/Games/world-of-warcraft/drive_c/Program Files (x86)/World of Warcraft";
+#endif
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    ASSERT_EQ(app->prefs.retail_install_path, platform::default_game_install_path());
+    const std::vector<Redaction> redactions = collect_redactions(report_sources(*app));
+    const ReportFile summary =
+        write_report_summary(report_sources(*app), ReportOptions{}, "R-00000001", {}, redactions);
+    EXPECT_NE(summary.bytes.find("\n- Install path: " + shown + "\n"), std::string::npos) << summary.bytes;
+    EXPECT_EQ(summary.bytes.find("%USERPROFILE%"), std::string::npos) << summary.bytes;
+}
+
 // their occurrences) and warnings as the command line tells them apart,
 // Blizzard's with the occurrences the command line counts as well: an
 // error raised at every frame with a varying traceback, and a UI warning

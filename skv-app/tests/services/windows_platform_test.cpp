@@ -19,6 +19,7 @@
 #include "platform/child_process.h"
 #include "platform/console.h"
 #include "platform/credential_vault.h"
+#include "platform/failure_box.h"
 #include "platform/file_watcher.h"
 #include "platform/loopback_socket.h"
 #include "platform/named_marker.h"
@@ -197,6 +198,38 @@ TEST(WindowsPlatform, InstallBuilderSaysTheDriveOfItsOutputIsMissing) {
     // The C runtime's text streams end a line in a carriage return and a line feed.
     EXPECT_EQ(outcome.err, "Couldn't make the folder '" + drive + "\\wow\\_retail_\\Interface\\AddOns': the drive " +
                                drive + " doesn't exist\r\n");
+}
+
+// A double-clicked program has no standard error handle at all; what a
+// parent hands down, a file or NUL included, is a stream its reader chose.
+TEST(WindowsPlatform, StandardErrorIsMissingOnlyWithoutAHandle) {
+    const HANDLE kept = GetStdHandle(STD_ERROR_HANDLE);
+    test::TempDir dir;
+    const HANDLE file = CreateFileW((dir.path() / "err.txt").wstring().c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const HANDLE nul =
+        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(nul, INVALID_HANDLE_VALUE);
+    struct Case {
+        const char* name;
+        HANDLE handle;
+        ErrorStream stream;
+    };
+    const Case cases[] = {
+        {"no handle", nullptr, ErrorStream::Missing},
+        {"an invalid handle", INVALID_HANDLE_VALUE, ErrorStream::Missing},
+        {"a file", file, ErrorStream::HandedDown},
+        {"NUL", nul, ErrorStream::HandedDown},
+    };
+    for (const Case& c : cases) {
+        SetStdHandle(STD_ERROR_HANDLE, c.handle);
+        const ErrorStream stream = standard_error_stream();
+        SetStdHandle(STD_ERROR_HANDLE, kept);
+        EXPECT_EQ(stream, c.stream) << c.name;
+    }
+    CloseHandle(file);
+    CloseHandle(nul);
 }
 
 TEST(WindowsPlatform, ChildGetsEachArgumentWhole) {

@@ -12,6 +12,7 @@
 #include "agent/agent_json.h"
 #include "platform/piped_child.h"
 #include "platform/platform_texts.h"
+#include "platform/user_data_folder.h"
 #include "skv/app/agent/claude_launch.h"
 #include "skv/app/common/ui_wake.h"
 #include "skv/core/unicode_text.h"
@@ -154,9 +155,10 @@ ClaudeSignIn read_claude_sign_in(std::string_view output) {
 
 ClaudeStatus probe_claude_code() {
     ClaudeStatus status;
-    std::string home = env_text("USERPROFILE");
-    if (home.empty()) home = env_text("HOME");
-    const auto program = find_claude_program(env_text("PATH"), home);
+    // A relative home would have the search look under the current folder.
+    std::optional<fs::path> home = platform::user_folder_from_environment("USERPROFILE");
+    if (!home) home = platform::user_folder_from_environment("HOME");
+    const auto program = find_claude_program(env_text("PATH"), home ? utf8_of_path(*home) : std::string());
     if (!program) {
         status.kind = ClaudeStatus::Kind::NotInstalled;
         return status;

@@ -7,6 +7,7 @@
 #include "platform/piped_child.h"
 #include "platform/private_file.h"
 #include "platform/terminal_window.h"
+#include "platform/user_data_folder.h"
 #include "skv/app/agent/agent_chat_session.h"
 #include "skv/app/agent/provider_keys.h"
 #include "skv/core/ascii_text.h"
@@ -147,8 +148,8 @@ std::optional<fs::path> find_on_path(std::string_view path_text, const std::vect
 Result<void, std::string> open_sign_in_terminal(const fs::path& program) {
     std::string folder;
     for (const char* name : {"USERPROFILE", "HOME"}) {
-        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
-            folder = value;
+        if (const std::optional<fs::path> home = platform::user_folder_from_environment(name)) {
+            folder = utf8_of_path(*home);
             break;
         }
     }

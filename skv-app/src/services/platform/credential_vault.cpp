@@ -89,6 +89,7 @@ Result<std::shared_ptr<CredentialVault>, std::string> open_system_keyring() {
 #include <type_traits>
 
 #include "platform/shared_library.h"
+#include "platform/user_data_folder.h"
 
 namespace skv::platform {
 
@@ -199,10 +200,10 @@ std::string failure(const SecretFunctions& secret, std::string_view what, GError
 bool has_session_bus() {
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0')
         return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || *runtime == '\0') return false;
+    const std::optional<std::filesystem::path> runtime = user_folder_from_environment("XDG_RUNTIME_DIR");
+    if (!runtime) return false;
     std::error_code ignored;
-    return std::filesystem::exists(std::filesystem::path(runtime) / "bus", ignored);
+    return std::filesystem::exists(*runtime / "bus", ignored);
 }
 
 class SystemKeyring final : public CredentialVault {

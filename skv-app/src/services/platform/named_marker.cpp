@@ -51,6 +51,8 @@ bool NamedMarker::exists(std::string_view name) {
 #include <cstring>
 #include <filesystem>
 
+#include "platform/user_data_folder.h"
+
 namespace skv::platform {
 
 namespace fs = std::filesystem;
@@ -60,10 +62,9 @@ namespace {
 // The user's runtime folder when the session has one (it is private to the
 // user and emptied at log-out), else the temporary folder.
 fs::path marker_folder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+    if (const std::optional<fs::path> runtime = user_folder_from_environment("XDG_RUNTIME_DIR")) {
         std::error_code ec;
-        const fs::path folder(runtime);
-        if (folder.is_absolute() && fs::is_directory(folder, ec)) return folder;
+        if (fs::is_directory(*runtime, ec)) return *runtime;
     }
     std::error_code ec;
     fs::path temp = fs::temp_directory_path(ec);

@@ -1,7 +1,6 @@
 #include "platform/system_release.h"
 
-#include <cstdlib>
-#include <string_view>
+#include "platform/user_data_folder.h"
 
 #ifdef _WIN32
 #include "platform/windows_api.h"
@@ -36,14 +35,16 @@ std::string operating_system_text() {
 }
 
 std::optional<std::string> home_folder_text() {
-    const wchar_t* profile = _wgetenv(L"USERPROFILE");
-    if (profile == nullptr) return std::nullopt;
-    std::string text = utf8_of_wide(profile);
+    const std::optional<std::filesystem::path> profile = user_folder_from_environment("USERPROFILE");
+    if (!profile) return std::nullopt;
+    std::string text = utf8_of_path(*profile);
     while (text.size() > 1 && (text.back() == '\\' || text.back() == '/')) text.pop_back();
     // A drive's root ("C:") is no folder of the user's.
     if (text.size() < 3) return std::nullopt;
     return text;
 }
+
+std::string_view home_folder_placeholder() { return "%USERPROFILE%"; }
 
 #else
 
@@ -54,13 +55,16 @@ std::string operating_system_text() {
 }
 
 std::optional<std::string> home_folder_text() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr) return std::nullopt;
-    std::string_view text(home);
-    while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
+    const std::optional<std::filesystem::path> home = user_folder_from_environment("HOME");
+    if (!home) return std::nullopt;
+    std::string text = home->string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    // The root is no folder of the user's.
     if (text.size() < 2) return std::nullopt;
-    return std::string(text);
+    return text;
 }
+
+std::string_view home_folder_placeholder() { return "~"; }
 
 #endif
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace skv::platform {
 
@@ -14,7 +15,12 @@ namespace skv::platform {
 std::string operating_system_text();
 
 // The user's home folder (HOME here, the profile folder on Windows), when it
-// is set to more than a root.
+// is set to a full path of more than a root.
 std::optional<std::string> home_folder_text();
+
+// What a report writes in place of the home folder, in the system's own
+// words: "%USERPROFILE%" on Windows, "~" elsewhere, so a path under it still
+// reads as this system's ("~/Games/...", not "%USERPROFILE%/Games/...").
+std::string_view home_folder_placeholder();
 
 }  // namespace skv::platform

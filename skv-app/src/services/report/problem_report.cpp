@@ -259,7 +259,7 @@ bool follow_report_screenshot(ProblemReport& report, const CapturedImage* pictur
 
 std::vector<Redaction> collect_redactions(const ReportSources& sources) {
     std::vector<Redaction> list;
-    if (auto home = platform::home_folder_text()) add_redaction(list, *home, "%USERPROFILE%");
+    if (auto home = platform::home_folder_text()) add_redaction(list, *home, platform::home_folder_placeholder());
     const EngineWorldState* state = sources.load ? &sources.load->world_state : nullptr;
     if (state && state->character) {
         add_redaction(list, state->character->name, kCharacter);
