@@ -160,6 +160,16 @@ protected:
         run_addon_lua_file(world, *context, name + "/" + name + ".lua", code);
         return finish_addon_load(world, std::move(*context));
     }
+
+    // Loads an addon that reads the expression and refuses any value whose
+    // widget type (or Lua type, for what is no widget) isn't the one given.
+    void expect_kind(const char* expression, const char* kind) {
+        const std::string code = std::string("local value = ") + expression + "\n" +
+                                 "local kind = type(value) == \"table\" and type(value.GetObjectType) == \"function\"\n" +
+                                 "  and value:GetObjectType() or type(value)\n" +
+                                 "if kind ~= \"" + kind + "\" then error(\"got \" .. kind, 0) end\n";
+        EXPECT_EQ(load_addon("Tiny", code), std::vector<std::string>{}) << expression;
+    }
 };
 
 TEST_F(BootstrapBaseUi, DataTablesOfTheBaseHaveBlizzardsValues) {
@@ -300,13 +310,7 @@ TEST_F(BootstrapBaseUi, CarriedFramesHaveWhatTheirXmlDeclaresAtEveryDepth) {
          "NineSliceUtil.ApplyLayout(f, NineSliceLayouts.UniqueCornersLayout, 'Kit') return f.Center end)()",
          "Texture"},
     };
-    for (const Case& c : cases) {
-        const std::string code = std::string("local value = ") + c.expression + "\n" +
-                                 "local kind = type(value) == \"table\" and type(value.GetObjectType) == \"function\"\n" +
-                                 "  and value:GetObjectType() or type(value)\n" +
-                                 "if kind ~= \"" + c.kind + "\" then error(\"got \" .. kind, 0) end\n";
-        EXPECT_EQ(load_addon("Tiny", code), std::vector<std::string>{}) << c.expression;
-    }
+    for (const Case& c : cases) expect_kind(c.expression, c.kind);
 }
 
 // Carried names are made at their first read, after addons ran: an addon
@@ -359,13 +363,7 @@ TEST_F(BootstrapBaseUi, StandInPiecesThatUiAddonsReadAreThere) {
         {"MinimapCluster.Tracking.Background", "Texture"},
         {"AlertFrame.alertFrameSubSystems", "table"},
     };
-    for (const Case& c : cases) {
-        const std::string code = std::string("local value = ") + c.expression + "\n" +
-                                 "local kind = type(value) == \"table\" and type(value.GetObjectType) == \"function\"\n" +
-                                 "  and value:GetObjectType() or type(value)\n" +
-                                 "if kind ~= \"" + c.kind + "\" then error(\"got \" .. kind, 0) end\n";
-        EXPECT_EQ(load_addon("Tiny", code), std::vector<std::string>{}) << c.expression;
-    }
+    for (const Case& c : cases) expect_kind(c.expression, c.kind);
 }
 
 // The stand-ins behave as the game's: frame events reach the registry's
