@@ -203,6 +203,9 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
                                 app->world->vm_generation(), app->world->vm_reload_ms()));
     print_blizzard_rows(out, *app, report);
     if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, out));
+    // As after a test run: the check has written all it writes, and the
+    // process ends with the app.
+    app->world->vm().skip_close_on_destroy();
     return {};
 }
 
