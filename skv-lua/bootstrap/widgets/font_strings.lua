@@ -937,7 +937,7 @@ do
     -- call: addons print through the default chat frame in loops.
     function smf.AddMessage(self, text, r, g, b, ...)
       local history = rawget(self, "_history") or historyOf(self)
-      local entry = entryOf(text, r, g, b, ...)
+      local entry = select("#", ...) == 0 and { text, r, g, b, GetTime() } or entryOf(text, r, g, b, ...)
       local tail = history.tail + 1
       history.tail = tail
       history[tail] = entry
