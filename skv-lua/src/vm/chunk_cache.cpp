@@ -239,8 +239,8 @@ LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::stri
     return run_named_chunk(L, cache, chunk_name, source, content_hash(source));
 }
 
-LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::string& chunk_name,
-                                std::string_view source, std::uint64_t hash) {
+LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::string& chunk_name, std::string_view source,
+                                std::uint64_t hash) {
     if (!source.empty() && source.front() == LUA_SIGNATURE[0]) return load_text_chunk(L, source, chunk_name);
     std::optional<HeldBytecode> cached;
     {

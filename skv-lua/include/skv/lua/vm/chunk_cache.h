@@ -91,7 +91,7 @@ LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::stri
 // The same, with the source's content_hash given: the program's own
 // bootstrap, a few megabytes that never change, is hashed once a process
 // rather than at every state set up with it.
-LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::string& chunk_name,
-                                std::string_view source, std::uint64_t source_hash);
+LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::string& chunk_name, std::string_view source,
+                                std::uint64_t source_hash);
 
 }  // namespace skv::lua
