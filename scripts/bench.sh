@@ -29,8 +29,10 @@
 #                           each of Ace3, Bartender4, OmniCC, BigWigs, DBM
 #                           and Details found there is a case (an addon
 #                           folder, or a workspace folder holding it)
+#                           (Ace3 found there is also the --headless-check case)
 #   SKV_BENCH_MICRO=1       also the Google Benchmark figures of the load
-#                           pipeline (built in the build folder)
+#                           pipeline and of the message frames, the default
+#                           chat frame's among them (built in the build folder)
 # Not run by CI: the figures depend on the machine and its load.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -49,7 +51,7 @@ fi
 # Builds the program of the source tree $1 in $2 and prints its path.
 build_app() {
   local source=$1 build=$2 targets=(skv-app)
-  if [[ "${SKV_BENCH_MICRO:-}" == 1 ]]; then targets+=(skv_app_services_bench); fi
+  if [[ "${SKV_BENCH_MICRO:-}" == 1 ]]; then targets+=(skv_app_services_bench skv_lua_bench); fi
   cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKV_BUILD_BENCHMARKS=ON "${launcher[@]}" >/dev/null
   cmake --build "$build" --parallel "$jobs" --target "${targets[@]}" >/dev/null
   echo "$build/bin/skv-app"
@@ -301,9 +303,12 @@ for spec in one:1 small:8 medium:80 large:800; do
     fi
   done
   run_tests_case_workspace="$work/$name"
-  figures=$(walls "$(paired_medians run_tests_case)")
+  paired=$(paired_medians run_tests_case)
+  figures=$(walls "$paired")
   if [[ $name == Bench_one ]]; then
     row "--run-tests, one-file addon, vs lua5.1 -e ''" "$figures" "$lua_bare" "<= 3x"
+    # The start-up's own cost, which the wall time hides on a busy machine.
+    row "  the same, CPU" "$(cpus "$paired")" "" ""
   else
     floor_ms=$(time_median lua5.1 "$work/floor.lua" "${lua_files[@]}")
     row "--run-tests, $files generated files ($mb MB)" "$figures" "$floor_ms" ""
@@ -344,6 +349,48 @@ if [[ -n "${SKV_BENCH_ADDONS:-}" ]]; then
   for addon in Ace3 Bartender4 OmniCC; do real_addon_case "$addon" "<= 1.5x"; done
   for addon in BigWigs DBM Details; do real_addon_case "$addon" "<= 1.3x"; done
 fi
+
+# --- The headless check and the default chat frame -------------------------------
+# --headless-check of Ace3 (its libraries build tooltips from the game's
+# template as they load): two loads, the headless start's and the check's.
+check_case_workspace=
+check_case() {
+  SKV_SANDBOX_DIR="$(data_of "$work/check-data" "$1")" "$1" --headless-check --workspace "$check_case_workspace"
+}
+for folder in "${addon_roots[@]}"; do
+  [[ -n "$folder" ]] || continue
+  ace="$folder/Ace3"
+  if [[ -f "$ace/Ace3/Ace3.toc" ]]; then ace="$ace/Ace3"; fi
+  if [[ -f "$ace/Ace3.toc" ]]; then
+    mkdir -p "$work/check/Ace3"
+    ln -sfn "$(cd "$ace" && pwd)" "$work/check/Ace3/Ace3"
+    check_case_workspace="$work/check/Ace3"
+    break
+  fi
+done
+if [[ -n "$check_case_workspace" ]]; then
+  paired=$(paired_medians check_case)
+  row "--headless-check, Ace3, wall" "$(walls "$paired")" "" ""
+  row "  the same, CPU" "$(cpus "$paired")" "" ""
+fi
+
+# 100,000 DEFAULT_CHAT_FRAME:AddMessage in one test: the frame keeps its
+# history and every line reaches the console.
+chat="$work/Bench_chat/Bench_chat"
+mkdir -p "$chat/skv_tests"
+printf '## Interface: 110200\n## Title: Bench_chat\nBench_chat.lua\n' >"$chat/Bench_chat.toc"
+echo 'Bench_chat_Loaded = true' >"$chat/Bench_chat.lua"
+cat >"$chat/skv_tests/chat_test.lua" <<'LUA'
+C_SKV.RegisterTest("prints 100,000 lines", function()
+  local frame = DEFAULT_CHAT_FRAME
+  for i = 1, 100000 do frame:AddMessage("message number " .. i, 1, 1, 0) end
+end)
+LUA
+run_tests_case_workspace="$work/Bench_chat"
+run_tests_case_data="$work/data"
+paired=$(paired_medians run_tests_case)
+row "--run-tests, 100,000 DEFAULT_CHAT_FRAME lines" "$(walls "$paired")" "" ""
+row "  the same, CPU" "$(cpus "$paired")" "" ""
 
 # --- Blizzard's UI --------------------------------------------------------------
 # The median milliseconds of `runs` reloads over the tool server, each after
@@ -485,4 +532,7 @@ echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 
 if [[ "${SKV_BENCH_MICRO:-}" == 1 && -x "$build/skv-app/skv_app_services_bench" ]]; then
   (cd "$root" && "$build/skv-app/skv_app_services_bench" --benchmark_filter='Reload|Load')
+fi
+if [[ "${SKV_BENCH_MICRO:-}" == 1 && -x "$build/skv-lua/skv_lua_bench" ]]; then
+  (cd "$root" && "$build/skv-lua/skv_lua_bench" --benchmark_filter='AddMessages')
 fi

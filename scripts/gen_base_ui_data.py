@@ -910,8 +910,10 @@ HEADER = """\
 -- source: do not edit. What the addons the client loads at start define
 -- before any addon runs: their names in load order (`addons`), the names of
 -- the tables among the literal values (`tables`, which a table the world
--- already has takes its missing entries from) and one line a global, sorted
--- by name, that the base UI section makes when the global is first read:
+-- already has takes its missing entries from). One line a global that the
+-- base UI section makes when the global is first read, sorted by name, is
+-- in base_ui_rows.txt, which the host carries (a megabyte the Lua state
+-- need neither compile nor hold):
 --   name TAB l TAB entries TAB value
 --     a value written as literals (a constant, or a table whose fields that
 --     need code are left out); entries: {{ {{ key, other key }} … }}, the
@@ -1033,8 +1035,8 @@ def startup_templates(source, addons):
     return sorted(rows), bases, fonts
 
 
-def write(out, templates_out, build, constants, tables, order, aliases, addons, rows, templates, intrinsics,
-          fonts):
+def write(out, rows_out, templates_out, build, constants, tables, order, aliases, addons, rows, templates,
+          intrinsics, fonts):
     lines = [HEADER.format(build=build)]
     # The literal values are lines too, made when first read: the value's
     # Lua text after the entries that are other entries of it.
@@ -1057,10 +1059,7 @@ def write(out, templates_out, build, constants, tables, order, aliases, addons, 
     lines.append("    },\n    tables = {\n")
     for start in range(0, len(merged), 4):
         lines.append("      %s,\n" % ", ".join(quoted(a) for a in merged[start:start + 4]))
-    lines.append("    },\n    rows = [=[\n")
-    for row in sorted(rows):
-        lines.append(row + "\n")
-    lines.append("]=],\n    intrinsics = {\n")
+    lines.append("    },\n    intrinsics = {\n")
     for name, base in intrinsics:
         lines.append("      { %s, %s },\n" % (quoted(name), quoted(base)))
     lines.append("    },\n    fonts = {\n")
@@ -1068,7 +1067,9 @@ def write(out, templates_out, build, constants, tables, order, aliases, addons, 
         lines.append("      %s,\n" % ", ".join(quoted(f) for f in fonts[start:start + 4]))
     lines.append("    },\n  },\n}\n")
     write_text(out, "".join(lines))
-    # No header: the host's binary search reads every line as a template's.
+    # No headers: the host's binary searches read every line as a row or a
+    # template. Byte order, as they search.
+    write_text(rows_out, "".join(row + "\n" for row in sorted(rows, key=lambda row: row.encode())))
     write_text(templates_out, "".join(row + "\n" for row in templates))
 
 
@@ -1096,8 +1097,9 @@ def main():
     templates = sorted(templates + frame_lines)
     taken = {row.split("\t")[0] for row in rows} | set(order)
     rows += [name + "\to" for name in fonts if name not in taken]
-    write(args.out, os.path.join(os.path.dirname(args.out), "base_ui_templates.txt"), args.build, constants, tables,
-          order, aliases, addons, rows, templates, intrinsics, fonts)
+    folder = os.path.dirname(args.out)
+    write(args.out, os.path.join(folder, "base_ui_rows.txt"), os.path.join(folder, "base_ui_templates.txt"),
+          args.build, constants, tables, order, aliases, addons, rows, templates, intrinsics, fonts)
     print("%d constants, %d tables, %d frames, %d addons at start, %d more globals, %d templates and frames' XML" % (
         len(constants), len([n for n in order if n in tables]), len(frames), len(addons), len(rows),
         len(templates)))

@@ -224,8 +224,9 @@ def render(build, texts):
     event_names = events(texts["Events.lua"])
     known = {name for name, _ in enums}
     enums = enums + [(name, list(fields)) for name, fields in CURRENT_CLIENT_ENUMS if name not in known]
-    listed = set(functions)
-    functions = functions + sorted(name for name, _ in CURRENT_CLIENT_FUNCTIONS if name not in listed)
+    # One list in byte order: the host indexes a sorted list in one pass and
+    # sorts any other at every start.
+    functions = sorted(set(functions) | {name for name, _ in CURRENT_CLIENT_FUNCTIONS})
     for name, answer in CURRENT_CLIENT_FUNCTIONS:
         if "\t" in answer or "\n" in answer:
             sys.exit(f"The answer of '{name}' has a tab or a line break; the data format cannot carry it.")

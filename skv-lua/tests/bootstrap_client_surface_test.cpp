@@ -70,6 +70,24 @@ TEST_F(BootstrapClientSurface, CarriedSurfaceAnswersWhereNothingElseDoes) {
     EXPECT_EQ(records[0].message, "A/a.lua:1 called auto-stubbed Sound_GameSystem_RestartSoundSystem(1) -> returned nil");
 }
 
+// A widget type's carried methods are its own and its ancestors', each type
+// read when first asked, whatever its spelling; a type the lists lack, or a
+// name that isn't one, has none.
+TEST_F(BootstrapClientSurface, CarriedWidgetMethodsIncludeEveryAncestors) {
+    expect_cases({
+        {"return tostring(__SKV_SURFACE.carriedWidgetMethod('GameTooltip', 'AddTexture'))", "true"},
+        {"return tostring(__SKV_SURFACE.carriedWidgetMethod('gametooltip', 'AbortDrag'))", "true"},
+        {"return tostring(__SKV_SURFACE.carriedWidgetMethod('GAMETOOLTIP', 'ClearParentKey'))", "true"},
+        {"return tostring(__SKV_SURFACE.carriedWidgetMethod('GameTooltip', 'IsForbidden'))", "true"},
+        {"return tostring(__SKV_SURFACE.carriedWidgetMethod('Region', 'SetVertexColor'))", "true"},
+        {"return tostring(__SKV_SURFACE.carriedWidgetMethod('Region', 'AddTexture'))", "false"},
+        {"return tostring(__SKV_SURFACE.carriedWidgetMethod('GameTooltip', 'MethodNobodyHas'))", "false"},
+        {"return tostring(__SKV_SURFACE.carriedWidgetMethod('TypeNobodyHas', 'GetName'))", "nil"},
+        {"return tostring(__SKV_SURFACE.carriedWidgetMethod('Frame:ScriptRegion', 'AbortDrag'))", "nil"},
+        {"return tostring(__SKV_SURFACE.carriedWidgetMethod('rame', 'AbortDrag'))", "nil"},
+    });
+}
+
 // The carried lists are an older client's than the ones addons are written
 // for: without an install they only add to the stubs, and with one the
 // install's documentation decides. Any event registers; one that neither the

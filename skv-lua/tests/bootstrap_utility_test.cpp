@@ -283,6 +283,32 @@ TEST_F(BootstrapUtility, TheDefaultChatFrameKeepsItsLinesAndEchoesThem) {
     for (const auto& [name, record] : store.frames()) EXPECT_NE(record.parent, std::optional<std::string>("ChatFrame1")) << name;
 }
 
+// Addons print through the default chat frame in loops: a line asks its
+// type's methods nothing once the first has found them, and its history
+// keeps the newest lines up to its most, each with the values passed after
+// its colour.
+TEST_F(BootstrapUtility, TheDefaultChatFrameLooksUpItsTypeOnceAndKeepsItsNewestLines) {
+    world.take_printed_lines();
+    run_lua(world, R"(
+        DEFAULT_CHAT_FRAME:AddMessage("first")
+        local lookUp = __SKV_TypeMetatable
+        LOOKUPS = 0
+        __SKV_TypeMetatable = function(...) LOOKUPS = LOOKUPS + 1 return lookUp(...) end
+        for i = 1, 130 do DEFAULT_CHAT_FRAME:AddMessage("line " .. i, 1, 0.5, 0, 7, "x") end
+        __SKV_TypeMetatable = lookUp)");
+    EXPECT_EQ(world.take_printed_lines().size(), 131u);
+    expect_cases({
+        {"LOOKUPS", "0"},
+        {"ChatFrame1:GetNumMessages()", "120"},
+        {"table.concat({ tostring(ChatFrame1:GetMessageInfo(1)), select(2, ChatFrame1:GetMessageInfo(1)) }, ' ')",
+         "line 11 1 0.5 0 7 x"},
+        {"ChatFrame1:GetMessageInfo(120)", "line 130"},
+        {"(function() ChatFrame1:SetMaxLines(3) ChatFrame1:AddMessage('next') return ChatFrame1:GetNumMessages() .. ' ' "
+         ".. ChatFrame1:GetMessageInfo(1) end)()",
+         "3 line 129"},
+    });
+}
+
 TEST_F(BootstrapUtility, MirrorsANewDefaultChatFrameOnce) {
     world.take_printed_lines();
     run_lua(world, R"(

@@ -12,6 +12,7 @@
 
 #include "skv/lua/vm/chunk_cache.h"
 #include "skv/lua/vm/host_function.h"
+#include "skv/lua/world/bootstrap.h"
 
 namespace skv::lua {
 namespace {
@@ -122,6 +123,28 @@ TEST(LuaVm, RefusesPrecompiledChunksFromOutside) {
     ASSERT_FALSE(result);
     EXPECT_NE(result.error().text().find("@Evil/evil.lua"), std::string::npos);
     EXPECT_EQ(run(*vm, "assert(loadstring('return 1'))"), "ok");
+}
+
+// A source whose hash the caller knows (the program's bootstrap) is found
+// by it; a hash of other text never stands for the source.
+TEST(ChunkCache, TakesASourceHashGivenWithIt) {
+    ChunkCache cache;
+    const std::string source = "return 'given'";
+    const std::uint64_t hash = content_hash(source);
+    for (int state = 0; state < 2; ++state) {
+        auto vm = LuaVm::create();
+        ASSERT_TRUE(run_named_chunk(vm->state(), cache, "@A/a.lua", source, hash));
+        ASSERT_TRUE(protected_call(vm->state(), 0, 1));
+        EXPECT_STREQ(lua_tostring(vm->state(), -1), "given");
+    }
+    EXPECT_EQ(cache.stats().misses, 1u);
+    EXPECT_EQ(cache.stats().hits, 1u);
+    auto vm = LuaVm::create();
+    ASSERT_TRUE(run_named_chunk(vm->state(), cache, "@A/a.lua", "return 'other'", content_hash("return 'other'")));
+    ASSERT_TRUE(protected_call(vm->state(), 0, 1));
+    EXPECT_STREQ(lua_tostring(vm->state(), -1), "other");
+    EXPECT_EQ(cache.stats().misses, 2u);
+    EXPECT_EQ(bootstrap_source_hash(), content_hash(bootstrap_source()));
 }
 
 TEST(ChunkCache, CompilesOnceAndKeepsLineNumbers) {

@@ -1,7 +1,8 @@
 // 100,000 AddMessage calls into one message frame a thousand points tall,
 // hidden and shown, each followed by the drawn frame's sync that puts what
 // the frame shows on the screen: a chat log an addon fills in a loop, and
-// the errors frame of the engine's own type.
+// the errors frame of the engine's own type. And as many into the default
+// chat frame, whose lines also go to the console, as an addon's prints do.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -50,5 +51,23 @@ BENCHMARK(AddMessages)
     ->ArgsProduct({{1, 0}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The default chat frame keeps its history and hands each line to the
+// console; the console's queue is emptied after each run, as the host's
+// pump does.
+void DefaultChatFrameAddMessages(benchmark::State& state) {
+    auto& world = bench_world();
+    for (auto _ : state) {
+        skv::lua::testing::run_lua(world, "local f = DEFAULT_CHAT_FRAME for i = 1, " + std::to_string(kMessages) +
+                                              " do f:AddMessage('message number ' .. i, 1, 1, 0) end");
+        state.PauseTiming();
+        benchmark::DoNotOptimize(world.take_printed_lines().size());
+        benchmark::DoNotOptimize(world.take_pending_log_records().size());
+        skv::lua::testing::run_lua(world, "DEFAULT_CHAT_FRAME:Clear()");
+        state.ResumeTiming();
+    }
+    state.counters["messages"] = kMessages;
+}
+BENCHMARK(DefaultChatFrameAddMessages)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -235,9 +235,9 @@ end
         // Read only the stack: where the bootstrap's own calls came from,
         // the chunk names issecure looks at.
         "__host_caller_site", "__host_stack_sources",
-        // Read only their arguments: the lines of the text they are given,
-        // the functions to wrap.
-        "__host_line_list", "__host_line_listed", "__host_sorted_line_starting", "__host_xpcall_passing_arguments",
+        // Read only their arguments: the lines of the text they are given
+        // or that the program carries, the functions to wrap.
+        "__host_line_list", "__host_line_listed", "__host_carried_row", "__host_xpcall_passing_arguments",
         "__host_global_metatable_functions",
         "__host_atlas_info",           "__host_binding_contexts",      "__host_chat_settings",
         "__host_global_colors",

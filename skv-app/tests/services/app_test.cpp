@@ -156,6 +156,25 @@ TEST(VmPump, MovesQueuedOutputIntoTheApp) {
     EXPECT_EQ(app.dev_log.repeats.back().count, 1u);
 }
 
+// A loop of prints between two pumps: the console keeps the newest lines,
+// in order, as many as it holds, after the lines it had.
+TEST(VmPump, KeepsTheNewestLinesOfALongPrintLoop) {
+    Fixture fx;
+    App& app = *fx.app;
+    app.messages.chat_lines.clear();
+    for (const std::size_t printed : {std::size_t{3}, kChatLinesCap + 5}) {
+        run_lua(app, "for i = 1, " + std::to_string(printed) + " do print('line ' .. i) end");
+        pump_vm(app);
+    }
+    ASSERT_EQ(app.messages.chat_lines.size(), kChatLinesCap);
+    EXPECT_EQ(app.messages.chat_lines.front().text, "line 6");
+    EXPECT_EQ(app.messages.chat_lines.back().text, "line " + std::to_string(kChatLinesCap + 5));
+    run_lua(app, "print('after')");
+    pump_vm(app);
+    EXPECT_EQ(app.messages.chat_lines.front().text, "line 7");
+    EXPECT_EQ(app.messages.chat_lines.back().text, "after");
+}
+
 // An OnUpdate that raises at every frame is one Errors row whose count is
 // the number of frames; past its first occurrences the dev log takes no
 // row for it and keeps its revision, which the views rebuild from. So does

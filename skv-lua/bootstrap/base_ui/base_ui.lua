@@ -43,15 +43,14 @@ do
       return value
     end
     -- The rest of what the addons loaded at start define: one sorted line a
-    -- global in the carried rows, found by the host's binary search of their
-    -- text and made at its first read. An expression of their code is run
+    -- global in the rows the host carries (base_ui_rows.txt), found by its
+    -- binary search of their text and made at its first read. An expression of their code is run
     -- then (a failing one leaves the name undefined); their functions stand
     -- in as the auto-stubs of the documented ones do: a function answers
     -- nothing and reports each call, a table holds such functions under its
     -- methods' names, and a frame is a plain one of its type.
     local startup = data.startup
-    local rows = startup.rows
-    local lineStarting, carriedLine = __host_sorted_line_starting, __host_carried_template
+    local carriedRow, carriedLine = __host_carried_row, __host_carried_template
     local gmatch = string.gmatch
     -- The auto-stubs are defined after this section: one asked for before
     -- then is made at its first call.
@@ -95,7 +94,7 @@ do
     local function generatedRow(name)
       -- A name with a tab or line break would match across a row's fields.
       if type(name) ~= "string" or string.find(name, "[\t\n]") then return nil end
-      return lineStarting(rows, name .. "\t")
+      return carriedRow(name)
     end
     -- The value of a carried global, made now; nil when none is carried or
     -- its frame's parent is not there.

@@ -51,13 +51,23 @@ do
     ChatFrame1:SetPoint("BOTTOMLEFT", UIParent, "BOTTOMLEFT", 16, 16)
     ChatFrame1:SetFrameStrata("LOW")
     ChatFrame1._linesOnConsole = true
-    -- The type's own AddMessage, looked up at each call: the frame is made
-    -- before the message frame types, which give it their methods later.
+    -- The type's own AddMessage: the frame is made before the message
+    -- frame types, which give it their methods later, so it is looked up at
+    -- the first call that finds the type's own (not its documented stub)
+    -- and kept, since addons print through this frame in loops.
     -- The console gets its lines through the mirror every default chat
     -- frame has, so that an addon that sets it as DEFAULT_CHAT_FRAME again
     -- doesn't echo them twice.
+    local typeAddMessage
     function ChatFrame1.AddMessage(self, msg, ...)
-      __SKV_TypeMetatable("ScrollingMessageFrame").__index.AddMessage(self, msg, ...)
+      local add = typeAddMessage
+      if add == nil then
+        local methods = __SKV_TypeMetatable("ScrollingMessageFrame").__index
+        add = rawget(methods, "AddMessage")
+        typeAddMessage = add
+        if add == nil then add = methods.AddMessage end
+      end
+      add(self, msg, ...)
     end
     __SKV_MirrorChatFrame(ChatFrame1)
     DEFAULT_CHAT_FRAME = ChatFrame1

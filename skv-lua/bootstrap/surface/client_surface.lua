@@ -53,21 +53,31 @@ do
     return answer
   end
   -- Widget types by lower-cased name: the types they inherit and their own
-  -- methods; a type's whole set is gathered when first asked.
-  local function widgetTypesOf(s)
-    if s.widgetTypes then return s.widgetTypes end
-    local types = {}
-    for line in gmatch(s.widgets, "[^\n]+") do
-      local typeName, parents, methods = string.match(line, "^(%w+):([%w,]*)(.*)$")
-      if typeName then
-        local entry = { parents = {}, own = {} }
-        for parent in gmatch(parents, "%w+") do entry.parents[#entry.parents + 1] = lower(parent) end
-        for method in gmatch(methods, "%S+") do entry.own[method] = true end
-        types[lower(typeName)] = entry
-      end
+  -- methods, each read from its line when first asked, false for a type
+  -- the lists lack. A state asks about a few of the client's fifty-odd
+  -- types: reading all of them at the first question cost the first
+  -- tooltip a state builds most of a millisecond.
+  local function widgetTypeOf(s, name)
+    local types = s.widgetTypes
+    if not types then
+      types = {}
+      s.widgetTypes = types
     end
-    s.widgetTypes = types
-    return types
+    local entry = types[name]
+    if entry ~= nil then return entry end
+    entry = false
+    s.loweredWidgets = s.loweredWidgets or lower(s.widgets)
+    local at = find(s.loweredWidgets, "\n" .. name .. ":", 1, true)
+    local line = at and string.match(s.widgets, "^[^\n]+", at + 1)
+    local typeName, parents, methods
+    if line then typeName, parents, methods = string.match(line, "^(%w+):([%w,]*)(.*)$") end
+    if typeName and lower(typeName) == name then
+      entry = { parents = {}, own = {} }
+      for parent in gmatch(parents, "%w+") do entry.parents[#entry.parents + 1] = lower(parent) end
+      for method in gmatch(methods, "%S+") do entry.own[method] = true end
+    end
+    types[name] = entry
+    return entry
   end
 
   -- Names of this emulator's widget types that the client spells otherwise.
@@ -77,12 +87,11 @@ do
     local cached = s.widgetMethods[typeName]
     if cached ~= nil then return cached end
     local methods = false
-    local types = widgetTypesOf(s)
-    if types[typeName] then
+    if widgetTypeOf(s, typeName) then
       methods = {}
       local seen = {}
       local function gather(name)
-        local entry = types[name]
+        local entry = widgetTypeOf(s, name)
         if not entry or seen[name] then return end
         seen[name] = true
         for method in pairs(entry.own) do methods[method] = true end

@@ -4883,6 +4883,7 @@ IsPlayerNeutral
 IsPlayerSpell
 IsPossessBarVisible
 IsPublicBuild
+IsPublicTestClient
 IsQuestCompletable
 IsQuestIDValidSpellTarget
 IsQuestItemHidden
@@ -5604,7 +5605,6 @@ securecall
 securecallfunction
 secureexecuterange
 seterrorhandler
-IsPublicTestClient
 ]=],
   widgets = [=[
 

@@ -894,7 +894,7 @@ do
       local shown = height > 0 and math.min(math.ceil(height / size) + 1, maxShownLines) or 1
       for i = math.max(1, last - shown + 1), last do
         local entry = entryAt(history, i)
-        addMessage(self, entry.text, entry.r, entry.g, entry.b).shownAt = entry.shownAt
+        addMessage(self, entry[1], entry[2], entry[3], entry[4]).shownAt = entry[5]
       end
     end
     local function setOffset(self, offset)
@@ -913,16 +913,19 @@ do
       end
       if offsetOf(self) > rangeOf(self) then self._scrollOffset = rangeOf(self) end
     end
-    -- The values after the colour only when there are any: most lines have
-    -- none, and a table for each would double what a line costs.
+    -- An entry is { text, r, g, b, time added, the values after the
+    -- colour }: a list, whose slots cost a quarter of a record's fields, as
+    -- the default chat frame keeps a line of every message. The values
+    -- after the colour only when there are any: most lines have none, and a
+    -- table for each would double what a line costs.
     local function entryOf(text, r, g, b, ...)
       local count = select("#", ...)
-      return { text = text, r = r, g = g, b = b, shownAt = GetTime(), extra = count > 0 and { n = count, ... } or nil }
+      return { text, r, g, b, GetTime(), count > 0 and { n = count, ... } or nil }
     end
     local function unpacked(entry)
-      local extra = entry.extra
-      if extra == nil then return entry.text, entry.r, entry.g, entry.b end
-      return entry.text, entry.r, entry.g, entry.b, unpack(extra, 1, extra.n)
+      local extra = entry[6]
+      if extra == nil then return entry[1], entry[2], entry[3], entry[4] end
+      return entry[1], entry[2], entry[3], entry[4], unpack(extra, 1, extra.n)
     end
     -- The index of the oldest line shown.
     local function firstShown(self)
@@ -932,14 +935,24 @@ do
     -- A new line is shown as a message frame shows its own; a frame
     -- scrolled back stays on the lines it shows, and shows them again only
     -- when the oldest of them leaves the history.
+    -- Read at the bottom, as a frame nearly always is (the default chat
+    -- frame at every line an addon prints), a line costs its entry and the
+    -- oldest lines past the most kept leave, as trim drops them, without a
+    -- call: addons print through the default chat frame in loops.
     function smf.AddMessage(self, text, r, g, b, ...)
-      local history = historyOf(self)
-      local entry = entryOf(text, r, g, b, ...)
-      history.tail = history.tail + 1
-      history[history.tail] = entry
-      if offsetOf(self) == 0 then
-        trim(self)
-        if not rawget(self, "_linesOnConsole") then addMessage(self, text, r, g, b).shownAt = entry.shownAt end
+      local history = rawget(self, "_history") or historyOf(self)
+      local entry = select("#", ...) == 0 and { text, r, g, b, GetTime() } or entryOf(text, r, g, b, ...)
+      local tail = history.tail + 1
+      history.tail = tail
+      history[tail] = entry
+      if (rawget(self, "_scrollOffset") or 0) == 0 then
+        local head, most = history.head, rawget(self, "_maxLines") or 120
+        while tail - head >= most do
+          history[head] = nil
+          head = head + 1
+        end
+        history.head = head
+        if not rawget(self, "_linesOnConsole") then addMessage(self, text, r, g, b).shownAt = entry[5] end
         return
       end
       local dropped = math.max(countOf(history) - maxLinesOf(self), 0)

@@ -18,6 +18,8 @@ namespace skv::lua {
 // The XML templates of Blizzard's start-up UI that the stand-in for it
 // carries: one sorted line each, by lower-cased name.
 extern const std::string_view kCarriedTemplates;
+// The start-up UI's other globals, one line each in byte order, by name.
+extern const std::string_view kCarriedRows;
 
 namespace {
 
@@ -172,11 +174,14 @@ void register_line_list_callbacks(lua_State* L) {
         }
         return 1;
     });
-    register_host_function(L, "__host_sorted_line_starting", [](lua_State* L) -> HostResult {
-        if (lua_type(L, 1) != LUA_TSTRING || lua_type(L, 2) != LUA_TSTRING) {
-            return unexpected(std::string("__host_sorted_line_starting takes a text of sorted lines and a prefix"));
+    register_host_function(L, "__host_carried_row", [](lua_State* L) -> HostResult {
+        if (lua_type(L, 1) != LUA_TSTRING) return unexpected(std::string("__host_carried_row takes a global's name"));
+        const std::string_view name = string_at(L, 1);
+        // A name with a line break or tab would match across the fields.
+        std::optional<std::string_view> line;
+        if (!name.empty() && name.find_first_of("\t\n") == std::string_view::npos) {
+            line = sorted_line_starting(kCarriedRows, std::string(name) + '\t');
         }
-        const std::optional<std::string_view> line = sorted_line_starting(string_at(L, 1), string_at(L, 2));
         if (line) {
             lua_pushlstring(L, line->data(), line->size());
         } else {

@@ -236,7 +236,12 @@ LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::stri
     // Text that starts like bytecode is refused before any cache is asked,
     // so that a kept entry can never stand in for it.
     if (!source.empty() && source.front() == LUA_SIGNATURE[0]) return load_text_chunk(L, source, chunk_name);
-    std::uint64_t hash = content_hash(source);
+    return run_named_chunk(L, cache, chunk_name, source, content_hash(source));
+}
+
+LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::string& chunk_name, std::string_view source,
+                                std::uint64_t hash) {
+    if (!source.empty() && source.front() == LUA_SIGNATURE[0]) return load_text_chunk(L, source, chunk_name);
     std::optional<HeldBytecode> cached;
     {
         std::lock_guard lock(cache.entries_mutex_);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "skv/lua/vm/chunk_cache.h"
+
 namespace skv::lua {
 
 extern const std::string_view kBootstrapSource;
@@ -50,6 +52,11 @@ std::int64_t last_joined_line() {
 }  // namespace
 
 std::string_view bootstrap_source() { return kBootstrapSource; }
+
+std::uint64_t bootstrap_source_hash() {
+    static const std::uint64_t hash = content_hash(kBootstrapSource);
+    return hash;
+}
 
 std::optional<BootstrapPlace> bootstrap_place(std::int64_t joined_line) {
     const std::vector<FileStart>& starts = file_starts();

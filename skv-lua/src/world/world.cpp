@@ -87,7 +87,10 @@ void set_up_bootstrap(LuaVm& vm, const WorldStores& stores, ChunkCache& chunk_ca
     // The bootstrap removes the global; the host's inspectors keep it here.
     keep_debug_library(L);
 
-    auto compiled = run_named_chunk(L, chunk_cache, std::string(kBootstrapChunkName), bootstrap_source);
+    auto compiled = built_bootstrap
+                        ? run_named_chunk(L, chunk_cache, std::string(kBootstrapChunkName), bootstrap_source,
+                                          bootstrap_source_hash())
+                        : run_named_chunk(L, chunk_cache, std::string(kBootstrapChunkName), bootstrap_source);
     if (!compiled) fatal("SKV_Bootstrap.lua failed to execute: " + compiled.error().text());
     ScriptDeadline deadline(vm);
     auto ran = protected_call(L, 0, 0);

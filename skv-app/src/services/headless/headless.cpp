@@ -193,6 +193,12 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     print_addon_copies(out, *app);
     auto laid_out = layout_all_frames(app->frames);
     if (!laid_out) return unexpected(laid_out.error().text());
+    // The verdict counts the frames laid out above; nothing after it reads
+    // the frame store, so the check's own load doesn't read its frames into
+    // it again (each addon's after its load, and every frame at the end).
+    app->load->hooks.read_frames = nullptr;
+    app->load->hooks.sync_frames = nullptr;
+    app->load->hooks.sync_changed_frames = nullptr;
     // The check answers for what its own reload raised: a repeat of an
     // earlier error becomes a row of its own. The log keeps the headless
     // start's load above a row that says where the check's begins.
@@ -231,6 +237,9 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
                                 app->world->vm_reload_ms()));
     print_blizzard_rows(out, *app, report);
     if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, "the check's JSON report", out));
+    // As after a test run: the check has written all it writes, and the
+    // process ends with the app.
+    app->world->vm().skip_close_on_destroy();
     // Errors of an addon that loaded are the check's findings, and it ends
     // well with them; an addon it couldn't load leaves nothing checked.
     if (left_out.size() == 1) {

@@ -145,7 +145,16 @@ void pump_vm(App& app) {
         push_dev_log_entry(app.dev_log, {std::move(record.time), std::move(record.message), std::move(record.category),
                                           std::move(record.frames)});
     }
-    for (std::string& line : world.take_printed_lines()) push_chat_line(app, std::move(line), kPrintedColor);
+    // The lines of a pump join the console together and the oldest past the
+    // cap leave at once: a loop of prints between two pumps left them one at
+    // a time, each moving the whole console down by a line. Lines that a
+    // newer full console would push out are never added.
+    std::vector<std::string> printed = world.take_printed_lines();
+    const std::size_t first = printed.size() > kChatLinesCap ? printed.size() - kChatLinesCap : 0;
+    for (std::size_t i = first; i < printed.size(); ++i) {
+        app.messages.chat_lines.push_back({std::move(printed[i]), kPrintedColor});
+    }
+    keep_newest(app.messages.chat_lines, kChatLinesCap);
 
     EngineWorldState& state = app.world_state();
     if (auto edit_mode = world.take_dirty_edit_mode_state()) state.edit_mode = std::move(*edit_mode);

@@ -10,10 +10,10 @@ namespace skv::lua {
 // Registers __host_line_list (a list's text to the number of its line set,
 // which every state with the same text shares) and __host_line_listed (that
 // number and a name to whether "\n" .. name .. "\n" occurs in the text) and
-// __host_sorted_line_starting (a text of lines in byte order and a prefix to
-// the first line that starts with it, or nil) and __host_carried_template (a
-// lower-cased template name to the file and element text of the start-up
-// UI's template of that name, or nil).
+// __host_carried_row (a global's name to the start-up UI's line for it, name
+// first, or nil) and __host_carried_template (a lower-cased template name to
+// the file and element text of the start-up UI's template of that name, or
+// nil).
 void register_line_list_callbacks(lua_State* L);
 
 }  // namespace skv::lua

@@ -57,7 +57,8 @@ public:
     std::size_t size() const;
 
 private:
-    friend LuaResult<void> run_named_chunk(lua_State*, ChunkCache&, const std::string&, std::string_view);
+    friend LuaResult<void> run_named_chunk(lua_State*, ChunkCache&, const std::string&, std::string_view,
+                                           std::uint64_t);
     std::optional<HeldBytecode> read_from_folder(const std::string& chunk_name, std::uint64_t hash) const;
     void write_to_folder(const std::string& chunk_name, std::uint64_t hash, std::string_view bytecode) const;
 
@@ -87,5 +88,10 @@ std::filesystem::path chunk_cache_file(const ChunkCacheFolder& folder, std::stri
 // source wrote, is compiled again and replaced, never loaded.
 LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::string& chunk_name,
                                 std::string_view source);
+// The same, with the source's content_hash given: the program's own
+// bootstrap, a few megabytes that never change, is hashed once a process
+// rather than at every state set up with it.
+LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::string& chunk_name, std::string_view source,
+                                std::uint64_t source_hash);
 
 }  // namespace skv::lua

@@ -16,6 +16,8 @@ namespace skv::lua {
 inline constexpr std::string_view kBootstrapChunkName = "SKV_Bootstrap.lua";
 
 std::string_view bootstrap_source();
+// content_hash of bootstrap_source(), worked out at the first call.
+std::uint64_t bootstrap_source_hash();
 
 // A line of one of the bootstrap's files: its path below skv-lua/bootstrap/
 // as the manifest writes it, and the line in it (1 for its first).
