@@ -237,7 +237,8 @@ end
         "__host_caller_site", "__host_stack_sources",
         // Read only their arguments: the lines of the text they are given
         // or that the program carries, the functions to wrap.
-        "__host_line_list", "__host_line_listed", "__host_carried_row", "__host_xpcall_passing_arguments",
+        "__host_line_list", "__host_line_listed", "__host_carried_row", "__host_carried_surface_set",
+        "__host_carried_surface_line", "__host_xpcall_passing_arguments",
         "__host_global_metatable_functions",
         "__host_atlas_info",           "__host_binding_contexts",      "__host_chat_settings",
         "__host_global_colors",

@@ -3,6 +3,7 @@
 #include <lua5.1/lua.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -20,6 +21,9 @@ namespace skv::lua {
 extern const std::string_view kCarriedTemplates;
 // The start-up UI's other globals, one line each in byte order, by name.
 extern const std::string_view kCarriedRows;
+// The client's carried surface: its lists one after another, each headed by
+// a line "[kind]".
+extern const std::string_view kCarriedSurface;
 
 namespace {
 
@@ -135,6 +139,100 @@ std::optional<std::string_view> sorted_line_starting(std::string_view text, std:
     return line;
 }
 
+// The carried surface's lists, found in the program's text once a process:
+// each list's lines with a line break before and after them all, so a plain
+// search for "\n" .. name finds whole names only, as the lists were searched
+// when every Lua state held them as text of its own. The widget types' list is
+// also kept lower-cased, as their names match without case.
+constexpr std::array<std::string_view, 8> kSurfaceKinds = {"functions", "widgets", "constants", "cvars",
+                                                           "events",    "enums",   "consts",    "answers"};
+constexpr std::size_t kWidgetsKind = 1;
+
+struct CarriedSurface {
+    std::array<std::string_view, kSurfaceKinds.size()> lists;
+    std::string lowered_widgets;
+};
+
+// The line sets of the carried lists, made at a state's first whole-name
+// question of each.
+struct CarriedSurfaceSets {
+    std::mutex lock;
+    std::array<std::optional<std::size_t>, kSurfaceKinds.size()> numbers;
+};
+
+CarriedSurfaceSets& carried_surface_sets() {
+    static CarriedSurfaceSets sets;
+    return sets;
+}
+
+CarriedSurface& carried_surface() {
+    static CarriedSurface surface = [] {
+        CarriedSurface made;
+        made.lists.fill("\n");
+        // One pass over the headers: a list runs from its header's line
+        // break to the line break before the next header.
+        const std::string_view text = kCarriedSurface;
+        std::size_t header = text.substr(0, 1) == "[" ? 0 : text.find("\n[");
+        if (header != std::string_view::npos && header != 0) ++header;
+        while (header != std::string_view::npos) {
+            const std::size_t start = text.find('\n', header);
+            if (start == std::string_view::npos) break;
+            std::size_t next = text.find("\n[", start);
+            const std::size_t end = next == std::string_view::npos ? text.size() : next + 1;
+            const std::string_view name = text.substr(header, start - header);
+            for (std::size_t kind = 0; kind < kSurfaceKinds.size(); ++kind) {
+                if (name.size() == kSurfaceKinds[kind].size() + 2 &&
+                    name.substr(1, name.size() - 2) == kSurfaceKinds[kind]) {
+                    made.lists[kind] = text.substr(start, end - start);
+                }
+            }
+            header = next == std::string_view::npos ? next : next + 1;
+        }
+        const std::string_view widgets = made.lists[kWidgetsKind];
+        made.lowered_widgets.assign(widgets);
+        std::transform(made.lowered_widgets.begin(), made.lowered_widgets.end(), made.lowered_widgets.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        return made;
+    }();
+    return surface;
+}
+
+std::optional<std::size_t> surface_kind(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TSTRING) return std::nullopt;
+    const std::string_view name = string_at(L, index);
+    for (std::size_t kind = 0; kind < kSurfaceKinds.size(); ++kind) {
+        if (kSurfaceKinds[kind] == name) return kind;
+    }
+    return std::nullopt;
+}
+
+std::string unknown_surface_kind(std::string_view function) {
+    std::string message(function);
+    message += " takes the name of a carried list:";
+    for (const std::string_view kind : kSurfaceKinds) message.append(" ").append(kind);
+    message += ".";
+    return message;
+}
+
+// The first line of the carried list that starts with the prefix, as the
+// search of its text for "\n" .. prefix found it; the widget types' list is
+// searched lower-cased (the prefix given so) and answers its line as written.
+std::optional<std::string_view> surface_line_starting(std::size_t kind, std::string_view prefix) {
+    // A prefix with a line break would match across lines.
+    if (prefix.find('\n') != std::string_view::npos) return std::nullopt;
+    CarriedSurface& surface = carried_surface();
+    const std::string_view list = surface.lists[kind];
+    const std::string_view searched = kind == kWidgetsKind ? std::string_view(surface.lowered_widgets) : list;
+    std::string needle;
+    needle.reserve(prefix.size() + 1);
+    needle.append(1, '\n').append(prefix);
+    const std::size_t at = searched.find(needle);
+    // The closing line break opens no line.
+    if (at == std::string_view::npos || at + 1 >= list.size()) return std::nullopt;
+    const std::size_t end = list.find('\n', at + 1);
+    return list.substr(at + 1, (end == std::string_view::npos ? list.size() : end) - at - 1);
+}
+
 }  // namespace
 
 void register_line_list_callbacks(lua_State* L) {
@@ -142,8 +240,9 @@ void register_line_list_callbacks(lua_State* L) {
         if (lua_type(L, 1) != LUA_TSTRING) return unexpected(std::string("__host_line_list takes the list's text"));
         const std::optional<std::size_t> number = line_set_number(string_at(L, 1));
         if (!number) {
-            return unexpected(std::string("__host_line_list keeps at most 64 lists of 16 MB in all; this one "
-                                          "would pass that."));
+            return unexpected(
+                std::string("__host_line_list keeps at most 64 lists of 16 MB in all; this one "
+                            "would pass that."));
         }
         lua_pushinteger(L, static_cast<lua_Integer>(*number));
         return 1;
@@ -182,6 +281,39 @@ void register_line_list_callbacks(lua_State* L) {
         if (!name.empty() && name.find_first_of("\t\n") == std::string_view::npos) {
             line = sorted_line_starting(kCarriedRows, std::string(name) + '\t');
         }
+        if (line) {
+            lua_pushlstring(L, line->data(), line->size());
+        } else {
+            lua_pushnil(L);
+        }
+        return 1;
+    });
+    register_host_function(L, "__host_carried_surface_set", [](lua_State* L) -> HostResult {
+        const std::optional<std::size_t> kind = surface_kind(L, 1);
+        if (!kind) return unexpected(unknown_surface_kind("__host_carried_surface_set"));
+        const std::string_view list = carried_surface().lists[*kind];
+        CarriedSurfaceSets& sets = carried_surface_sets();
+        std::optional<std::size_t> number;
+        {
+            std::lock_guard<std::mutex> guard(sets.lock);
+            if (!sets.numbers[*kind]) sets.numbers[*kind] = line_set_number(list);
+            number = sets.numbers[*kind];
+        }
+        if (!number) {
+            return unexpected(
+                std::string("__host_carried_surface_set found no room for the carried list among "
+                            "the host's 64 lists of 16 MB in all."));
+        }
+        lua_pushinteger(L, static_cast<lua_Integer>(*number));
+        return 1;
+    });
+    register_host_function(L, "__host_carried_surface_line", [](lua_State* L) -> HostResult {
+        const std::optional<std::size_t> kind = surface_kind(L, 1);
+        if (!kind) return unexpected(unknown_surface_kind("__host_carried_surface_line"));
+        if (lua_type(L, 2) != LUA_TSTRING) {
+            return unexpected(std::string("__host_carried_surface_line takes a list's name and a prefix."));
+        }
+        const std::optional<std::string_view> line = surface_line_starting(*kind, string_at(L, 2));
         if (line) {
             lua_pushlstring(L, line->data(), line->size());
         } else {
