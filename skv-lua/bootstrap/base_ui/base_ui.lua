@@ -14,8 +14,7 @@ do
   if not rawget(_G, "__SKV_BLIZZARD_UI") then
     -- What an earlier section defines stays its own: the names this section
     -- would give another value get theirs back at its end.
-    local earlier = {}
-    for name, value in pairs(_G) do earlier[name] = value end
+    local earlier = __host_copy_globals()
     local buildFrame, buildGenerated
     -- A global as addons read it; before the global table's look-up is set
     -- (while this section runs), a carried one is made here.
@@ -1399,8 +1398,6 @@ do
       end
     end
 
-    for name, value in pairs(earlier) do
-      if rawget(_G, name) ~= value then rawset(_G, name, value) end
-    end
+    __host_restore_globals(earlier)
   end
 end

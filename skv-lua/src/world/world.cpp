@@ -16,6 +16,7 @@
 #include "skv/lua/callbacks/bit_word_callbacks.h"
 #include "skv/lua/callbacks/client_store_callbacks.h"
 #include "skv/lua/callbacks/doc_callbacks.h"
+#include "skv/lua/callbacks/global_copy_callbacks.h"
 #include "skv/lua/callbacks/line_list_callbacks.h"
 #include "skv/lua/vm/encoding.h"
 #include "skv/lua/vm/lua_calls.h"
@@ -76,6 +77,7 @@ void set_up_bootstrap(LuaVm& vm, const WorldStores& stores, ChunkCache& chunk_ca
     register_client_store_callbacks(L, stores);
     register_line_list_callbacks(L);
     register_bit_word_callbacks(L);
+    register_global_copy_callbacks(L);
     // A script stopped inside C_SKV.AdvanceTime (a console line, an agent's
     // chunk, a test) would otherwise leave the clock taken until a reload.
     vm.set_stop_reset([](lua_State* state) {
