@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "bootstrap_test_support.h"
+#include "skv/core/world_state.h"
 #include "skv/lua/load/addon_load.h"
 
 namespace skv::lua {
@@ -418,6 +419,20 @@ GameTooltip:SetUnitDebuff("player", 1)
 eq(GameTooltipTextLeft1:GetText(), "Tiny Curse", "the first debuff")
 )"),
               std::vector<std::string>{});
+}
+
+// The nine-slice layouts the set-up merges into the world's own are 22 KB
+// of literals: a reloaded state finds their compile in the chunk cache, as
+// it finds the bootstrap's, rather than compiling them again.
+TEST(BootstrapBaseUiSetUp, AReloadedStateFindsTheCarriedLayoutsCompiled) {
+    World world{std::string(bootstrap_source())};
+    const std::uint64_t hits = world.chunk_cache().stats().hits;
+    world.hot_reload_vm(EngineWorldState{});
+    EXPECT_GE(world.chunk_cache().stats().hits - hits, 2u);
+    EXPECT_EQ(testing::run_lua(world, "assert(NineSliceLayouts.SimplePanelTemplate.TopLeftCorner, 'a carried layout') "
+                                      "assert(NineSliceLayouts.UniqueCornersLayout, 'a layout of the world') "
+                                      "return 'ok'"),
+              "ok");
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ end
         // Read only their arguments: the lines of the text they are given
         // or that the program carries, the functions to wrap.
         "__host_line_list", "__host_line_listed", "__host_carried_row", "__host_carried_surface_set",
-        "__host_carried_surface_line", "__host_xpcall_passing_arguments",
+        "__host_carried_surface_line", "__host_xpcall_passing_arguments", "__host_load_install_chunk",
         "__host_global_metatable_functions",
         // Read only the state's own globals table.
         "__host_copy_globals", "__host_restore_globals",

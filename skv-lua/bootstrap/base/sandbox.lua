@@ -96,8 +96,17 @@ do
   -- the host's own chunks run with it as their environment; every other
   -- name they read or store is the global.
   local ownEnvironment = setmetatable({}, { __index = _G, __newindex = _G })
+  -- A long text compiles through the host's chunk cache, as loadstring
+  -- would: every state's set-up makes the nine-slice layouts, 22 KB of
+  -- literals, whose compile cost each state two million instructions. A
+  -- short text compiles faster than the cache finds it.
+  local cachedCompile = rawget(_G, "__host_load_install_chunk")
   function __SKV_BASE.loadCarried(text, chunkName)
-    local chunk, message = loadstring(text, chunkName)
+    local compile = loadstring
+    if cachedCompile and type(text) == "string" and #text >= 4096 and type(chunkName) == "string" then
+      compile = cachedCompile
+    end
+    local chunk, message = compile(text, chunkName)
     if chunk then setfenv(chunk, ownEnvironment) end
     return chunk, message
   end
