@@ -184,9 +184,17 @@ const char* match_balance(MatchState* ms, const char* s, const char* p) {
 const char* max_expand(MatchState* ms, const char* s, const char* p, const char* ep) {
     const std::size_t weight = static_cast<std::size_t>(ep - p);
     std::ptrdiff_t i = 0;
-    while (s + i < ms->src_end && single_match(uchar(*(s + i)), p, ep)) {
-        i++;
-        count_steps(ms, weight);
+    if (*p == '.') {
+        // Every character matches ".": the longest run is the rest of the
+        // subject, known without testing each (a carried row's "(.*)$"
+        // walked lines of tens of kilobytes).
+        i = ms->src_end - s;
+        count_steps(ms, static_cast<std::size_t>(i));
+    } else {
+        while (s + i < ms->src_end && single_match(uchar(*(s + i)), p, ep)) {
+            i++;
+            count_steps(ms, weight);
+        }
     }
     // Tries the longest run first, then one repetition fewer at a time.
     while (i >= 0) {

@@ -294,7 +294,10 @@ double World::hot_reload_vm(const EngineWorldState& world_state) {
     std::optional<VmWorker::NextState> next = std::move(worker.next);
     worker.next.reset();
     std::vector<std::unique_ptr<LuaVm>> replaced;
-    if (bootstrapped_) {
+    if (bootstrapped_ && drop_replaced_whole_) {
+        vm_->skip_close_on_destroy();
+        vm_.reset();
+    } else if (bootstrapped_) {
         replaced.push_back(std::move(vm_));
     } else {
         // A deferred first state holds the standard libraries alone and

@@ -207,6 +207,9 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     push_dev_log(*app, kEngineLine,
                  "Headless Verification Check: the checked load begins here. The rows above are of the load the "
                  "headless start made, which the check doesn't report.");
+    // The first load's state has nothing left to give: the check's own
+    // state takes its memory whole, and the process ends after it.
+    app->world->drop_replaced_states_whole();
     request_check_reload(*app, "Headless Verification Check");
     SKV_TRY(write_bug_report_zip(bug_report_path(options), report_sources(*app), out, checked));
     // The check reports load errors without failing on them; but a workspace

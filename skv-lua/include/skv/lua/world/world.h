@@ -223,6 +223,11 @@ public:
     // the inputs its bootstrap read still hold; the replaced state is closed
     // on a worker thread.
     double hot_reload_vm(const EngineWorldState& world_state);
+    // For a process that ends after its next reload: the state that reload
+    // replaces gives its memory back whole instead of being closed (see
+    // LuaVm::skip_close_on_destroy), so the next state's set-up writes into
+    // regions already mapped, and nothing frees the old objects one by one.
+    void drop_replaced_states_whole() { drop_replaced_whole_ = true; }
     // Starts setting up the next reload's Lua state on a worker thread,
     // unless one for the present inputs is there or on its way. Until the
     // reload takes it, whatever its bootstrap prints or logs waits in queues
@@ -412,6 +417,7 @@ private:
     bool change_marks_kept_ = false;
     std::unique_ptr<VisibleSyncMemo> visible_sync_memo_;
     bool bootstrapped_ = true;
+    bool drop_replaced_whole_ = false;
     bool blizzard_ui_ = false;
     GameType game_type_ = GameType::Mainline;
 
