@@ -143,8 +143,20 @@ bool CaseInsensitivePaths::leads_outside(const std::filesystem::path& folder, co
     std::error_code error;
     const std::filesystem::path real = std::filesystem::canonical(path, error);
     if (error) return false;
-    const std::filesystem::path real_folder = std::filesystem::canonical(folder, error);
-    if (error) return false;
+    // Every file of an addon asks about the same folder: its real path is
+    // resolved once (a call per component of the path, each a system call).
+    std::filesystem::path real_folder;
+    {
+        std::lock_guard lock(listings_mutex_);
+        auto known = real_folders_.find(folder);
+        if (known != real_folders_.end()) real_folder = known->second;
+    }
+    if (real_folder.empty()) {
+        real_folder = std::filesystem::canonical(folder, error);
+        if (error) return false;
+        std::lock_guard lock(listings_mutex_);
+        real_folders_.emplace(folder, real_folder);
+    }
     auto [real_end, real_at] = std::mismatch(real_folder.begin(), real_folder.end(), real.begin(), real.end());
     return real_end != real_folder.end();
 }
@@ -157,6 +169,7 @@ std::filesystem::path resolve_case_insensitive_path(const CaseInsensitivePaths& 
 void reset_path_cache(CaseInsensitivePaths& paths) {
     std::lock_guard lock(paths.listings_mutex_);
     paths.listings_.clear();
+    paths.real_folders_.clear();
 }
 
 InstallAddonFileSource::InstallAddonFileSource(ReadGameFile read_game_file, GameFileExists game_file_exists,

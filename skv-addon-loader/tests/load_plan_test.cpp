@@ -272,6 +272,15 @@ TEST(LoadPlan, LoadsNoFileThroughALinkThatLeadsOutOfTheAddon) {
                                "MyAddon/Passwd.lua is a link that leads outside the addon's folder, so SKV doesn't load it",
                                "MyAddon/Libs/Lib.lua is a link that leads outside the addon's folder, so SKV doesn't load it",
                                "MyAddon/Bindings.xml is a link that leads outside the addon's folder, so SKV doesn't load it"}));
+
+    // A developer's checkout linked in as the addon's folder is the addon's
+    // own: each of its files is below the folder's real place.
+    root.write("Checkout/Linked/Linked.lua", "linked()");
+    root.write("Checkout/Linked/More.lua", "more()");
+    fs::create_directory_symlink(root.path() / "Checkout/Linked", root.path() / "Linked");
+    AddonLoadPlan linked = plan_of(disk_entry(root, "Linked", "Linked.lua\nMore.lua\n"));
+    EXPECT_EQ(describe(linked), (std::vector<std::string>{"lua Linked/Linked.lua", "lua Linked/More.lua"}));
+    EXPECT_TRUE(linked.errors.empty());
 #endif
 }
 

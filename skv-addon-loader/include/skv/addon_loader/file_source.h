@@ -89,6 +89,9 @@ private:
 
     mutable std::mutex listings_mutex_;
     mutable std::map<std::filesystem::path, std::shared_ptr<const DirListing>> listings_;
+    // The real path of each addon folder leads_outside was asked about,
+    // forgotten with the listings.
+    mutable std::map<std::filesystem::path, std::filesystem::path> real_folders_;
 };
 
 std::filesystem::path resolve_case_insensitive_path(const CaseInsensitivePaths& paths,
