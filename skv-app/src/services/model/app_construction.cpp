@@ -1,4 +1,5 @@
 #include <fmt/format.h>
+#include <utility>
 
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent/provider_keys.h"
@@ -185,7 +186,12 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
     if (first_load) {
         prepare_loadout_for_load(a);
         load.job = make_first_load_job();
+        // Nothing reads the frame store before the load has run whole, and
+        // its end reads every frame: each addon's frames, read after its own
+        // load, would be read twice.
+        auto read_frames = std::exchange(load.hooks.read_frames, nullptr);
         run_load_to_completion(load);
+        load.hooks.read_frames = std::move(read_frames);
         drain_load_log(a);
     }
 
