@@ -27,10 +27,15 @@ TEST(CompiledChunk, ListsOwnGlobalStoresWithTheirLines) {
     EXPECT_EQ(setglobal_sites(dump("local a = 1\n\nX = a\n")), (Sites{{3, "X"}}));
     EXPECT_EQ(setglobal_sites(dump("\n\n_G.X = 1\n")), Sites{});
     EXPECT_EQ(setglobal_sites(dump("Y = 1\nlocal function f() Z = 2 end\n")), (Sites{{1, "Y"}}));
+    // The main chunk's stores after nested functions with constants, locals
+    // and upvalues of their own, which the reader steps over.
+    EXPECT_EQ(setglobal_sites(dump("local u = 'up'\nlocal function f(a)\n  local s = 'x' .. a .. u\n  W = s\n"
+                                   "  return function() return s, 1.5, true end\nend\nV = f\n")),
+              (Sites{{7, "V"}}));
 }
 
 TEST(CompiledChunk, RefusesForeignOrDamagedChunks) {
-    std::string good = dump("X = 1");
+    std::string good = dump("local u = 'up'\nX = function(a) local s = 'str' .. u return s, 2.5 end");
     std::string lua52 = good;
     lua52[4] = 0x52;
     EXPECT_EQ(setglobal_sites(lua52), std::nullopt);

@@ -47,6 +47,19 @@ std::optional<std::optional<std::string>> ChunkCursor::read_chunk_string() {
     return std::optional<std::string>(std::string(raw.substr(0, raw.size() - 1)));
 }
 
+bool ChunkCursor::skip_items(std::int64_t count, int size) {
+    std::string_view skipped;
+    const auto width = static_cast<std::size_t>(size);
+    if (count < 0 || width == 0 || static_cast<std::uint64_t>(count) > (bytes_.size() - position_) / width) return false;
+    return take(static_cast<std::size_t>(count) * width, skipped);
+}
+
+bool ChunkCursor::skip_chunk_string() {
+    auto length = read_unsigned(size_t_size_);
+    std::string_view raw;
+    return length && *length <= bytes_.size() - position_ && take(static_cast<std::size_t>(*length), raw);
+}
+
 std::optional<CompiledFunction> ChunkCursor::read_chunk_function(bool keep) {
     CompiledFunction function;
     std::string_view skipped;
@@ -61,11 +74,17 @@ std::optional<CompiledFunction> ChunkCursor::read_chunk_function(bool keep) {
         bytes_.size() - position_) {
         return std::nullopt;
     }
-    if (keep) function.instructions.reserve(static_cast<std::size_t>(*instruction_count));
-    for (std::int64_t i = 0; i < *instruction_count; ++i) {
-        auto instruction = read_unsigned(instruction_size_);
-        if (!instruction) return std::nullopt;
-        if (keep) function.instructions.push_back(static_cast<std::uint32_t>(*instruction));
+    // A function read only to get past it is stepped over whole: the
+    // nested functions of an addon's file hold nearly all its code.
+    if (!keep) {
+        if (!skip_items(*instruction_count, instruction_size_)) return std::nullopt;
+    } else {
+        function.instructions.reserve(static_cast<std::size_t>(*instruction_count));
+        for (std::int64_t i = 0; i < *instruction_count; ++i) {
+            auto instruction = read_unsigned(instruction_size_);
+            if (!instruction) return std::nullopt;
+            function.instructions.push_back(static_cast<std::uint32_t>(*instruction));
+        }
     }
 
     auto constant_count = read_chunk_count();
@@ -79,6 +98,10 @@ std::optional<CompiledFunction> ChunkCursor::read_chunk_function(bool keep) {
             case 1: if (!take(1, skipped)) return std::nullopt; break;
             case 3: if (!take(static_cast<std::size_t>(number_size_), skipped)) return std::nullopt; break;
             case 4: {
+                if (!keep) {
+                    if (!skip_chunk_string()) return std::nullopt;
+                    break;
+                }
                 auto value = read_chunk_string();
                 if (!value) return std::nullopt;
                 text = std::move(*value);
@@ -100,21 +123,25 @@ std::optional<CompiledFunction> ChunkCursor::read_chunk_function(bool keep) {
     if (static_cast<std::uint64_t>(*line_count) * static_cast<std::uint64_t>(int_size_) > bytes_.size() - position_) {
         return std::nullopt;
     }
-    for (std::int64_t i = 0; i < *line_count; ++i) {
-        auto line = read_chunk_int();
-        if (!line) return std::nullopt;
-        if (keep) function.line_info.push_back(*line);
+    if (!keep) {
+        if (!skip_items(*line_count, int_size_)) return std::nullopt;
+    } else {
+        for (std::int64_t i = 0; i < *line_count; ++i) {
+            auto line = read_chunk_int();
+            if (!line) return std::nullopt;
+            function.line_info.push_back(*line);
+        }
     }
 
     auto local_count = read_chunk_count();
     if (!local_count) return std::nullopt;
     for (std::int64_t i = 0; i < *local_count; ++i) {
-        if (!read_chunk_string() || !read_chunk_int() || !read_chunk_int()) return std::nullopt;
+        if (!skip_chunk_string() || !skip_items(2, int_size_)) return std::nullopt;
     }
     auto upvalue_count = read_chunk_count();
     if (!upvalue_count) return std::nullopt;
     for (std::int64_t i = 0; i < *upvalue_count; ++i) {
-        if (!read_chunk_string()) return std::nullopt;
+        if (!skip_chunk_string()) return std::nullopt;
     }
     if (!keep) return CompiledFunction{};
     return function;

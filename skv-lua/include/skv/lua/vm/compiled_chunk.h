@@ -39,6 +39,10 @@ public:
 
 private:
     bool take(std::size_t count, std::string_view& out);
+    // Steps over a string of the chunk without making it, and over `count`
+    // items of `size` bytes each.
+    bool skip_chunk_string();
+    bool skip_items(std::int64_t count, int size);
     std::optional<std::uint64_t> read_unsigned(int width);
 
     std::string_view bytes_;
