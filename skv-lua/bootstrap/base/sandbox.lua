@@ -131,9 +131,9 @@ do
         end
       end
     end
-    for name, value in pairs(_G) do
-      if functions[value] then rawset(ownEnvironment, name, value) end
-    end
+    -- Every global under each name it has, walked by the host: thousands
+    -- of them at every set-up.
+    __host_hold_functions(ownEnvironment, functions)
     return ownEnvironment
   end
   function load(chunk, chunkName)

@@ -11,13 +11,9 @@ do
 
   -- A "Namespace.Function" name's two parts around its one dot, or nil for
   -- a name without exactly one dot between two non-empty parts (the match
-  -- of "^([^%.]+)%.([^%.]+)$"): thousands of definitions split their names
-  -- as the state is set up, where a pattern match cost ten times this.
-  function splitFullName(fullName)
-    local dot = string.find(fullName, ".", 1, true)
-    if dot == nil or dot == 1 or dot == #fullName or string.find(fullName, ".", dot + 1, true) then return nil end
-    return string.sub(fullName, 1, dot - 1), string.sub(fullName, dot + 1)
-  end
+  -- of "^([^%.]+)%.([^%.]+)$"), split by the host: thousands of definitions
+  -- split their names as the state is set up.
+  splitFullName = __host_split_full_name
 
   tinsert, tremove, foreach, foreachi, getn, sort =
     table.insert, table.remove, table.foreach, table.foreachi, table.getn, table.sort

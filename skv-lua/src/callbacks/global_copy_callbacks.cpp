@@ -2,13 +2,57 @@
 
 #include <lua5.1/lua.hpp>
 
+#include <cstring>
 #include <string>
 
 #include "skv/lua/vm/host_function.h"
 
 namespace skv::lua {
 
+namespace {
+
+// Plain C functions: none of them makes a C++ object that Lua's error
+// could skip past.
+int split_full_name(lua_State* L) {
+    std::size_t size = 0;
+    const char* text = luaL_checklstring(L, 1, &size);
+    const auto* dot = static_cast<const char*>(size > 0 ? std::memchr(text, '.', size) : nullptr);
+    const std::size_t at = dot != nullptr ? static_cast<std::size_t>(dot - text) : 0;
+    if (dot == nullptr || at == 0 || at + 1 == size || std::memchr(dot + 1, '.', size - at - 1) != nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushlstring(L, text, at);
+    lua_pushlstring(L, dot + 1, size - at - 1);
+    return 2;
+}
+
+int hold_functions(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checktype(L, 2, LUA_TTABLE);
+    lua_settop(L, 2);
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
+        lua_pushvalue(L, -1);
+        lua_rawget(L, 2);
+        const bool held = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        if (held) {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, 1);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 void register_global_copy_callbacks(lua_State* L) {
+    lua_register(L, "__host_split_full_name", split_full_name);
+    lua_register(L, "__host_hold_functions", hold_functions);
     register_host_function(L, "__host_copy_globals", [](lua_State* L) -> HostResult {
         lua_newtable(L);
         const int copy = lua_gettop(L);

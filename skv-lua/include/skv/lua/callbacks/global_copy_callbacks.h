@@ -13,6 +13,14 @@ namespace skv::lua {
 // globals table, read raw) and __host_restore_globals (a table so made to
 // nothing: each of its entries whose value is not the global's raw value,
 // compared raw, is set raw in the globals table again).
+//
+// With them, two more walks of the set-up: __host_hold_functions(target,
+// set) sets raw in target each global, read raw, whose value the set holds
+// (a true value under it, read raw); __host_split_full_name(name) answers a
+// "Namespace.Function" name's two parts around its one dot, or nil for a
+// name without exactly one dot between two non-empty parts. Thousands of
+// definitions split their names at every set-up, where four calls of the
+// string library each took a tenth of the bootstrap's run.
 void register_global_copy_callbacks(lua_State* L);
 
 }  // namespace skv::lua
