@@ -228,19 +228,23 @@ do
   function __SKV_ApplyWhereDocumented()
     -- Asked once a pass, not once an entry: nothing a pass runs changes it.
     local documentsDecide = authoritative()
-    for _, entry in ipairs(whereDocumented) do
-      local documented = isDocumented(entry, documentsDecide)
-      if entry.namespace then
-        local ns = rawget(_G, entry.namespace)
+    for i = 1, #whereDocumented do
+      local entry = whereDocumented[i]
+      -- Without the documentation to decide, every entry is documented.
+      local documented = not documentsDecide or isDocumented(entry, true)
+      local namespace = entry.namespace
+      if namespace then
+        local ns = rawget(_G, namespace)
         if documented then
           if type(ns) ~= "table" then
             ns = {}
-            rawset(_G, entry.namespace, ns)
+            rawset(_G, namespace, ns)
           end
-          if rawget(ns, entry.name) == nil then rawset(ns, entry.name, entry.fn) end
+          local name = entry.name
+          if rawget(ns, name) == nil then rawset(ns, name, entry.fn) end
         elseif type(ns) == "table" and rawget(ns, entry.name) == entry.fn then
           rawset(ns, entry.name, nil)
-          if entry.madeNamespace and next(ns) == nil then rawset(_G, entry.namespace, nil) end
+          if entry.madeNamespace and next(ns) == nil then rawset(_G, namespace, nil) end
         end
       else
         local current = rawget(_G, entry.name)
