@@ -15,15 +15,10 @@ do
     return fn
   end
 
-  -- Puts fn under a global name or a "Namespace.Function" name.
-  function __SKV_DefineFunction(fullName, fn)
-    local namespace, name = splitFullName(fullName)
-    if namespace then
-      rawset(__SKV_WORLD.namespace(namespace), name, fn)
-    else
-      rawset(_G, fullName, fn)
-    end
-  end
+  -- Puts fn under a global name or a "Namespace.Function" name (making
+  -- the namespace table when absent), in the host: thousands of rows are
+  -- defined at every set-up.
+  __SKV_DefineFunction = __host_define_function
 
   -- rows: { names, answer }, names one name or a list of them, answer an
   -- expression list ("" for no value at all) or a function.

@@ -27,6 +27,33 @@ int split_full_name(lua_State* L) {
     return 2;
 }
 
+// Puts the value under a global name, or under a "Namespace.Function"
+// name in its namespace table (a new table when the global holds none).
+int define_function(lua_State* L) {
+    lua_settop(L, 2);
+    if (split_full_name(L) == 1) {
+        lua_settop(L, 2);
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+        return 0;
+    }
+    // The stack: name, value, namespace, function name.
+    lua_pushvalue(L, 3);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, 3);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+    }
+    lua_pushvalue(L, 4);
+    lua_pushvalue(L, 2);
+    lua_rawset(L, -3);
+    return 0;
+}
+
 int hold_functions(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     luaL_checktype(L, 2, LUA_TTABLE);
@@ -53,6 +80,7 @@ int hold_functions(lua_State* L) {
 void register_global_copy_callbacks(lua_State* L) {
     lua_register(L, "__host_split_full_name", split_full_name);
     lua_register(L, "__host_hold_functions", hold_functions);
+    lua_register(L, "__host_define_function", define_function);
     register_host_function(L, "__host_copy_globals", [](lua_State* L) -> HostResult {
         lua_newtable(L);
         const int copy = lua_gettop(L);

@@ -18,7 +18,11 @@ namespace skv::lua {
 // set) sets raw in target each global, read raw, whose value the set holds
 // (a true value under it, read raw); __host_split_full_name(name) answers a
 // "Namespace.Function" name's two parts around its one dot, or nil for a
-// name without exactly one dot between two non-empty parts. Thousands of
+// name without exactly one dot between two non-empty parts; and
+// __host_define_function(name, value) sets the value raw under the global
+// name, or under such a name's function name in its namespace table, which
+// it makes (a new table set raw in the globals) when that global holds no
+// table. Thousands of
 // definitions split their names at every set-up, where four calls of the
 // string library each took a tenth of the bootstrap's run.
 void register_global_copy_callbacks(lua_State* L);
