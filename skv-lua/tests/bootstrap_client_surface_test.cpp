@@ -195,6 +195,27 @@ TEST_F(BootstrapClientSurface, CarriedConstantsTablesStandWhereTheDocumentationH
     });
 }
 
+// A pass over the documentation gives each client namespace ("C_" and
+// what follows) that has no metatable the namespace's stubs behind it; a
+// table that has one, this program's C_SKV, other names and other values
+// are left as they are.
+TEST_F(BootstrapClientSurface, APassGivesBareClientNamespacesTheirStubs) {
+    expect_cases({
+        {"C_SkvProbe, C_, c_SkvLower, C_SkvText = {}, {}, {}, 'text' "
+         "SKV_PROBE_META = {} C_SkvMeta = setmetatable({}, SKV_PROBE_META) "
+         "SKV_PROBE_OWN = getmetatable(C_SKV) rawset(_G, 7, {}) return 'ok'",
+         "ok"},
+    });
+    world.apply_documented_stubs();
+    expect_cases({
+        {"return tostring(getmetatable(C_SkvProbe) ~= nil) .. ' ' .. tostring(getmetatable(C_) ~= nil)", "true true"},
+        {"return tostring(getmetatable(c_SkvLower)) .. ' ' .. C_SkvText", "nil text"},
+        {"return tostring(getmetatable(C_SkvMeta) == SKV_PROBE_META)", "true"},
+        {"return tostring(getmetatable(C_SKV) == SKV_PROBE_OWN) .. ' ' .. tostring(getmetatable(rawget(_G, 7)))",
+         "true nil"},
+    });
+}
+
 TEST_F(BootstrapClientSurface, OtherFlavoursCarryNothing) {
     world.set_game_type(GameType::Forever);
     world.hot_reload_vm(EngineWorldState{});

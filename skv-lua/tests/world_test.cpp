@@ -242,6 +242,7 @@ end
         "__host_global_metatable_functions", "__host_split_full_name",
         // Read only the state's own globals table.
         "__host_copy_globals", "__host_restore_globals", "__host_hold_functions", "__host_define_function",
+        "__host_bare_client_namespaces",
         "__host_atlas_info",           "__host_binding_contexts",      "__host_chat_settings",
         "__host_global_colors",
         "__host_client_target",        "__host_client_version",        "__host_display",

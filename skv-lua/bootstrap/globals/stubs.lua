@@ -297,15 +297,10 @@ do
         setmetatable(ns, { __index = namespaceIndex(name, true) })
       end
     end
-    -- Every global is walked: the few tables are told apart first, and a
-    -- name's first two bytes are read as numbers rather than cut out as a
-    -- string each.
-    local byte = string.byte
-    for name, ns in pairs(_G) do
-      if type(ns) == "table" and type(name) == "string" and byte(name, 1) == 67 and byte(name, 2) == 95 -- "C_"
-          and name ~= "C_SKV" and getmetatable(ns) == nil then
-        setmetatable(ns, { __index = namespaceIndex(name, false) })
-      end
+    -- Every global is walked, by the host: the client namespaces ("C_…",
+    -- C_SKV aside) whose tables have no metatable yet.
+    for _, name in ipairs(__host_bare_client_namespaces()) do
+      setmetatable(rawget(_G, name), { __index = namespaceIndex(name, false) })
     end
   end
 

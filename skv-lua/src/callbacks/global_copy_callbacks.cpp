@@ -54,6 +54,31 @@ int define_function(lua_State* L) {
     return 0;
 }
 
+// The names of the globals that are client namespaces ("C_" and more)
+// holding a table without a metatable, this program's own C_SKV aside.
+int bare_client_namespaces(lua_State* L) {
+    lua_newtable(L);
+    const int names = lua_gettop(L);
+    int count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
+        std::size_t size = 0;
+        const char* name = lua_type(L, -2) == LUA_TSTRING ? lua_tolstring(L, -2, &size) : nullptr;
+        const bool client = name != nullptr && size >= 2 && name[0] == 'C' && name[1] == '_' &&
+                            !(size == 5 && std::memcmp(name, "C_SKV", 5) == 0);
+        if (client && lua_istable(L, -1)) {
+            if (lua_getmetatable(L, -1) != 0) {
+                lua_pop(L, 1);
+            } else {
+                lua_pushvalue(L, -2);
+                lua_rawseti(L, names, ++count);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    return 1;
+}
+
 int hold_functions(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     luaL_checktype(L, 2, LUA_TTABLE);
@@ -81,6 +106,7 @@ void register_global_copy_callbacks(lua_State* L) {
     lua_register(L, "__host_split_full_name", split_full_name);
     lua_register(L, "__host_hold_functions", hold_functions);
     lua_register(L, "__host_define_function", define_function);
+    lua_register(L, "__host_bare_client_namespaces", bare_client_namespaces);
     register_host_function(L, "__host_copy_globals", [](lua_State* L) -> HostResult {
         lua_newtable(L);
         const int copy = lua_gettop(L);
