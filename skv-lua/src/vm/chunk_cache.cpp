@@ -272,10 +272,13 @@ LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::stri
         ++cache.stats_.misses;
     }
     SKV_TRY(load_text_chunk(L, source, chunk_name));
-    // Compiled code takes about as many bytes as its source: one buffer of
-    // that size takes the dump's many small pieces without growing often.
+    // Compiled code takes up to about twice the bytes of its source (the
+    // bootstrap's, 1.65 times): one buffer of that size takes the dump's
+    // many small pieces without growing. Growing a buffer of megabytes
+    // copies it into fresh pages; pages reserved but never written cost
+    // nothing.
     auto bytecode = std::make_shared<std::string>();
-    bytecode->reserve(source.size() + source.size() / 2 + 256);
+    bytecode->reserve(2 * source.size() + 256);
     if (lua_dump(L, append_to_string, bytecode.get()) == 0) {
         if (cache.folder_) cache.write_to_folder(chunk_name, hash, *bytecode);
         std::string_view bytes = *bytecode;
