@@ -233,24 +233,29 @@ void* LuaHeap::take(std::size_t size_class) {
         return block;
     }
     const std::size_t size = class_size(size_class);
-    if (static_cast<std::size_t>(unused_end_ - unused_) < size) {
-        // The tail of the old region is too short for this size: it goes
-        // to the lists of the sizes that still fit, not to waste.
-        for (std::size_t smaller = size_class; smaller-- > 0;) {
-            while (static_cast<std::size_t>(unused_end_ - unused_) >= class_size(smaller)) {
-                give_back(unused_, smaller);
-                unused_ += class_size(smaller);
-            }
-        }
-        void* region = next_region();
-        if (!region) return nullptr;
-        regions_.push_back(region);
-        unused_ = static_cast<char*>(region);
-        unused_end_ = unused_ + kRegionBytes;
-    }
+    if (static_cast<std::size_t>(unused_end_ - unused_) < size && !start_region(size_class)) return nullptr;
     void* block = unused_;
     unused_ += size;
     return block;
+}
+
+// Kept out of take, which runs for nearly every block Lua asks for: this
+// runs once a region.
+bool LuaHeap::start_region(std::size_t size_class) {
+    // The tail of the old region is too short for this size: it goes to
+    // the lists of the sizes that still fit, not to waste.
+    for (std::size_t smaller = size_class; smaller-- > 0;) {
+        while (static_cast<std::size_t>(unused_end_ - unused_) >= class_size(smaller)) {
+            give_back(unused_, smaller);
+            unused_ += class_size(smaller);
+        }
+    }
+    void* region = next_region();
+    if (!region) return false;
+    regions_.push_back(region);
+    unused_ = static_cast<char*>(region);
+    unused_end_ = unused_ + kRegionBytes;
+    return true;
 }
 
 void LuaHeap::give_back(void* block, std::size_t size_class) {
@@ -260,6 +265,12 @@ void LuaHeap::give_back(void* block, std::size_t size_class) {
 }
 
 void* LuaHeap::reallocate(void* ptr, std::size_t old_size, std::size_t new_size) {
+    // Most calls ask for a new small block or free one.
+    if (!ptr && new_size != 0 && new_size <= kLargestSmallBlock) return take(class_of(new_size));
+    if (ptr && new_size == 0 && old_size <= kLargestSmallBlock) {
+        give_back(ptr, class_of(old_size));
+        return nullptr;
+    }
     if (!ptr) old_size = 0;
     const bool old_small = ptr && old_size <= kLargestSmallBlock;
     if (new_size == 0) {

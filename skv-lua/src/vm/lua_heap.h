@@ -82,6 +82,10 @@ private:
     };
 
     void* take(std::size_t size_class);
+    // Carves the rest of the current region into the free lists of the
+    // sizes below size_class and starts the next region; false when none
+    // can be had.
+    [[gnu::noinline]] bool start_region(std::size_t size_class);
     // A region for the blocks: touched in advance when one is held, else
     // one mapped now.
     void* next_region();
