@@ -68,12 +68,15 @@ std::string describe_dir_listing(const DirListing& listing) {
 }
 
 std::string CaseInsensitivePaths::debug_description() const {
-    std::vector<std::string> entries;
+    std::vector<std::pair<std::filesystem::path, std::shared_ptr<const DirListing>>> listed;
     {
         std::lock_guard lock(listings_mutex_);
-        for (const auto& [directory, listing] : listings_) {
-            entries.push_back(fmt::format("\"{}\": {}", utf8_of_path(directory), describe_dir_listing(*listing)));
-        }
+        for (const auto& [directory, listing] : listings_) listed.emplace_back(directory, listing);
+    }
+    std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> entries;
+    for (const auto& [directory, listing] : listed) {
+        entries.push_back(fmt::format("\"{}\": {}", utf8_of_path(directory), describe_dir_listing(*listing)));
     }
     return fmt::format("CaseInsensitivePaths {{ listings: {{{}}} }}", fmt::join(entries, ", "));
 }
@@ -82,10 +85,10 @@ std::shared_ptr<const DirListing> CaseInsensitivePaths::listing_of(const std::fi
     // Held across the directory read too, so that two threads needing the
     // same unlisted directory list it once.
     std::lock_guard lock(listings_mutex_);
-    auto found = listings_.find(directory);
+    auto found = listings_.find(directory.native());
     if (found != listings_.end()) return found->second;
     auto listing = std::make_shared<const DirListing>(list_directory(directory));
-    listings_.emplace(directory, listing);
+    listings_.emplace(directory.native(), listing);
     return listing;
 }
 

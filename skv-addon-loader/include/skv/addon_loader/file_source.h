@@ -88,7 +88,9 @@ private:
     std::shared_ptr<const DirListing> listing_of(const std::filesystem::path& directory) const;
 
     mutable std::mutex listings_mutex_;
-    mutable std::map<std::filesystem::path, std::shared_ptr<const DirListing>> listings_;
+    // Keyed by the path's own text: a look-up per component of every path
+    // resolved, where comparing paths compares them component by component.
+    mutable std::unordered_map<std::filesystem::path::string_type, std::shared_ptr<const DirListing>> listings_;
     // The real path of each addon folder leads_outside was asked about,
     // forgotten with the listings.
     mutable std::map<std::filesystem::path, std::filesystem::path> real_folders_;
