@@ -107,19 +107,25 @@ std::optional<HeldBytecode> ChunkCache::read_from_folder(const std::string& chun
     return HeldBytecode{std::move(*held), bytecode};
 }
 
-void ChunkCache::write_to_folder(const std::string& chunk_name, std::uint64_t hash, std::string_view bytecode) const {
-    std::string bytes;
-    bytes.reserve(kFileMagic.size() + folder_->program_version.size() + chunk_name.size() + 64 + bytecode.size());
-    bytes += kFileMagic;
+std::string ChunkCache::file_header(const std::string& chunk_name, std::uint64_t hash) const {
+    std::string bytes = std::string(kFileMagic);
     for (std::string_view text : {std::string_view(folder_->program_version), std::string_view(LUA_RELEASE),
                                   std::string_view(chunk_name)}) {
         bytes += text;
         bytes.push_back('\0');
     }
     append_u64(bytes, hash);
-    append_u64(bytes, content_hash(bytecode));
-    append_u64(bytes, bytecode.size());
-    bytes += bytecode;
+    // The bytecode's content hash and size, written once it is dumped.
+    bytes.append(16, '\0');
+    return bytes;
+}
+
+void ChunkCache::write_to_folder(const std::string& chunk_name, std::string& file, std::size_t bytecode_at) const {
+    const std::string_view bytecode = std::string_view(file).substr(bytecode_at);
+    std::string fields;
+    append_u64(fields, content_hash(bytecode));
+    append_u64(fields, bytecode.size());
+    file.replace(bytecode_at - fields.size(), fields.size(), fields);
     // A failed write costs only a compile at the next start, so it is not
     // reported. The temporary name differs per writer, since two programs
     // may keep the same chunk at once.
@@ -128,7 +134,7 @@ void ChunkCache::write_to_folder(const std::string& chunk_name, std::uint64_t ha
     const std::filesystem::path path = chunk_cache_file(*folder_, chunk_name);
     std::filesystem::path temporary = path;
     temporary += fmt::format(".{:016x}.tmp", std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32));
-    (void)replace_file_bytes(path, bytes, {.temporary = temporary});
+    (void)replace_file_bytes(path, file, {.temporary = temporary});
 }
 
 std::uint64_t source_hash(std::string_view source) {
@@ -272,18 +278,22 @@ LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::stri
         ++cache.stats_.misses;
     }
     SKV_TRY(load_text_chunk(L, source, chunk_name));
+    // The dump goes straight after the kept file's header, and the entry
+    // holds it in place: a chunk of megabytes is not copied to be written.
     // Compiled code takes up to about twice the bytes of its source (the
     // bootstrap's, 1.65 times): one buffer of that size takes the dump's
     // many small pieces without growing. Growing a buffer of megabytes
     // copies it into fresh pages; pages reserved but never written cost
     // nothing.
-    auto bytecode = std::make_shared<std::string>();
-    bytecode->reserve(2 * source.size() + 256);
-    if (lua_dump(L, append_to_string, bytecode.get()) == 0) {
-        if (cache.folder_) cache.write_to_folder(chunk_name, hash, *bytecode);
-        std::string_view bytes = *bytecode;
+    auto file = std::make_shared<std::string>();
+    if (cache.folder_) *file = cache.file_header(chunk_name, hash);
+    const std::size_t bytecode_at = file->size();
+    file->reserve(bytecode_at + 2 * source.size() + 256);
+    if (lua_dump(L, append_to_string, file.get()) == 0) {
+        if (cache.folder_) cache.write_to_folder(chunk_name, *file, bytecode_at);
+        std::string_view bytes = std::string_view(*file).substr(bytecode_at);
         std::lock_guard lock(cache.entries_mutex_);
-        cache.entries_.insert_or_assign(chunk_name, BytecodeCacheEntry{hash, HeldBytecode{std::move(bytecode), bytes}});
+        cache.entries_.insert_or_assign(chunk_name, BytecodeCacheEntry{hash, HeldBytecode{std::move(file), bytes}});
     }
     return {};
 }

@@ -60,7 +60,11 @@ private:
     friend LuaResult<void> run_named_chunk(lua_State*, ChunkCache&, const std::string&, std::string_view,
                                            std::uint64_t);
     std::optional<HeldBytecode> read_from_folder(const std::string& chunk_name, std::uint64_t hash) const;
-    void write_to_folder(const std::string& chunk_name, std::uint64_t hash, std::string_view bytecode) const;
+    // A kept file's bytes up to its bytecode, whose hash and size are left
+    // as zero bytes; write_to_folder fills them in the file that holds the
+    // bytecode from bytecode_at on, and writes it.
+    std::string file_header(const std::string& chunk_name, std::uint64_t hash) const;
+    void write_to_folder(const std::string& chunk_name, std::string& file, std::size_t bytecode_at) const;
 
     std::optional<ChunkCacheFolder> folder_;
     mutable std::mutex entries_mutex_;
