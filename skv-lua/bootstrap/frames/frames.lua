@@ -24,6 +24,7 @@ do
     end
     changedFrames = setmetatable({}, marks)
   end
+  local changedMarks = getmetatable(changedFrames)
   __SKV_CHANGED_FRAMES = changedFrames
   __SKV_FRAMES_BY_ID = {}
   __SKV_OBJECT_OF = setmetatable({}, { __mode = "k" })
@@ -435,8 +436,43 @@ do
     if type(entry) == "table" and type(entry.onCreate) == "function" then entry.onCreate(object) end
   end
 
+  -- What a name holds around its "$parent" marks, kept per name: false
+  -- for one without any, else the texts between them. Templates give the
+  -- same few names to every object made from them, and each object's name
+  -- is asked again by CreateFrame once the loader has expanded it: a kept
+  -- answer spares the pattern searches and the replacement, and the
+  -- expansion is the kept texts joined with the named ancestor's name, as
+  -- the replacement of every mark would give. At most kKeptNameParts are
+  -- kept, so a stream of distinct names can't grow the table.
+  local kKeptNameParts = 4096
+  local nameParts, namePartCount = {}, 0
+  local function partsOf(name)
+    local parts = false
+    -- Every mark holds "arent": most names answer with this plain search.
+    if string.find(name, "arent", 1, true) and string.find(name, "$[Pp]arent") then
+      parts = {}
+      local from = 1
+      while true do
+        local first, last = string.find(name, "%$[Pp]arent", from)
+        if not first then break end
+        parts[#parts + 1] = string.sub(name, from, first - 1)
+        from = last + 1
+      end
+      parts[#parts + 1] = string.sub(name, from)
+    end
+    if namePartCount >= kKeptNameParts then
+      for key in pairs(nameParts) do nameParts[key] = nil end
+      namePartCount = 0
+    end
+    nameParts[name] = parts
+    namePartCount = namePartCount + 1
+    return parts
+  end
   function __SKV_ExpandParentName(name, parent)
-    if type(name) ~= "string" or not string.find(name, "$[Pp]arent") then return name end
+    if type(name) ~= "string" then return name end
+    local parts = nameParts[name]
+    if parts == nil then parts = partsOf(name) end
+    if not parts then return name end
     local named = ""
     local object, steps = parent, 0
     while type(object) == "table" and steps < 64 do
@@ -448,7 +484,8 @@ do
       object = rawget(object, "_parentFrame")
       steps = steps + 1
     end
-    return (string.gsub(name, "%$[Pp]arent", (string.gsub(named, "%%", "%%%%"))))
+    if #parts == 2 then return parts[1] .. named .. parts[2] end
+    return table.concat(parts, named)
   end
 
   local idCounter = 0
@@ -508,7 +545,8 @@ do
     local typeName, intrinsicTemplate = frameType, nil
     local resolve = rawget(_G, "__SKV_ResolveFrameType")
     if resolve then typeName, intrinsicTemplate = resolve(frameType, location) end
-    typeName = tostring(typeName or "Frame")
+    typeName = typeName or "Frame"
+    if type(typeName) ~= "string" then typeName = tostring(typeName) end
     if intrinsicTemplate then
       if type(template) == "string" and template ~= "" then
         template = intrinsicTemplate .. "," .. template
@@ -585,7 +623,7 @@ do
       _parent = parentId,
       _parentFrame = parentFrame,
       _dagId = frameId,
-      _protected = type(template) == "string" and string.find(template, "Secure", 1, true) ~= nil,
+      _protected = template ~= nil and type(template) == "string" and string.find(template, "Secure", 1, true) ~= nil,
       _source = location,
       _addon = addon,
       _creationIndex = 0,
@@ -613,10 +651,14 @@ do
     __SKV_OBJECT_OF[handle] = object
     local frames = __SKV_FRAMES
     object._creationIndex = #frames
-    changedFrames[object] = true
+    -- A new object is unmarked: its mark is counted here, as the marks'
+    -- store would count it, without the call of the store.
+    rawset(changedFrames, object, true)
+    changedMarks.count = changedMarks.count + 1
 
-    setmetatable(object, typeMetatable(typeName))
-    local entry = widgetTypes[lowered(typeName)]
+    local lowerName = loweredTexts[typeName] or lowerAndKeep(typeName)
+    setmetatable(object, typeMetatables[lowerName] or typeMetatable(typeName))
+    local entry = widgetTypes[lowerName]
     if type(entry) == "table" and type(entry.onCreate) == "function" then entry.onCreate(object) end
 
     if name then rawset(_G, name, object) end
@@ -632,7 +674,7 @@ do
     if not parentFrame then __SKV_SetRootFrame(object, true) end
     if id ~= nil then object._id = tonumber(id) or 0 end
 
-    if type(template) == "string" and template ~= "" then
+    if template ~= nil and type(template) == "string" and template ~= "" then
       local apply = rawget(_G, "__SKV_ApplyTemplates")
       if apply then apply(object, template, location) end
     end
