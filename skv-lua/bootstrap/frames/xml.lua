@@ -373,6 +373,7 @@ do
   local applyElement, applyTemplateList
 
   local noAttributes = {}
+  local regionTypes = model.regionTypes
   -- Creates the object of an element under parent; nil when nothing is built.
   local function createObject(el, parent, layer, ctx, forcedType)
     local attrs = el.attrs
@@ -408,7 +409,11 @@ do
     end
 
     local owner = parent
-    local parentName = chainAttrIn(el, attrs, "parent")
+    -- The element's own parent, key and array, else its inherits list's:
+    -- most elements give them or inherit nothing, and answer here.
+    local inherits = attrs.inherits
+    local parentName = attrs.parent
+    if parentName == nil and inherits ~= nil then parentName = chainAttrIn(el, attrs, "parent") end
     if parentName ~= nil then
       local expanded = __SKV_ExpandParentName(parentName, parent)
       local found = model.frameByIdOrName(expanded)
@@ -420,8 +425,8 @@ do
     end
     local name = attrs.name
     if name ~= nil then name = __SKV_ExpandParentName(name, owner) end
-    local loweredType = lower(typeName)
-    local isRegionType = model.regionTypes[loweredType] == true
+    local loweredType = loweredTexts[typeName] or lowerAndKeep(typeName)
+    local isRegionType = regionTypes[loweredType] == true
     if isRegionType and not owner then
       warn(ctx, el, "<" .. tostring(el.tag) .. "> needs a parent frame; it is skipped")
       return nil
@@ -453,11 +458,15 @@ do
       if layer and layer.blend then object._blendMode = layer.blend end
     end
     if owner then
-      putOnOwner(object, owner, chainAttrIn(el, attrs, "parentkey"), chainAttrIn(el, attrs, "parentarray"))
+      local key, array = attrs.parentkey, attrs.parentarray
+      if inherits ~= nil then
+        if key == nil then key = chainAttrIn(el, attrs, "parentkey") end
+        if array == nil then array = chainAttrIn(el, attrs, "parentarray") end
+      end
+      if key ~= nil or array ~= nil then putOnOwner(object, owner, key, array) end
     end
 
     if intrinsicTemplate then applyTemplateList(object, intrinsicTemplate, ctx, el) end
-    local inherits = attrs.inherits
     if inherits then applyTemplateList(object, inherits, ctx, el) end
     applyElement(object, el, ctx)
 
@@ -715,9 +724,15 @@ do
 
   -- Finishing a top-level element: late anchors, masks, then OnLoad and
   -- OnShow of everything it made, children first.
+  local noMasks = {}
   local function finish(ctx)
-    for _, pending in ipairs(ctx.pending) do xml.applyAnchor(pending.object, pending.el, pending.ctx, true) end
-    for _, masked in ipairs(ctx.masks) do
+    -- Most elements leave no anchor pending and no mask.
+    local pendingAnchors = ctx.pending
+    if pendingAnchors[1] ~= nil then
+      for _, pending in ipairs(pendingAnchors) do xml.applyAnchor(pending.object, pending.el, pending.ctx, true) end
+    end
+    local masks = ctx.masks
+    for _, masked in ipairs(masks[1] ~= nil and masks or noMasks) do
       local target = xml.keyPathTarget(rawget(masked.mask, "_parentFrame"), masked.key)
       if type(target) == "table" and type(target.AddMaskTexture) == "function" then
         target:AddMaskTexture(masked.mask)
@@ -727,14 +742,27 @@ do
       end
     end
     local savedLocation = rawget(_G, "__SKV_XmlLocation")
-    for _, object in ipairs(ctx.loads) do
-      rawset(_G, "__SKV_XmlLocation", rawget(object, "_source"))
+    -- Walked as ipairs walks it: an object added while OnLoad runs is
+    -- reached too.
+    local loads, index = ctx.loads, 1
+    while true do
+      local object = loads[index]
+      if object == nil then break end
+      index = index + 1
+      -- The location is set only where something may run: a region
+      -- without OnLoad runs nothing, and the loop's end sets it back.
       local scripts = rawget(object, "_scripts")
-      local onLoad = type(scripts) == "table" and scripts.OnLoad or nil
-      if onLoad then safeDispatch(object, onLoad) end
+      local onLoad = scripts ~= nil and type(scripts) == "table" and scripts.OnLoad or nil
+      local located = false
+      if onLoad then
+        rawset(_G, "__SKV_XmlLocation", rawget(object, "_source"))
+        located = true
+        safeDispatch(object, onLoad)
+      end
       -- Whether the object is visible (a walk up its parents) is asked
       -- only when something would run for it.
       if not model.isRegion(object) then
+        if not located then rawset(_G, "__SKV_XmlLocation", rawget(object, "_source")) end
         local hook = rawget(object, "_onVisibility")
         if type(hook) == "function" then
           if model.isVisible(object) then
