@@ -319,6 +319,15 @@ do
     if value == noValue then return nil end
     return value
   end
+  -- chainAttrIn's answer from the kept answers of an inherits list text
+  -- that hasn't kept this key's yet.
+  local function chainValue(known, inherits, key)
+    local value = inheritedAttr({ attrs = { inherits = inherits } }, key, 0)
+    if value == nil then value = noValue end
+    known[key] = value
+    if value == noValue then return nil end
+    return value
+  end
   local function chainAttr(el, key)
     local attrs = type(el) == "table" and el.attrs
     if type(attrs) ~= "table" then return nil end
@@ -412,8 +421,23 @@ do
     -- The element's own parent, key and array, else its inherits list's:
     -- most elements give them or inherit nothing, and answer here.
     local inherits = attrs.inherits
+    -- The kept answers of an inherits list text, read here as chainAttrIn
+    -- reads them.
+    local known = nil
+    if inherits ~= nil and type(inherits) == "string" then known = chainOf(inherits).attrs end
     local parentName = attrs.parent
-    if parentName == nil and inherits ~= nil then parentName = chainAttrIn(el, attrs, "parent") end
+    if parentName == nil and inherits ~= nil then
+      if known == nil then
+        parentName = inheritedAttr(el, "parent")
+      else
+        parentName = known.parent
+        if parentName == nil then
+          parentName = chainValue(known, inherits, "parent")
+        elseif parentName == noValue then
+          parentName = nil
+        end
+      end
+    end
     if parentName ~= nil then
       local expanded = __SKV_ExpandParentName(parentName, parent)
       local found = model.frameByIdOrName(expanded)
@@ -433,7 +457,7 @@ do
     end
 
     local previous = type(name) == "string" and name ~= "" and rawget(_G, name) or nil
-    local object
+    local object, location
     -- Blizzard's XML declares frames the world makes before it loads
     -- (UIParent, WorldFrame): the declaration builds onto the world's frame,
     -- of the type it declares, so the screen's size, the id and the frames
@@ -444,7 +468,8 @@ do
       model.retype(object, typeName)
       if owner ~= nil and owner ~= rawget(object, "_parentFrame") then object:SetParent(owner) end
     else
-      model.locateNextFrame(elementLocation(ctx, el))
+      location = elementLocation(ctx, el)
+      model.locateNextFrame(location)
       object = CreateFrame(typeName, name, owner)
     end
     if ctx.hideFromGlobalEnv and type(name) == "string" and name ~= "" then rawset(_G, name, previous) end
@@ -459,16 +484,39 @@ do
     end
     if owner then
       local key, array = attrs.parentkey, attrs.parentarray
-      if inherits ~= nil then
-        if key == nil then key = chainAttrIn(el, attrs, "parentkey") end
-        if array == nil then array = chainAttrIn(el, attrs, "parentarray") end
+      if inherits ~= nil and (key == nil or array == nil) then
+        if known == nil then
+          if key == nil then key = inheritedAttr(el, "parentkey") end
+          if array == nil then array = inheritedAttr(el, "parentarray") end
+        else
+          -- A template registered while the object was made forgets the
+          -- kept answers.
+          local chain = chains[inherits]
+          known = chain ~= nil and chain.attrs or chainOf(inherits).attrs
+          if key == nil then
+            key = known.parentkey
+            if key == nil then
+              key = chainValue(known, inherits, "parentkey")
+            elseif key == noValue then
+              key = nil
+            end
+          end
+          if array == nil then
+            array = known.parentarray
+            if array == nil then
+              array = chainValue(known, inherits, "parentarray")
+            elseif array == noValue then
+              array = nil
+            end
+          end
+        end
       end
       if key ~= nil or array ~= nil then putOnOwner(object, owner, key, array) end
     end
 
     if intrinsicTemplate then applyTemplateList(object, intrinsicTemplate, ctx, el) end
     if inherits then applyTemplateList(object, inherits, ctx, el) end
-    applyElement(object, el, ctx)
+    applyElement(object, el, ctx, location)
 
     if loweredType == "texture" and owner then
       local points = rawget(object, "_points")
@@ -643,8 +691,9 @@ do
     return steps
   end
 
-  applyElement = function(object, el, ctx)
-    rawset(_G, "__SKV_XmlLocation", elementLocation(ctx, el))
+  -- location, when given, is elementLocation's text for el under ctx.
+  applyElement = function(object, el, ctx, location)
+    rawset(_G, "__SKV_XmlLocation", location or elementLocation(ctx, el))
     -- The attribute and child handlers write the object's fields directly.
     changedFrames[object] = true
     local attrs = el.attrs

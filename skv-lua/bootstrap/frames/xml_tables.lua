@@ -21,8 +21,33 @@ do
     local fn = model.ownMethod(object, method)
     if fn then return fn(object, ...) end
   end
-  local function number(value, default)
+  -- The numbers of attribute texts: the sizes, offsets and levels of a
+  -- template come back for every object made from it, and converting a
+  -- text costs several times a look-up. Only texts are kept (false for
+  -- one that isn't a number), at most kKeptNumbers, so a stream of
+  -- distinct values can't grow the table.
+  local kKeptNumbers = 4096
+  local numberTexts, numberTextCount = {}, 0
+  local function numberOf(value)
+    if value == nil then return nil end
+    local known = numberTexts[value]
+    if known ~= nil then
+      if known == false then return nil end
+      return known
+    end
     local n = tonumber(value)
+    if type(value) == "string" then
+      if numberTextCount >= kKeptNumbers then
+        for key in pairs(numberTexts) do numberTexts[key] = nil end
+        numberTextCount = 0
+      end
+      if n == nil then numberTexts[value] = false else numberTexts[value] = n end
+      numberTextCount = numberTextCount + 1
+    end
+    return n
+  end
+  local function number(value, default)
+    local n = numberOf(value)
     if n == nil then return default end
     return n
   end
@@ -78,7 +103,7 @@ do
   function xml.sizeOf(el, ctx)
     local attrs = type(el) == "table" and el.attrs
     if type(attrs) ~= "table" then attrs = noAttributes end
-    local x, y = tonumber(attrs.x), tonumber(attrs.y)
+    local x, y = numberOf(attrs.x), numberOf(attrs.y)
     local dimension
     if ctx then
       dimension = onlyChild(el, ctx, "absdimension")
@@ -88,8 +113,8 @@ do
       end
     end
     if dimension then
-      x = tonumber(attrOf(dimension, "x")) or x
-      y = tonumber(attrOf(dimension, "y")) or y
+      x = numberOf(attrOf(dimension, "x")) or x
+      y = numberOf(attrOf(dimension, "y")) or y
     end
     return x, y
   end
@@ -151,7 +176,7 @@ do
     -- The few point names come back on every anchor: their kept upper case.
     local point = upperText(attrs.point or "CENTER")
     local relativePoint = upperText(attrs.relativepoint or point)
-    local x, y = tonumber(attrs.x), tonumber(attrs.y)
+    local x, y = numberOf(attrs.x), numberOf(attrs.y)
     local offset = onlyChild(el, ctx, "offset")
     if offset then
       local ox, oy = sizeOf(offset, ctx)
