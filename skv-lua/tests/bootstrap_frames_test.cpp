@@ -49,6 +49,29 @@ TEST_F(BootstrapFrames, IdsNamesAndDefaults) {
     });
 }
 
+// A name's "$parent" marks are kept per name text once read: each object
+// must still get its own nearest named ancestor's name, in every mark, with
+// the name's other text as written.
+TEST_F(BootstrapFrames, NamesTakeTheirNearestNamedAncestorsNameAtEveryParentMark) {
+    lua("local g = CreateFrame('Frame', 'ExpG') local mid = CreateFrame('Frame', nil, g)"
+        " ExpKid = CreateFrame('Frame', '$parentKid', mid)"
+        " ExpTwo = CreateFrame('Frame', '$parentA$Parentb', g)"
+        " ExpPct = CreateFrame('Frame', '$parent_x', CreateFrame('Frame', 'Exp%1'))"
+        " ExpRowA = CreateFrame('Frame', '$parentRow', CreateFrame('Frame', 'ExpHolderA'))"
+        " ExpRowB = CreateFrame('Frame', '$parentRow', CreateFrame('Frame', 'ExpHolderB'))"
+        " ExpNone = CreateFrame('Frame', '$parentLoose')");
+    expect_cases({
+        {"return ExpKid:GetName()", "ExpGKid"},
+        {"return ExpTwo:GetName()", "ExpGAExpGb"},
+        {"return ExpPct:GetName()", "Exp%1_x"},
+        {"return ExpRowA:GetName() .. ' ' .. ExpRowB:GetName()", "ExpHolderARow ExpHolderBRow"},
+        {"return ExpNone:GetName()", "Loose"},
+        {"return CreateFrame('Frame', 'Parentless$paren', ExpKid):GetName()", "Parentless$paren"},
+        {"return __SKV_ExpandParentName('$parent-$parent', ExpKid) .. ' ' .. tostring(__SKV_ExpandParentName(7, ExpKid))",
+         "ExpGKid-ExpGKid 7"},
+    });
+}
+
 TEST_F(BootstrapFrames, ReparentingKeepsTheRootListInCreationOrder) {
     expect_cases({
         {R"(
