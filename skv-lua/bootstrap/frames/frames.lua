@@ -459,6 +459,12 @@ do
         from = last + 1
       end
       parts[#parts + 1] = string.sub(name, from)
+      -- Texts without a "$" can't make a mark where they join a name.
+      local dollarFree = true
+      for i = 1, #parts do
+        if string.find(parts[i], "$", 1, true) then dollarFree = false end
+      end
+      parts.dollarFree = dollarFree
     end
     if namePartCount >= kKeptNameParts then
       for key in pairs(nameParts) do nameParts[key] = nil end
@@ -468,11 +474,28 @@ do
     namePartCount = namePartCount + 1
     return parts
   end
-  function __SKV_ExpandParentName(name, parent)
-    if type(name) ~= "string" then return name end
+  -- Whether each ancestor's name holds a "$", kept per name: the objects
+  -- under one named frame all ask of its name.
+  local dollarNames, dollarNameCount = {}, 0
+  local function holdsDollar(text)
+    local known = dollarNames[text]
+    if known ~= nil then return known end
+    known = string.find(text, "$", 1, true) ~= nil
+    if dollarNameCount >= kKeptNameParts then
+      for key in pairs(dollarNames) do dollarNames[key] = nil end
+      dollarNameCount = 0
+    end
+    dollarNames[text] = known
+    dollarNameCount = dollarNameCount + 1
+    return known
+  end
+  -- The expansion, and whether it holds no mark, so that expanding it
+  -- again (CreateFrame does for the XML loader's names) would give it back.
+  local function expandName(name, parent)
+    if type(name) ~= "string" then return name, false end
     local parts = nameParts[name]
     if parts == nil then parts = partsOf(name) end
-    if not parts then return name end
+    if not parts then return name, true end
     local named = ""
     local object, steps = parent, 0
     while type(object) == "table" and steps < 64 do
@@ -484,8 +507,13 @@ do
       object = rawget(object, "_parentFrame")
       steps = steps + 1
     end
-    if #parts == 2 then return parts[1] .. named .. parts[2] end
-    return table.concat(parts, named)
+    local clean = parts.dollarFree and not holdsDollar(named)
+    if #parts == 2 then return parts[1] .. named .. parts[2], clean end
+    return table.concat(parts, named), clean
+  end
+  model.expandName = expandName
+  function __SKV_ExpandParentName(name, parent)
+    return (expandName(name, parent))
   end
 
   local idCounter = 0
@@ -532,15 +560,17 @@ do
   -- here for the next CreateFrame alone, which then skips the walk up the
   -- stack (the loader's recursion makes that walk long, and it ran for
   -- every one of Blizzard's tens of thousands of objects).
-  local givenLocation = nil
-  function model.locateNextFrame(location)
-    givenLocation = location
+  -- The loader also says when it has expanded the name already and the
+  -- expansion holds no mark: expanding it again would give it back.
+  local givenLocation, givenNameExpanded = nil, false
+  function model.locateNextFrame(location, nameExpanded)
+    givenLocation, givenNameExpanded = location, nameExpanded == true
   end
   function CreateFrame(frameType, name, parent, template, id)
     -- The addon line that asked, also through CreateTexture and the other
     -- helpers of our own that create a frame for it.
-    local location = givenLocation
-    givenLocation = nil
+    local location, nameExpanded = givenLocation, givenNameExpanded
+    givenLocation, givenNameExpanded = nil, false
     if location == nil then location = __SKV_CallerLocation("LuaRuntime:1") end
     local typeName, intrinsicTemplate = frameType, nil
     local resolve = rawget(_G, "__SKV_ResolveFrameType")
@@ -583,7 +613,7 @@ do
     end
 
     if type(name) == "string" then
-      name = __SKV_ExpandParentName(name, parentFrame)
+      if not nameExpanded then name = __SKV_ExpandParentName(name, parentFrame) end
     else
       name = nil
     end

@@ -447,8 +447,8 @@ do
         warn(ctx, el, "Parent '" .. tostring(expanded) .. "' doesn't exist")
       end
     end
-    local name = attrs.name
-    if name ~= nil then name = __SKV_ExpandParentName(name, owner) end
+    local name, nameExpanded = attrs.name, false
+    if name ~= nil then name, nameExpanded = model.expandName(name, owner) end
     local loweredType = loweredTexts[typeName] or lowerAndKeep(typeName)
     local isRegionType = regionTypes[loweredType] == true
     if isRegionType and not owner then
@@ -469,7 +469,7 @@ do
       if owner ~= nil and owner ~= rawget(object, "_parentFrame") then object:SetParent(owner) end
     else
       location = elementLocation(ctx, el)
-      model.locateNextFrame(location)
+      model.locateNextFrame(location, nameExpanded)
       object = CreateFrame(typeName, name, owner)
     end
     if ctx.hideFromGlobalEnv and type(name) == "string" and name ~= "" then rawset(_G, name, previous) end
