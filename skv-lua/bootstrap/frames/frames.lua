@@ -689,7 +689,7 @@ do
     local lowerName = loweredTexts[typeName] or lowerAndKeep(typeName)
     setmetatable(object, typeMetatables[lowerName] or typeMetatable(typeName))
     local entry = widgetTypes[lowerName]
-    if type(entry) == "table" and type(entry.onCreate) == "function" then entry.onCreate(object) end
+    if entry ~= nil and type(entry) == "table" and type(entry.onCreate) == "function" then entry.onCreate(object) end
 
     if name then rawset(_G, name, object) end
     frames[#frames + 1] = object

@@ -809,8 +809,9 @@ do
         safeDispatch(object, onLoad)
       end
       -- Whether the object is visible (a walk up its parents) is asked
-      -- only when something would run for it.
-      if not model.isRegion(object) then
+      -- only when something would run for it. model.isRegion, written out.
+      local typeName = rawget(object, "_type") or "frame"
+      if regionTypes[loweredTexts[typeName] or lowerAndKeep(typeName)] ~= true then
         if not located then rawset(_G, "__SKV_XmlLocation", rawget(object, "_source")) end
         local hook = rawget(object, "_onVisibility")
         if type(hook) == "function" then

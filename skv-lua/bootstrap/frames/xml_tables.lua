@@ -106,7 +106,8 @@ do
     local x, y = numberOf(attrs.x), numberOf(attrs.y)
     local dimension
     if ctx then
-      dimension = onlyChild(el, ctx, "absdimension")
+      -- Most sizes have no child to look through.
+      if #el > 0 then dimension = onlyChild(el, ctx, "absdimension") end
     else
       for i = 1, #el do
         if type(el[i]) == "table" and lower(el[i].tag) == "absdimension" then dimension = el[i] end
