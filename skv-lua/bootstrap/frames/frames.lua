@@ -524,10 +524,21 @@ do
   -- once a thousand ids.
   local paddedTexts = {}
   local highCount, highText = 0, ""
+  -- The first thousand are joined from their digits' texts, which are
+  -- written once: each of them is asked for only once.
+  local digitTexts = {}
+  for digit = 0, 9 do digitTexts[digit] = tostring(digit) end
   local function counterText(n)
     local low = n % 1000
     local high = (n - low) / 1000
-    if high == 0 then return tostring(n) end
+    if high == 0 then
+      if n < 10 then return digitTexts[n] end
+      local ones = n % 10
+      local rest = (n - ones) / 10
+      if rest < 10 then return digitTexts[rest] .. digitTexts[ones] end
+      local tens = rest % 10
+      return digitTexts[(rest - tens) / 10] .. digitTexts[tens] .. digitTexts[ones]
+    end
     if high ~= highCount then highCount, highText = high, tostring(high) end
     local padded = paddedTexts[low]
     if padded == nil then
@@ -604,7 +615,7 @@ do
     -- frame store copies the ids: 0.7 GB at 5,000 levels. No interface
     -- nests anywhere near as deep as the limit.
     local above, depth = parentFrame, 0
-    while type(above) == "table" do
+    while above ~= nil and type(above) == "table" do
       depth = depth + 1
       if depth > 1000 then
         error("CreateFrame(): frames nest at most 1000 levels deep; this frame's parent has 1000 ancestors already", 2)
