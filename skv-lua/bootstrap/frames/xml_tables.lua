@@ -566,8 +566,18 @@ do
   -- Child elements.
   local C = {}
   xml.children = C
+  local common = model.common
   C.size = function(object, el, ctx)
     local x, y = sizeOf(el, ctx)
+    -- An unprotected object whose setters are the engine's own takes the
+    -- size as they would write it, without the two calls.
+    if x and y and rawget(object, "_protected") ~= true and object.SetWidth == common.SetWidth
+        and object.SetHeight == common.SetHeight then
+      object._width = x
+      changedFrames[object] = true
+      object._height = y
+      return
+    end
     if x then object:SetWidth(x) end
     if y then object:SetHeight(y) end
   end
