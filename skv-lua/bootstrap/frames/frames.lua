@@ -1152,19 +1152,38 @@ do
   end
 
   -- Strata and level.
-  local function eachDescendantFrame(self, fn)
-    local function walk(object, depth)
-      if depth > 64 then return end
-      local children = rawget(object, "_children")
-      if type(children) ~= "table" then return end
+  -- A frame with many regions asks of each: isRegion is written out, and
+  -- a list without a metatable is read as ipairs reads it, without its
+  -- call for every child.
+  local function walkDescendantFrames(object, depth, fn)
+    if depth > 64 then return end
+    local children = rawget(object, "_children")
+    if type(children) ~= "table" then return end
+    if getmetatable(children) ~= nil then
       for _, child in ipairs(children) do
         if type(child) == "table" and not isRegion(child) then
           fn(child)
-          walk(child, depth + 1)
+          walkDescendantFrames(child, depth + 1, fn)
+        end
+      end
+      return
+    end
+    local index = 1
+    while true do
+      local child = children[index]
+      if child == nil then return end
+      index = index + 1
+      if type(child) == "table" then
+        local typeName = rawget(child, "_type") or "frame"
+        if regionTypes[loweredTexts[typeName] or lowerAndKeep(typeName)] ~= true then
+          fn(child)
+          walkDescendantFrames(child, depth + 1, fn)
         end
       end
     end
-    walk(self, 1)
+  end
+  local function eachDescendantFrame(self, fn)
+    walkDescendantFrames(self, 1, fn)
   end
 
   function frameOnly.GetFrameStrata(self)
