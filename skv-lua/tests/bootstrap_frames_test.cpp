@@ -125,6 +125,16 @@ TEST_F(BootstrapFrames, FramesNestAtMostAThousandLevelsDeep) {
         {"local p = UIParent for i = 1, 1000 do p = CreateFrame('Frame', nil, p) end"
          " return select(2, pcall(CreateFrame, 'Frame', 'TooDeep', p)) .. ' ' .. tostring(TooDeep)",
          "CreateFrame(): frames nest at most 1000 levels deep; this frame's parent has 1000 ancestors already nil"},
+        // The depth counts the chain as it is after a frame changes its
+        // parent, whatever children were made under it before.
+        {"local p = UIParent for i = 1, 999 do p = CreateFrame('Frame', nil, p) end"
+         " local a = CreateFrame('Frame', nil, UIParent) local b = CreateFrame('Frame', nil, a) CreateFrame('Frame', nil, b)"
+         " a:SetParent(p) return tostring((pcall(CreateFrame, 'Frame', nil, b)))",
+         "false"},
+        {"local p, mid = UIParent, nil for i = 1, 1000 do p = CreateFrame('Frame', nil, p) if i == 10 then mid = p end end"
+         " local before = pcall(CreateFrame, 'Frame', nil, p) mid:SetParent(UIParent)"
+         " return tostring(before) .. ' ' .. tostring((pcall(CreateFrame, 'Frame', nil, p)))",
+         "false true"},
     });
 }
 

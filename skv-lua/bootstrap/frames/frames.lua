@@ -516,6 +516,15 @@ do
     return (expandName(name, parent))
   end
 
+  -- How many frames each frame's chain of parents holds, itself first, as
+  -- CreateFrame's walk up the chain counts them: kept for the frames walked
+  -- or made since a frame last changed its parent (SetParent forgets them
+  -- all; no other code sets a parent).
+  local chainLengths = setmetatable({}, { __mode = "k" })
+  local function forgetChainLengths()
+    chainLengths = setmetatable({}, { __mode = "k" })
+  end
+
   local idCounter = 0
   -- The counter's decimal text. Lua writes a number into a text through
   -- the C library's "%.14g", which cost more than the rest of making an id
@@ -614,13 +623,24 @@ do
     -- memory with the square of its depth, outside the Lua cap where the
     -- frame store copies the ids: 0.7 GB at 5,000 levels. No interface
     -- nests anywhere near as deep as the limit.
-    local above, depth = parentFrame, 0
-    while above ~= nil and type(above) == "table" do
-      depth = depth + 1
+    -- The parent's chain is walked once and kept until a frame changes
+    -- its parent: its children are made one after another.
+    local depth = 0
+    if parentFrame ~= nil then
+      depth = chainLengths[parentFrame]
+      if depth == nil then
+        local above = parentFrame
+        depth = 0
+        while above ~= nil and type(above) == "table" do
+          depth = depth + 1
+          if depth > 1000 then break end
+          above = rawget(above, "_parentFrame")
+        end
+        if depth <= 1000 then chainLengths[parentFrame] = depth end
+      end
       if depth > 1000 then
         error("CreateFrame(): frames nest at most 1000 levels deep; this frame's parent has 1000 ancestors already", 2)
       end
-      above = rawget(above, "_parentFrame")
     end
 
     if type(name) == "string" then
@@ -687,6 +707,7 @@ do
       end
       children[#children + 1] = object
       treeMoves.count = treeMoves.count + 1
+      chainLengths[object] = depth + 1
     end
     __SKV_FRAMES_BY_ID[frameId] = object
     __SKV_OBJECT_OF[handle] = object
@@ -1265,6 +1286,7 @@ do
     end
     if (old == nil) ~= (parent == nil) then __SKV_SetRootFrame(self, parent == nil) end
     self._parentFrame = parent
+    forgetChainLengths()
     local id = parent and rawget(parent, "_dagId")
     self._parent = type(id) == "string" and id or "UIParent"
     changedFrames[self] = true
