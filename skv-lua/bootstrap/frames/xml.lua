@@ -335,7 +335,8 @@ do
   end
 
   function __SKV_ResolveFrameType(frameType, callerLocation)
-    local lowered = lower(frameType or "Frame")
+    local text = frameType or "Frame"
+    local lowered = loweredTexts[text] or lower(text)
     local intrinsic = __SKV_XML_INTRINSICS[lowered]
     if intrinsic then return intrinsic.base, intrinsic.template end
     local base = gameIntrinsics[lowered]
@@ -393,7 +394,9 @@ do
       return nil
     end
     if virtualMark ~= nil and isTrue(virtualMark) and attrs.name then registerTemplate(el, ctx) end
-    local tag = lower(el.tag)
+    -- lower, its kept answer read here: every element asks.
+    local tag = el.tag
+    tag = loweredTexts[tag] or lower(tag)
     local typeName, intrinsicTemplate = forcedType, nil
     if not typeName then
       typeName = regionTags[tag] or frameTags[tag]

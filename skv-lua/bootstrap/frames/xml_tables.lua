@@ -10,6 +10,7 @@ do
   local type, rawget, tonumber, tostring, pairs, ipairs = type, rawget, tonumber, tostring, pairs, ipairs
   local model = __SKV_FRAME_MODEL
   local upperText = model.upperText
+  local loweredTexts = model.loweredTexts
   local xml = model.xml
   local lower, attrOf, isTrue, warn, describe = xml.lower, xml.attrOf, xml.isTrue, xml.warn, xml.describe
   -- An element's attributes are read from its table directly where many
@@ -89,7 +90,8 @@ do
     for i = 1, #el do
       local child = el[i]
       if type(child) == "table" then
-        if lower(child.tag) == allowed then
+        local tag = child.tag
+        if (loweredTexts[tag] or lower(tag)) == allowed then
           found = child
         else
           xml.notRead(ctx, child, el)
@@ -585,7 +587,12 @@ do
     for i = 1, #el do
       local child = el[i]
       if type(child) == "table" then
-        if lower(child.tag) == "anchor" then xml.applyAnchor(object, child, ctx, false) else xml.notRead(ctx, child, el) end
+        local tag = child.tag
+        if (loweredTexts[tag] or lower(tag)) == "anchor" then
+          xml.applyAnchor(object, child, ctx, false)
+        else
+          xml.notRead(ctx, child, el)
+        end
       end
     end
   end
@@ -593,7 +600,8 @@ do
     for i = 1, #el do
       local layerEl = el[i]
       if type(layerEl) == "table" then
-        if lower(layerEl.tag) == "layer" then
+        local tag = layerEl.tag
+        if (loweredTexts[tag] or lower(tag)) == "layer" then
           local attrs = layerEl.attrs
           if type(attrs) ~= "table" then attrs = noAttributes end
           local layer = { level = upperText(attrs.level or "ARTWORK"), sublevel = number(attrs.texturesublevel, 0) }
