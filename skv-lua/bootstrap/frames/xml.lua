@@ -706,7 +706,7 @@ do
     if secureMixins ~= nil then xml.applyMixins(object, secureMixins, ctx, el) end
     local state
     if ctx.inTemplate then
-      local steps = stepsOf(el, attrs)
+      local steps = elementSteps[el] or stepsOf(el, attrs)
       local keys = steps.keys
       if #keys > 0 then
         state = {}

@@ -410,8 +410,10 @@ do
   -- Attributes.
   local A = {}
   xml.attributes = A
+  local lowerAndKeep = model.lowerAndKeep
   A.hidden = function(object, value)
-    object._shown = not isTrue(value)
+    -- isTrue, written out: most regions of a template are hidden.
+    object._shown = not (type(value) == "string" and (loweredTexts[value] or lowerAndKeep(value)) == "true")
     __SKV_FRAME_SHOWN_MOVES.count = __SKV_FRAME_SHOWN_MOVES.count + 1
   end
   A.alpha = function(object, value) call(object, "SetAlpha", number(value, 1)) end
