@@ -568,7 +568,11 @@ do
   -- rest from ctx. One per file and mark is kept on ctx, so the objects of
   -- one top-level element share them instead of making two tables for
   -- every template they apply.
+  -- The last one asked for: the objects of a template's element ask for
+  -- the same one after another, and a kept context is never dropped.
+  local lastContext, lastFile, lastIntrinsic, lastSub = nil, nil, nil, nil
   local function templateContext(ctx, file, intrinsic)
+    if ctx == lastContext and file == lastFile and intrinsic == lastIntrinsic then return lastSub end
     local kept = rawget(ctx, "templateContexts")
     if kept == nil then
       kept = {}
@@ -586,13 +590,14 @@ do
       if intrinsic then sub.intrinsic = true end
       byFile[file] = sub
     end
+    lastContext, lastFile, lastIntrinsic, lastSub = ctx, file, intrinsic, sub
     return sub
   end
 
   -- A template registered while a chain applies (a virtual element inside
   -- a template) counts from the next object on.
   applyTemplateList = function(object, list, ctx, el)
-    local chain = chainOf(list)
+    local chain = chains[list] or chainOf(list)
     local steps = chain.steps
     if steps == nil then
       steps = {}
