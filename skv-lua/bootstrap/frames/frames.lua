@@ -858,6 +858,7 @@ do
   -- The upper-case form of an anchor point's text: the same few names come
   -- back on every SetPoint of every object.
   local upperTexts, uppered = keptCase(function(text) return string.upper(text) end, 1024)
+  model.upperTexts = upperTexts
   function model.upperText(text)
     return upperTexts[text] or uppered(text)
   end
