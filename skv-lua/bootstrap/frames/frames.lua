@@ -520,9 +520,10 @@ do
   -- CreateFrame's walk up the chain counts them: kept for the frames walked
   -- or made since a frame last changed its parent (SetParent forgets them
   -- all; no other code sets a parent).
-  local chainLengths = setmetatable({}, { __mode = "k" })
+  local weakKeys = { __mode = "k" }
+  local chainLengths = setmetatable({}, weakKeys)
   local function forgetChainLengths()
-    chainLengths = setmetatable({}, { __mode = "k" })
+    if next(chainLengths) ~= nil then chainLengths = setmetatable({}, weakKeys) end
   end
 
   local idCounter = 0
