@@ -49,6 +49,29 @@ TEST_F(BootstrapFrames, IdsNamesAndDefaults) {
     });
 }
 
+// A name's "$parent" marks are kept per name text once read: each object
+// must still get its own nearest named ancestor's name, in every mark, with
+// the name's other text as written.
+TEST_F(BootstrapFrames, NamesTakeTheirNearestNamedAncestorsNameAtEveryParentMark) {
+    lua("local g = CreateFrame('Frame', 'ExpG') local mid = CreateFrame('Frame', nil, g)"
+        " ExpKid = CreateFrame('Frame', '$parentKid', mid)"
+        " ExpTwo = CreateFrame('Frame', '$parentA$Parentb', g)"
+        " ExpPct = CreateFrame('Frame', '$parent_x', CreateFrame('Frame', 'Exp%1'))"
+        " ExpRowA = CreateFrame('Frame', '$parentRow', CreateFrame('Frame', 'ExpHolderA'))"
+        " ExpRowB = CreateFrame('Frame', '$parentRow', CreateFrame('Frame', 'ExpHolderB'))"
+        " ExpNone = CreateFrame('Frame', '$parentLoose')");
+    expect_cases({
+        {"return ExpKid:GetName()", "ExpGKid"},
+        {"return ExpTwo:GetName()", "ExpGAExpGb"},
+        {"return ExpPct:GetName()", "Exp%1_x"},
+        {"return ExpRowA:GetName() .. ' ' .. ExpRowB:GetName()", "ExpHolderARow ExpHolderBRow"},
+        {"return ExpNone:GetName()", "Loose"},
+        {"return CreateFrame('Frame', 'Parentless$paren', ExpKid):GetName()", "Parentless$paren"},
+        {"return __SKV_ExpandParentName('$parent-$parent', ExpKid) .. ' ' .. tostring(__SKV_ExpandParentName(7, ExpKid))",
+         "ExpGKid-ExpGKid 7"},
+    });
+}
+
 TEST_F(BootstrapFrames, ReparentingKeepsTheRootListInCreationOrder) {
     expect_cases({
         {R"(
@@ -102,6 +125,16 @@ TEST_F(BootstrapFrames, FramesNestAtMostAThousandLevelsDeep) {
         {"local p = UIParent for i = 1, 1000 do p = CreateFrame('Frame', nil, p) end"
          " return select(2, pcall(CreateFrame, 'Frame', 'TooDeep', p)) .. ' ' .. tostring(TooDeep)",
          "CreateFrame(): frames nest at most 1000 levels deep; this frame's parent has 1000 ancestors already nil"},
+        // The depth counts the chain as it is after a frame changes its
+        // parent, whatever children were made under it before.
+        {"local p = UIParent for i = 1, 999 do p = CreateFrame('Frame', nil, p) end"
+         " local a = CreateFrame('Frame', nil, UIParent) local b = CreateFrame('Frame', nil, a) CreateFrame('Frame', nil, b)"
+         " a:SetParent(p) return tostring((pcall(CreateFrame, 'Frame', nil, b)))",
+         "false"},
+        {"local p, mid = UIParent, nil for i = 1, 1000 do p = CreateFrame('Frame', nil, p) if i == 10 then mid = p end end"
+         " local before = pcall(CreateFrame, 'Frame', nil, p) mid:SetParent(UIParent)"
+         " return tostring(before) .. ' ' .. tostring((pcall(CreateFrame, 'Frame', nil, p)))",
+         "false true"},
     });
 }
 

@@ -224,6 +224,28 @@ TEST_F(BootstrapXml, ObjectsMadeByCodeFromOneTemplateKeepTheirOwnNamesKeysAndOrd
     });
 }
 
+// The loader expands an element's name once, and CreateFrame expands what
+// it is given again: only an expansion that holds no mark may skip the
+// second, so a named ancestor whose name joins the text into a new mark
+// still has it replaced.
+TEST_F(BootstrapXml, ANameExpandedIntoANewParentMarkIsExpandedAgain) {
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XDollarHolder">
+    <Frames>
+      <Frame name="$pa" parentKey="Mid"><Frames><Frame name="$parentrent" parentKey="Kid"/></Frames></Frame>
+      <Frame name="$parentPlain" parentKey="Plain"/>
+      <Frame parentKey="Anon"><Frames><Frame name="$parentDeep" parentKey="Deep"/></Frames></Frame>
+    </Frames>
+  </Frame>
+</Ui>)"),
+              "");
+    expect_cases({
+        {"return XDollarHolder.Mid:GetName() .. ' ' .. XDollarHolder.Mid.Kid:GetName()", "$pa $pa"},
+        {"return XDollarHolder.Plain:GetName() .. ' ' .. XDollarHolder.Anon.Deep:GetName()",
+         "XDollarHolderPlain XDollarHolderDeep"},
+    });
+}
+
 TEST_F(BootstrapXml, ReportsWhatItDoesNotReadOncePerPlace) {
     messages();
     ASSERT_EQ(load_xml(R"(<Ui>

@@ -24,6 +24,7 @@ do
     end
     changedFrames = setmetatable({}, marks)
   end
+  local changedMarks = getmetatable(changedFrames)
   __SKV_CHANGED_FRAMES = changedFrames
   __SKV_FRAMES_BY_ID = {}
   __SKV_OBJECT_OF = setmetatable({}, { __mode = "k" })
@@ -435,8 +436,66 @@ do
     if type(entry) == "table" and type(entry.onCreate) == "function" then entry.onCreate(object) end
   end
 
-  function __SKV_ExpandParentName(name, parent)
-    if type(name) ~= "string" or not string.find(name, "$[Pp]arent") then return name end
+  -- What a name holds around its "$parent" marks, kept per name: false
+  -- for one without any, else the texts between them. Templates give the
+  -- same few names to every object made from them, and each object's name
+  -- is asked again by CreateFrame once the loader has expanded it: a kept
+  -- answer spares the pattern searches and the replacement, and the
+  -- expansion is the kept texts joined with the named ancestor's name, as
+  -- the replacement of every mark would give. At most kKeptNameParts are
+  -- kept, so a stream of distinct names can't grow the table.
+  local kKeptNameParts = 4096
+  local nameParts, namePartCount = {}, 0
+  local function partsOf(name)
+    local parts = false
+    -- Every mark holds "arent": most names answer with this plain search.
+    if string.find(name, "arent", 1, true) and string.find(name, "$[Pp]arent") then
+      parts = {}
+      local from = 1
+      while true do
+        local first, last = string.find(name, "%$[Pp]arent", from)
+        if not first then break end
+        parts[#parts + 1] = string.sub(name, from, first - 1)
+        from = last + 1
+      end
+      parts[#parts + 1] = string.sub(name, from)
+      -- Texts without a "$" can't make a mark where they join a name.
+      local dollarFree = true
+      for i = 1, #parts do
+        if string.find(parts[i], "$", 1, true) then dollarFree = false end
+      end
+      parts.dollarFree = dollarFree
+    end
+    if namePartCount >= kKeptNameParts then
+      for key in pairs(nameParts) do nameParts[key] = nil end
+      namePartCount = 0
+    end
+    nameParts[name] = parts
+    namePartCount = namePartCount + 1
+    return parts
+  end
+  -- Whether each ancestor's name holds a "$", kept per name: the objects
+  -- under one named frame all ask of its name.
+  local dollarNames, dollarNameCount = {}, 0
+  local function holdsDollar(text)
+    local known = dollarNames[text]
+    if known ~= nil then return known end
+    known = string.find(text, "$", 1, true) ~= nil
+    if dollarNameCount >= kKeptNameParts then
+      for key in pairs(dollarNames) do dollarNames[key] = nil end
+      dollarNameCount = 0
+    end
+    dollarNames[text] = known
+    dollarNameCount = dollarNameCount + 1
+    return known
+  end
+  -- The expansion, and whether it holds no mark, so that expanding it
+  -- again (CreateFrame does for the XML loader's names) would give it back.
+  local function expandName(name, parent)
+    if type(name) ~= "string" then return name, false end
+    local parts = nameParts[name]
+    if parts == nil then parts = partsOf(name) end
+    if not parts then return name, true end
     local named = ""
     local object, steps = parent, 0
     while type(object) == "table" and steps < 64 do
@@ -448,7 +507,23 @@ do
       object = rawget(object, "_parentFrame")
       steps = steps + 1
     end
-    return (string.gsub(name, "%$[Pp]arent", (string.gsub(named, "%%", "%%%%"))))
+    local clean = parts.dollarFree and not holdsDollar(named)
+    if #parts == 2 then return parts[1] .. named .. parts[2], clean end
+    return table.concat(parts, named), clean
+  end
+  model.expandName = expandName
+  function __SKV_ExpandParentName(name, parent)
+    return (expandName(name, parent))
+  end
+
+  -- How many frames each frame's chain of parents holds, itself first, as
+  -- CreateFrame's walk up the chain counts them: kept for the frames walked
+  -- or made since a frame last changed its parent (SetParent forgets them
+  -- all; no other code sets a parent).
+  local weakKeys = { __mode = "k" }
+  local chainLengths = setmetatable({}, weakKeys)
+  local function forgetChainLengths()
+    if next(chainLengths) ~= nil then chainLengths = setmetatable({}, weakKeys) end
   end
 
   local idCounter = 0
@@ -459,10 +534,21 @@ do
   -- once a thousand ids.
   local paddedTexts = {}
   local highCount, highText = 0, ""
+  -- The first thousand are joined from their digits' texts, which are
+  -- written once: each of them is asked for only once.
+  local digitTexts = {}
+  for digit = 0, 9 do digitTexts[digit] = tostring(digit) end
   local function counterText(n)
     local low = n % 1000
     local high = (n - low) / 1000
-    if high == 0 then return tostring(n) end
+    if high == 0 then
+      if n < 10 then return digitTexts[n] end
+      local ones = n % 10
+      local rest = (n - ones) / 10
+      if rest < 10 then return digitTexts[rest] .. digitTexts[ones] end
+      local tens = rest % 10
+      return digitTexts[(rest - tens) / 10] .. digitTexts[tens] .. digitTexts[ones]
+    end
     if high ~= highCount then highCount, highText = high, tostring(high) end
     local padded = paddedTexts[low]
     if padded == nil then
@@ -495,20 +581,23 @@ do
   -- here for the next CreateFrame alone, which then skips the walk up the
   -- stack (the loader's recursion makes that walk long, and it ran for
   -- every one of Blizzard's tens of thousands of objects).
-  local givenLocation = nil
-  function model.locateNextFrame(location)
-    givenLocation = location
+  -- The loader also says when it has expanded the name already and the
+  -- expansion holds no mark: expanding it again would give it back.
+  local givenLocation, givenNameExpanded = nil, false
+  function model.locateNextFrame(location, nameExpanded)
+    givenLocation, givenNameExpanded = location, nameExpanded == true
   end
   function CreateFrame(frameType, name, parent, template, id)
     -- The addon line that asked, also through CreateTexture and the other
     -- helpers of our own that create a frame for it.
-    local location = givenLocation
-    givenLocation = nil
+    local location, nameExpanded = givenLocation, givenNameExpanded
+    givenLocation, givenNameExpanded = nil, false
     if location == nil then location = __SKV_CallerLocation("LuaRuntime:1") end
     local typeName, intrinsicTemplate = frameType, nil
     local resolve = rawget(_G, "__SKV_ResolveFrameType")
     if resolve then typeName, intrinsicTemplate = resolve(frameType, location) end
-    typeName = tostring(typeName or "Frame")
+    typeName = typeName or "Frame"
+    if type(typeName) ~= "string" then typeName = tostring(typeName) end
     if intrinsicTemplate then
       if type(template) == "string" and template ~= "" then
         template = intrinsicTemplate .. "," .. template
@@ -535,17 +624,28 @@ do
     -- memory with the square of its depth, outside the Lua cap where the
     -- frame store copies the ids: 0.7 GB at 5,000 levels. No interface
     -- nests anywhere near as deep as the limit.
-    local above, depth = parentFrame, 0
-    while type(above) == "table" do
-      depth = depth + 1
+    -- The parent's chain is walked once and kept until a frame changes
+    -- its parent: its children are made one after another.
+    local depth = 0
+    if parentFrame ~= nil then
+      depth = chainLengths[parentFrame]
+      if depth == nil then
+        local above = parentFrame
+        depth = 0
+        while above ~= nil and type(above) == "table" do
+          depth = depth + 1
+          if depth > 1000 then break end
+          above = rawget(above, "_parentFrame")
+        end
+        if depth <= 1000 then chainLengths[parentFrame] = depth end
+      end
       if depth > 1000 then
         error("CreateFrame(): frames nest at most 1000 levels deep; this frame's parent has 1000 ancestors already", 2)
       end
-      above = rawget(above, "_parentFrame")
     end
 
     if type(name) == "string" then
-      name = __SKV_ExpandParentName(name, parentFrame)
+      if not nameExpanded then name = __SKV_ExpandParentName(name, parentFrame) end
     else
       name = nil
     end
@@ -585,7 +685,7 @@ do
       _parent = parentId,
       _parentFrame = parentFrame,
       _dagId = frameId,
-      _protected = type(template) == "string" and string.find(template, "Secure", 1, true) ~= nil,
+      _protected = template ~= nil and type(template) == "string" and string.find(template, "Secure", 1, true) ~= nil,
       _source = location,
       _addon = addon,
       _creationIndex = 0,
@@ -608,16 +708,21 @@ do
       end
       children[#children + 1] = object
       treeMoves.count = treeMoves.count + 1
+      chainLengths[object] = depth + 1
     end
     __SKV_FRAMES_BY_ID[frameId] = object
     __SKV_OBJECT_OF[handle] = object
     local frames = __SKV_FRAMES
     object._creationIndex = #frames
-    changedFrames[object] = true
+    -- A new object is unmarked: its mark is counted here, as the marks'
+    -- store would count it, without the call of the store.
+    rawset(changedFrames, object, true)
+    changedMarks.count = changedMarks.count + 1
 
-    setmetatable(object, typeMetatable(typeName))
-    local entry = widgetTypes[lowered(typeName)]
-    if type(entry) == "table" and type(entry.onCreate) == "function" then entry.onCreate(object) end
+    local lowerName = loweredTexts[typeName] or lowerAndKeep(typeName)
+    setmetatable(object, typeMetatables[lowerName] or typeMetatable(typeName))
+    local entry = widgetTypes[lowerName]
+    if entry ~= nil and type(entry) == "table" and type(entry.onCreate) == "function" then entry.onCreate(object) end
 
     if name then rawset(_G, name, object) end
     frames[#frames + 1] = object
@@ -632,7 +737,7 @@ do
     if not parentFrame then __SKV_SetRootFrame(object, true) end
     if id ~= nil then object._id = tonumber(id) or 0 end
 
-    if type(template) == "string" and template ~= "" then
+    if template ~= nil and type(template) == "string" and template ~= "" then
       local apply = rawget(_G, "__SKV_ApplyTemplates")
       if apply then apply(object, template, location) end
     end
@@ -754,6 +859,7 @@ do
   -- The upper-case form of an anchor point's text: the same few names come
   -- back on every SetPoint of every object.
   local upperTexts, uppered = keptCase(function(text) return string.upper(text) end, 1024)
+  model.upperTexts = upperTexts
   function model.upperText(text)
     return upperTexts[text] or uppered(text)
   end
@@ -1069,19 +1175,38 @@ do
   end
 
   -- Strata and level.
-  local function eachDescendantFrame(self, fn)
-    local function walk(object, depth)
-      if depth > 64 then return end
-      local children = rawget(object, "_children")
-      if type(children) ~= "table" then return end
+  -- A frame with many regions asks of each: isRegion is written out, and
+  -- a list without a metatable is read as ipairs reads it, without its
+  -- call for every child.
+  local function walkDescendantFrames(object, depth, fn)
+    if depth > 64 then return end
+    local children = rawget(object, "_children")
+    if type(children) ~= "table" then return end
+    if getmetatable(children) ~= nil then
       for _, child in ipairs(children) do
         if type(child) == "table" and not isRegion(child) then
           fn(child)
-          walk(child, depth + 1)
+          walkDescendantFrames(child, depth + 1, fn)
+        end
+      end
+      return
+    end
+    local index = 1
+    while true do
+      local child = children[index]
+      if child == nil then return end
+      index = index + 1
+      if type(child) == "table" then
+        local typeName = rawget(child, "_type") or "frame"
+        if regionTypes[loweredTexts[typeName] or lowerAndKeep(typeName)] ~= true then
+          fn(child)
+          walkDescendantFrames(child, depth + 1, fn)
         end
       end
     end
-    walk(self, 1)
+  end
+  local function eachDescendantFrame(self, fn)
+    walkDescendantFrames(self, 1, fn)
   end
 
   function frameOnly.GetFrameStrata(self)
@@ -1163,6 +1288,7 @@ do
     end
     if (old == nil) ~= (parent == nil) then __SKV_SetRootFrame(self, parent == nil) end
     self._parentFrame = parent
+    forgetChainLengths()
     local id = parent and rawget(parent, "_dagId")
     self._parent = type(id) == "string" and id or "UIParent"
     changedFrames[self] = true

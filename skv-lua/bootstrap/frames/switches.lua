@@ -118,9 +118,10 @@ do
   frameOnly.SetHitRectInsets, frameOnly.GetHitRectInsets = insets("_hitInsets")
 
   -- Layout and drawing.
-  local upperText = model.upperText
+  local upperText, upperTexts = model.upperText, model.upperTexts
   function common.SetDrawLayer(self, layer, sublevel)
-    self._drawLayer = layer == nil and "ARTWORK" or upperText(layer)
+    -- upperText's kept answer read here: every region asks.
+    self._drawLayer = layer == nil and "ARTWORK" or upperTexts[layer] or upperText(layer)
     -- Most regions are given no sublevel or 0 (or -0), which clamping
     -- gives back as it is.
     if sublevel == nil then

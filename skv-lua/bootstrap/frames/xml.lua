@@ -319,6 +319,15 @@ do
     if value == noValue then return nil end
     return value
   end
+  -- chainAttrIn's answer from the kept answers of an inherits list text
+  -- that hasn't kept this key's yet.
+  local function chainValue(known, inherits, key)
+    local value = inheritedAttr({ attrs = { inherits = inherits } }, key, 0)
+    if value == nil then value = noValue end
+    known[key] = value
+    if value == noValue then return nil end
+    return value
+  end
   local function chainAttr(el, key)
     local attrs = type(el) == "table" and el.attrs
     if type(attrs) ~= "table" then return nil end
@@ -326,7 +335,8 @@ do
   end
 
   function __SKV_ResolveFrameType(frameType, callerLocation)
-    local lowered = lower(frameType or "Frame")
+    local text = frameType or "Frame"
+    local lowered = loweredTexts[text] or lower(text)
     local intrinsic = __SKV_XML_INTRINSICS[lowered]
     if intrinsic then return intrinsic.base, intrinsic.template end
     local base = gameIntrinsics[lowered]
@@ -373,6 +383,7 @@ do
   local applyElement, applyTemplateList
 
   local noAttributes = {}
+  local regionTypes = model.regionTypes
   -- Creates the object of an element under parent; nil when nothing is built.
   local function createObject(el, parent, layer, ctx, forcedType)
     local attrs = el.attrs
@@ -383,7 +394,9 @@ do
       return nil
     end
     if virtualMark ~= nil and isTrue(virtualMark) and attrs.name then registerTemplate(el, ctx) end
-    local tag = lower(el.tag)
+    -- lower, its kept answer read here: every element asks.
+    local tag = el.tag
+    tag = loweredTexts[tag] or lower(tag)
     local typeName, intrinsicTemplate = forcedType, nil
     if not typeName then
       typeName = regionTags[tag] or frameTags[tag]
@@ -408,7 +421,26 @@ do
     end
 
     local owner = parent
-    local parentName = chainAttrIn(el, attrs, "parent")
+    -- The element's own parent, key and array, else its inherits list's:
+    -- most elements give them or inherit nothing, and answer here.
+    local inherits = attrs.inherits
+    -- The kept answers of an inherits list text, read here as chainAttrIn
+    -- reads them.
+    local known = nil
+    if inherits ~= nil and type(inherits) == "string" then known = chainOf(inherits).attrs end
+    local parentName = attrs.parent
+    if parentName == nil and inherits ~= nil then
+      if known == nil then
+        parentName = inheritedAttr(el, "parent")
+      else
+        parentName = known.parent
+        if parentName == nil then
+          parentName = chainValue(known, inherits, "parent")
+        elseif parentName == noValue then
+          parentName = nil
+        end
+      end
+    end
     if parentName ~= nil then
       local expanded = __SKV_ExpandParentName(parentName, parent)
       local found = model.frameByIdOrName(expanded)
@@ -418,17 +450,17 @@ do
         warn(ctx, el, "Parent '" .. tostring(expanded) .. "' doesn't exist")
       end
     end
-    local name = attrs.name
-    if name ~= nil then name = __SKV_ExpandParentName(name, owner) end
-    local loweredType = lower(typeName)
-    local isRegionType = model.regionTypes[loweredType] == true
+    local name, nameExpanded = attrs.name, false
+    if name ~= nil then name, nameExpanded = model.expandName(name, owner) end
+    local loweredType = loweredTexts[typeName] or lowerAndKeep(typeName)
+    local isRegionType = regionTypes[loweredType] == true
     if isRegionType and not owner then
       warn(ctx, el, "<" .. tostring(el.tag) .. "> needs a parent frame; it is skipped")
       return nil
     end
 
     local previous = type(name) == "string" and name ~= "" and rawget(_G, name) or nil
-    local object
+    local object, location
     -- Blizzard's XML declares frames the world makes before it loads
     -- (UIParent, WorldFrame): the declaration builds onto the world's frame,
     -- of the type it declares, so the screen's size, the id and the frames
@@ -439,7 +471,8 @@ do
       model.retype(object, typeName)
       if owner ~= nil and owner ~= rawget(object, "_parentFrame") then object:SetParent(owner) end
     else
-      model.locateNextFrame(elementLocation(ctx, el))
+      location = elementLocation(ctx, el)
+      model.locateNextFrame(location, nameExpanded)
       object = CreateFrame(typeName, name, owner)
     end
     if ctx.hideFromGlobalEnv and type(name) == "string" and name ~= "" then rawset(_G, name, previous) end
@@ -453,13 +486,40 @@ do
       if layer and layer.blend then object._blendMode = layer.blend end
     end
     if owner then
-      putOnOwner(object, owner, chainAttrIn(el, attrs, "parentkey"), chainAttrIn(el, attrs, "parentarray"))
+      local key, array = attrs.parentkey, attrs.parentarray
+      if inherits ~= nil and (key == nil or array == nil) then
+        if known == nil then
+          if key == nil then key = inheritedAttr(el, "parentkey") end
+          if array == nil then array = inheritedAttr(el, "parentarray") end
+        else
+          -- A template registered while the object was made forgets the
+          -- kept answers.
+          local chain = chains[inherits]
+          known = chain ~= nil and chain.attrs or chainOf(inherits).attrs
+          if key == nil then
+            key = known.parentkey
+            if key == nil then
+              key = chainValue(known, inherits, "parentkey")
+            elseif key == noValue then
+              key = nil
+            end
+          end
+          if array == nil then
+            array = known.parentarray
+            if array == nil then
+              array = chainValue(known, inherits, "parentarray")
+            elseif array == noValue then
+              array = nil
+            end
+          end
+        end
+      end
+      if key ~= nil or array ~= nil then putOnOwner(object, owner, key, array) end
     end
 
     if intrinsicTemplate then applyTemplateList(object, intrinsicTemplate, ctx, el) end
-    local inherits = attrs.inherits
     if inherits then applyTemplateList(object, inherits, ctx, el) end
-    applyElement(object, el, ctx)
+    applyElement(object, el, ctx, location)
 
     if loweredType == "texture" and owner then
       local points = rawget(object, "_points")
@@ -508,7 +568,11 @@ do
   -- rest from ctx. One per file and mark is kept on ctx, so the objects of
   -- one top-level element share them instead of making two tables for
   -- every template they apply.
+  -- The last one asked for: the objects of a template's element ask for
+  -- the same one after another, and a kept context is never dropped.
+  local lastContext, lastFile, lastIntrinsic, lastSub = nil, nil, nil, nil
   local function templateContext(ctx, file, intrinsic)
+    if ctx == lastContext and file == lastFile and intrinsic == lastIntrinsic then return lastSub end
     local kept = rawget(ctx, "templateContexts")
     if kept == nil then
       kept = {}
@@ -526,13 +590,14 @@ do
       if intrinsic then sub.intrinsic = true end
       byFile[file] = sub
     end
+    lastContext, lastFile, lastIntrinsic, lastSub = ctx, file, intrinsic, sub
     return sub
   end
 
   -- A template registered while a chain applies (a virtual element inside
   -- a template) counts from the next object on.
   applyTemplateList = function(object, list, ctx, el)
-    local chain = chainOf(list)
+    local chain = chains[list] or chainOf(list)
     local steps = chain.steps
     if steps == nil then
       steps = {}
@@ -634,8 +699,9 @@ do
     return steps
   end
 
-  applyElement = function(object, el, ctx)
-    rawset(_G, "__SKV_XmlLocation", elementLocation(ctx, el))
+  -- location, when given, is elementLocation's text for el under ctx.
+  applyElement = function(object, el, ctx, location)
+    rawset(_G, "__SKV_XmlLocation", location or elementLocation(ctx, el))
     -- The attribute and child handlers write the object's fields directly.
     changedFrames[object] = true
     local attrs = el.attrs
@@ -645,7 +711,7 @@ do
     if secureMixins ~= nil then xml.applyMixins(object, secureMixins, ctx, el) end
     local state
     if ctx.inTemplate then
-      local steps = stepsOf(el, attrs)
+      local steps = elementSteps[el] or stepsOf(el, attrs)
       local keys = steps.keys
       if #keys > 0 then
         state = {}
@@ -715,9 +781,15 @@ do
 
   -- Finishing a top-level element: late anchors, masks, then OnLoad and
   -- OnShow of everything it made, children first.
+  local noMasks = {}
   local function finish(ctx)
-    for _, pending in ipairs(ctx.pending) do xml.applyAnchor(pending.object, pending.el, pending.ctx, true) end
-    for _, masked in ipairs(ctx.masks) do
+    -- Most elements leave no anchor pending and no mask.
+    local pendingAnchors = ctx.pending
+    if pendingAnchors[1] ~= nil then
+      for _, pending in ipairs(pendingAnchors) do xml.applyAnchor(pending.object, pending.el, pending.ctx, true) end
+    end
+    local masks = ctx.masks
+    for _, masked in ipairs(masks[1] ~= nil and masks or noMasks) do
       local target = xml.keyPathTarget(rawget(masked.mask, "_parentFrame"), masked.key)
       if type(target) == "table" and type(target.AddMaskTexture) == "function" then
         target:AddMaskTexture(masked.mask)
@@ -727,14 +799,28 @@ do
       end
     end
     local savedLocation = rawget(_G, "__SKV_XmlLocation")
-    for _, object in ipairs(ctx.loads) do
-      rawset(_G, "__SKV_XmlLocation", rawget(object, "_source"))
+    -- Walked as ipairs walks it: an object added while OnLoad runs is
+    -- reached too.
+    local loads, index = ctx.loads, 1
+    while true do
+      local object = loads[index]
+      if object == nil then break end
+      index = index + 1
+      -- The location is set only where something may run: a region
+      -- without OnLoad runs nothing, and the loop's end sets it back.
       local scripts = rawget(object, "_scripts")
-      local onLoad = type(scripts) == "table" and scripts.OnLoad or nil
-      if onLoad then safeDispatch(object, onLoad) end
+      local onLoad = scripts ~= nil and type(scripts) == "table" and scripts.OnLoad or nil
+      local located = false
+      if onLoad then
+        rawset(_G, "__SKV_XmlLocation", rawget(object, "_source"))
+        located = true
+        safeDispatch(object, onLoad)
+      end
       -- Whether the object is visible (a walk up its parents) is asked
-      -- only when something would run for it.
-      if not model.isRegion(object) then
+      -- only when something would run for it. model.isRegion, written out.
+      local typeName = rawget(object, "_type") or "frame"
+      if regionTypes[loweredTexts[typeName] or lowerAndKeep(typeName)] ~= true then
+        if not located then rawset(_G, "__SKV_XmlLocation", rawget(object, "_source")) end
         local hook = rawget(object, "_onVisibility")
         if type(hook) == "function" then
           if model.isVisible(object) then

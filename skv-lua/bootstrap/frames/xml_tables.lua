@@ -10,6 +10,7 @@ do
   local type, rawget, tonumber, tostring, pairs, ipairs = type, rawget, tonumber, tostring, pairs, ipairs
   local model = __SKV_FRAME_MODEL
   local upperText = model.upperText
+  local loweredTexts = model.loweredTexts
   local xml = model.xml
   local lower, attrOf, isTrue, warn, describe = xml.lower, xml.attrOf, xml.isTrue, xml.warn, xml.describe
   -- An element's attributes are read from its table directly where many
@@ -21,8 +22,33 @@ do
     local fn = model.ownMethod(object, method)
     if fn then return fn(object, ...) end
   end
-  local function number(value, default)
+  -- The numbers of attribute texts: the sizes, offsets and levels of a
+  -- template come back for every object made from it, and converting a
+  -- text costs several times a look-up. Only texts are kept (false for
+  -- one that isn't a number), at most kKeptNumbers, so a stream of
+  -- distinct values can't grow the table.
+  local kKeptNumbers = 4096
+  local numberTexts, numberTextCount = {}, 0
+  local function numberOf(value)
+    if value == nil then return nil end
+    local known = numberTexts[value]
+    if known ~= nil then
+      if known == false then return nil end
+      return known
+    end
     local n = tonumber(value)
+    if type(value) == "string" then
+      if numberTextCount >= kKeptNumbers then
+        for key in pairs(numberTexts) do numberTexts[key] = nil end
+        numberTextCount = 0
+      end
+      if n == nil then numberTexts[value] = false else numberTexts[value] = n end
+      numberTextCount = numberTextCount + 1
+    end
+    return n
+  end
+  local function number(value, default)
+    local n = numberOf(value)
     if n == nil then return default end
     return n
   end
@@ -64,7 +90,8 @@ do
     for i = 1, #el do
       local child = el[i]
       if type(child) == "table" then
-        if lower(child.tag) == allowed then
+        local tag = child.tag
+        if (loweredTexts[tag] or lower(tag)) == allowed then
           found = child
         else
           xml.notRead(ctx, child, el)
@@ -78,18 +105,19 @@ do
   function xml.sizeOf(el, ctx)
     local attrs = type(el) == "table" and el.attrs
     if type(attrs) ~= "table" then attrs = noAttributes end
-    local x, y = tonumber(attrs.x), tonumber(attrs.y)
+    local x, y = numberOf(attrs.x), numberOf(attrs.y)
     local dimension
     if ctx then
-      dimension = onlyChild(el, ctx, "absdimension")
+      -- Most sizes have no child to look through.
+      if #el > 0 then dimension = onlyChild(el, ctx, "absdimension") end
     else
       for i = 1, #el do
         if type(el[i]) == "table" and lower(el[i].tag) == "absdimension" then dimension = el[i] end
       end
     end
     if dimension then
-      x = tonumber(attrOf(dimension, "x")) or x
-      y = tonumber(attrOf(dimension, "y")) or y
+      x = numberOf(attrOf(dimension, "x")) or x
+      y = numberOf(attrOf(dimension, "y")) or y
     end
     return x, y
   end
@@ -151,7 +179,7 @@ do
     -- The few point names come back on every anchor: their kept upper case.
     local point = upperText(attrs.point or "CENTER")
     local relativePoint = upperText(attrs.relativepoint or point)
-    local x, y = tonumber(attrs.x), tonumber(attrs.y)
+    local x, y = numberOf(attrs.x), numberOf(attrs.y)
     local offset = onlyChild(el, ctx, "offset")
     if offset then
       local ox, oy = sizeOf(offset, ctx)
@@ -382,8 +410,10 @@ do
   -- Attributes.
   local A = {}
   xml.attributes = A
+  local lowerAndKeep = model.lowerAndKeep
   A.hidden = function(object, value)
-    object._shown = not isTrue(value)
+    -- isTrue, written out: most regions of a template are hidden.
+    object._shown = not (type(value) == "string" and (loweredTexts[value] or lowerAndKeep(value)) == "true")
     __SKV_FRAME_SHOWN_MOVES.count = __SKV_FRAME_SHOWN_MOVES.count + 1
   end
   A.alpha = function(object, value) call(object, "SetAlpha", number(value, 1)) end
@@ -540,8 +570,18 @@ do
   -- Child elements.
   local C = {}
   xml.children = C
+  local common = model.common
   C.size = function(object, el, ctx)
     local x, y = sizeOf(el, ctx)
+    -- An unprotected object whose setters are the engine's own takes the
+    -- size as they would write it, without the two calls.
+    if x and y and rawget(object, "_protected") ~= true and object.SetWidth == common.SetWidth
+        and object.SetHeight == common.SetHeight then
+      object._width = x
+      changedFrames[object] = true
+      object._height = y
+      return
+    end
     if x then object:SetWidth(x) end
     if y then object:SetHeight(y) end
   end
@@ -549,7 +589,12 @@ do
     for i = 1, #el do
       local child = el[i]
       if type(child) == "table" then
-        if lower(child.tag) == "anchor" then xml.applyAnchor(object, child, ctx, false) else xml.notRead(ctx, child, el) end
+        local tag = child.tag
+        if (loweredTexts[tag] or lower(tag)) == "anchor" then
+          xml.applyAnchor(object, child, ctx, false)
+        else
+          xml.notRead(ctx, child, el)
+        end
       end
     end
   end
@@ -557,7 +602,8 @@ do
     for i = 1, #el do
       local layerEl = el[i]
       if type(layerEl) == "table" then
-        if lower(layerEl.tag) == "layer" then
+        local tag = layerEl.tag
+        if (loweredTexts[tag] or lower(tag)) == "layer" then
           local attrs = layerEl.attrs
           if type(attrs) ~= "table" then attrs = noAttributes end
           local layer = { level = upperText(attrs.level or "ARTWORK"), sublevel = number(attrs.texturesublevel, 0) }
