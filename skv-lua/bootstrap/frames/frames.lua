@@ -55,6 +55,19 @@ do
   local regionTypes = { texture = true, fontstring = true, line = true, masktexture = true }
   model.regionTypes = regionTypes
 
+  -- A table of kept answers and the function that keeps one more, which
+  -- empties the table in place first when it holds `limit` already.
+  local function keptTable(limit)
+    local kept, count = {}, 0
+    return kept, function(key, value)
+      if count >= limit then
+        for known in pairs(kept) do kept[known] = nil end
+        count = 0
+      end
+      kept[key] = value
+      count = count + 1
+    end
+  end
   -- A case function's answers kept for the texts that come back again and
   -- again: string.lower and string.upper make a new string each time. Only
   -- strings are kept, at most `limit`, so an addon's stream of distinct
@@ -62,17 +75,10 @@ do
   -- first, and the function that converts a text and keeps it; the table
   -- is emptied in place, so a caller may hold it.
   local function keptCase(convert, limit)
-    local kept, count = {}, 0
+    local kept, keep = keptTable(limit)
     return kept, function(text)
       local result = convert(tostring(text))
-      if type(text) == "string" then
-        if count >= limit then
-          for key in pairs(kept) do kept[key] = nil end
-          count = 0
-        end
-        kept[text] = result
-        count = count + 1
-      end
+      if type(text) == "string" then keep(text, result) end
       return result
     end
   end
@@ -445,7 +451,7 @@ do
   -- the replacement of every mark would give. At most kKeptNameParts are
   -- kept, so a stream of distinct names can't grow the table.
   local kKeptNameParts = 4096
-  local nameParts, namePartCount = {}, 0
+  local nameParts, keepNameParts = keptTable(kKeptNameParts)
   local function partsOf(name)
     local parts = false
     -- Every mark holds "arent": most names answer with this plain search.
@@ -466,27 +472,17 @@ do
       end
       parts.dollarFree = dollarFree
     end
-    if namePartCount >= kKeptNameParts then
-      for key in pairs(nameParts) do nameParts[key] = nil end
-      namePartCount = 0
-    end
-    nameParts[name] = parts
-    namePartCount = namePartCount + 1
+    keepNameParts(name, parts)
     return parts
   end
   -- Whether each ancestor's name holds a "$", kept per name: the objects
   -- under one named frame all ask of its name.
-  local dollarNames, dollarNameCount = {}, 0
+  local dollarNames, keepDollarName = keptTable(kKeptNameParts)
   local function holdsDollar(text)
     local known = dollarNames[text]
     if known ~= nil then return known end
     known = string.find(text, "$", 1, true) ~= nil
-    if dollarNameCount >= kKeptNameParts then
-      for key in pairs(dollarNames) do dollarNames[key] = nil end
-      dollarNameCount = 0
-    end
-    dollarNames[text] = known
-    dollarNameCount = dollarNameCount + 1
+    keepDollarName(text, known)
     return known
   end
   -- The expansion, and whether it holds no mark, so that expanding it
