@@ -301,6 +301,15 @@ do
 
   -- inheritedAttr with the inherits list's answer kept in its chain.
   local noValue = {}
+  -- The answer for an inherits list text whose kept answers (known)
+  -- hold none for this key yet, kept there.
+  local function chainValue(known, inherits, key)
+    local value = inheritedAttr({ attrs = { inherits = inherits } }, key, 0)
+    if value == nil then value = noValue end
+    known[key] = value
+    if value == noValue then return nil end
+    return value
+  end
   -- The same, of an element whose attributes table the caller has read.
   local function chainAttrIn(el, attrs, key)
     local own = attrs[key]
@@ -311,20 +320,7 @@ do
     if type(inherits) ~= "string" then return inheritedAttr(el, key) end
     local known = chainOf(inherits).attrs
     local value = known[key]
-    if value == nil then
-      value = inheritedAttr({ attrs = { inherits = inherits } }, key, 0)
-      if value == nil then value = noValue end
-      known[key] = value
-    end
-    if value == noValue then return nil end
-    return value
-  end
-  -- chainAttrIn's answer from the kept answers of an inherits list text
-  -- that hasn't kept this key's yet.
-  local function chainValue(known, inherits, key)
-    local value = inheritedAttr({ attrs = { inherits = inherits } }, key, 0)
-    if value == nil then value = noValue end
-    known[key] = value
+    if value == nil then return chainValue(known, inherits, key) end
     if value == noValue then return nil end
     return value
   end
@@ -425,7 +421,8 @@ do
     -- most elements give them or inherit nothing, and answer here.
     local inherits = attrs.inherits
     -- The kept answers of an inherits list text, read here as chainAttrIn
-    -- reads them.
+    -- reads them: written out for the three keys, since a call for each
+    -- costs several percent of a template's objects.
     local known = nil
     if inherits ~= nil and type(inherits) == "string" then known = chainOf(inherits).attrs end
     local parentName = attrs.parent
@@ -781,7 +778,6 @@ do
 
   -- Finishing a top-level element: late anchors, masks, then OnLoad and
   -- OnShow of everything it made, children first.
-  local noMasks = {}
   local function finish(ctx)
     -- Most elements leave no anchor pending and no mask.
     local pendingAnchors = ctx.pending
@@ -789,13 +785,15 @@ do
       for _, pending in ipairs(pendingAnchors) do xml.applyAnchor(pending.object, pending.el, pending.ctx, true) end
     end
     local masks = ctx.masks
-    for _, masked in ipairs(masks[1] ~= nil and masks or noMasks) do
-      local target = xml.keyPathTarget(rawget(masked.mask, "_parentFrame"), masked.key)
-      if type(target) == "table" and type(target.AddMaskTexture) == "function" then
-        target:AddMaskTexture(masked.mask)
-      else
-        warn(masked.ctx, masked.el, "MaskedTexture '" .. tostring(masked.key) .. "' of " .. describe(masked.mask)
-          .. " doesn't exist; it isn't masked")
+    if masks[1] ~= nil then
+      for _, masked in ipairs(masks) do
+        local target = xml.keyPathTarget(rawget(masked.mask, "_parentFrame"), masked.key)
+        if type(target) == "table" and type(target.AddMaskTexture) == "function" then
+          target:AddMaskTexture(masked.mask)
+        else
+          warn(masked.ctx, masked.el, "MaskedTexture '" .. tostring(masked.key) .. "' of " .. describe(masked.mask)
+            .. " doesn't exist; it isn't masked")
+        end
       end
     end
     local savedLocation = rawget(_G, "__SKV_XmlLocation")
