@@ -242,6 +242,33 @@ TEST(ProblemReport, SummaryKeepsNamesWhenAskedAndSaysSo) {
     EXPECT_TRUE(kept.bytes.ends_with("\nNot redacted: the user chose to keep names and paths.\n")) << kept.bytes;
 }
 
+// report.md gives the workspace addon's version as its .toc gives it: a
+// .toc without a Version line gives none, and the client's default of
+// 1.0.0 would pass for one, in the line and in the table alike.
+TEST(ProblemReport, TheSummarysVersionsAreThoseTheTocsGive) {
+    struct Case {
+        std::string toc;
+        std::string line;
+        std::string row;
+    };
+    const Case cases[] = {
+        {"## Interface: 110200\n## Version: 2.3\nCore.lua\n", "Workspace addon: **LoadErr** 2.3\n\n",
+         "| LoadErr | 2.3 | workspace | loaded |"},
+        {"## Interface: 110200\nCore.lua\n", "Workspace addon: **LoadErr** \n\n", "| LoadErr | - | workspace | loaded |"},
+        {"## Interface: 110200\n## Version: 1.0.0\nCore.lua\n", "Workspace addon: **LoadErr** 1.0.0\n\n",
+         "| LoadErr | 1.0.0 | workspace | loaded |"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::write_file(dir / "ws" / "LoadErr" / "LoadErr.toc", c.toc);
+        test::write_file(dir / "ws" / "LoadErr" / "Core.lua", "");
+        std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "LoadErr").string());
+        const ReportFile summary = write_report_summary(report_sources(*app), ReportOptions{}, "R-00000001", {}, {});
+        EXPECT_NE(summary.bytes.find("\n" + c.line), std::string::npos) << c.toc << summary.bytes;
+        EXPECT_NE(summary.bytes.find("\n" + c.row + "\n"), std::string::npos) << c.toc << summary.bytes;
+    }
+}
+
 // The summary counts errors as the Errors tab lists them (distinct, with
 // A fresh start's install folder is the default of the system the program
 // runs on, and report.md shows it in that system's words: on Linux the

@@ -134,7 +134,10 @@ std::string addon_table(const AddonRegistry& registry) {
                                   : addon.load_state ? "not loading: " + *addon.load_state
                                                      : std::string("loaded");
         if (!rows.empty()) rows += "\n";
-        rows += fmt::format("| {} | {} | {} | {} |", name, addon.version.empty() ? "-" : addon.version,
+        // A .toc without a Version line has none to show; the client's
+        // default would pass for one.
+        const std::string version = declared_toc_version(addon);
+        rows += fmt::format("| {} | {} | {} | {} |", name, version.empty() ? "-" : version,
                             addon.origin == AddonOrigin::Installed ? "installed" : "workspace", state);
     }
     if (rows.empty()) return "No addons.\n";
@@ -387,7 +390,7 @@ ReportFile write_report_summary(const ReportSources& sources, const ReportOption
 
     text += "\n## Addons\n\n";
     if (const AddonEntry* addon = workspace_addon(sources.load->registry)) {
-        text += fmt::format("Workspace addon: **{}** {}\n\n", addon->name, addon->version);
+        text += fmt::format("Workspace addon: **{}** {}\n\n", addon->name, declared_toc_version(*addon));
     } else {
         text += "No workspace addon.\n\n";
     }
