@@ -657,7 +657,8 @@ TEST(HeadlessRuns, ARunKilledWhileATestRunsKeepsTheLinesOfTheTestsThatEnded) {
 }
 
 // A workspace addon that the check's load left out (out of date under
-// --skip-out-of-date, a dependency missing or disabled) was never checked:
+// --skip-out-of-date, a dependency missing or disabled, load on demand with
+// no workspace addon loading to load it) was never checked:
 // the verdict names it with the reason, as the test run's lines do, the
 // count counts the addons that loaded, the report's success is false and
 // the check fails.
@@ -680,6 +681,11 @@ TEST(HeadlessRuns, HeadlessCheckFailsForAWorkspaceAddonItDidntLoad) {
     addon(dir / "Mixed" / "Fine", "## Interface: 110005\n");
     addon(dir / "Mixed" / "NeedsLib", "## Interface: 110005\n## Dependencies: Lib\n");
     addon(dir / "Mixed" / "Old", "## Interface: 10000\n");
+    addon(dir / "Lazy", "## Interface: 110005\n## LoadOnDemand: 1\n");
+    // Beside an addon that loads, a load-on-demand one is the workspace's
+    // own design: the loading one loads it when it wants it.
+    addon(dir / "WithLazy" / "Fine", "## Interface: 110005\n");
+    addon(dir / "WithLazy" / "LazyOptions", "## Interface: 110005\n## LoadOnDemand: 1\n");
     struct Case {
         std::vector<std::string> arguments;
         std::string not_loaded;  // the NOT LOADED lines
@@ -705,6 +711,12 @@ TEST(HeadlessRuns, HeadlessCheckFailsForAWorkspaceAddonItDidntLoad) {
          1,
          "Error: the workspace addons NeedsLib (DEP_DISABLED), Old (INTERFACE_VERSION) weren't loaded, so the check "
          "couldn't check them\n"},
+        {{"--workspace", "Lazy"},
+         "  NOT LOADED: Lazy (load on demand)\n",
+         "SKV Headless Check: Lazy not loaded \\(load on demand\\)",
+         0,
+         "Error: the workspace addon Lazy wasn't loaded (load on demand), so the check couldn't check it\n"},
+        {{"--workspace", "WithLazy"}, "", "SKV Headless Check OK", 1, ""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"--headless-check", "--report-json", "r.json"};
@@ -723,6 +735,51 @@ TEST(HeadlessRuns, HeadlessCheckFailsForAWorkspaceAddonItDidntLoad) {
         const std::string report = test::read_file(dir / "r.json");
         EXPECT_NE(report.find(c.err.empty() ? "\"success\": true" : "\"success\": false"), std::string::npos)
             << label << report;
+    }
+}
+
+// A test run in which no workspace addon loaded ran none of the workspace's
+// tests: besides the NOT LOADED line, its outcome says which addon and why,
+// rather than only that no test registered or matched.
+TEST(HeadlessRuns, ATestRunOfAWorkspaceThatLoadedNothingNamesWhy) {
+    TempDir dir;
+    const auto addon = [&](const fs::path& folder, const std::string& toc) {
+        write_file(folder / (folder.filename().string() + ".toc"), toc + "Core.lua\n");
+        write_file(folder / "Core.lua", "");
+        write_file(folder / "skv_tests" / "core_test.lua", "C_SKV.RegisterTest('loads', function() end)\n");
+    };
+    addon(dir / "Lazy", "## Interface: 110005\n## LoadOnDemand: 1\n");
+    addon(dir / "Lone" / "NeedsNone", "## Interface: 110005\n## Dependencies: Nowhere\n");
+    addon(dir / "WithLazy" / "Fine", "## Interface: 110005\n");
+    addon(dir / "WithLazy" / "LazyOptions", "## Interface: 110005\n## LoadOnDemand: 1\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string not_loaded;  // a line of the account
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--workspace", "Lazy"},
+         "  NOT LOADED: Lazy (load on demand)\n",
+         "Error: no addon tests were registered via C_SKV.RegisterTest: the workspace addon Lazy wasn't loaded (load "
+         "on demand)\n"},
+        {{"--workspace", "Lazy", "--filter", "loads"},
+         "  NOT LOADED: Lazy (load on demand)\n",
+         "Error: no addon test's name or file contains --filter 'loads': the workspace addon Lazy wasn't loaded "
+         "(load on demand)\n"},
+        {{"--workspace", "Lone"},
+         "  NOT LOADED: NeedsNone (DEP_MISSING)\n",
+         "Error: no addon tests were registered via C_SKV.RegisterTest: the workspace addon NeedsNone wasn't loaded "
+         "(DEP_MISSING)\n"},
+        {{"--workspace", "WithLazy"}, "  PASS: loads\n", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--run-tests"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const auto outcome = run_skv(arguments, dir / "data", dir.path());
+        const std::string label = c.arguments[1] + (c.arguments.size() > 2 ? " filtered" : "");
+        EXPECT_EQ(outcome.exit_code, c.err.empty() ? 0 : 1) << label << outcome.out << outcome.err;
+        EXPECT_EQ(outcome.err, c.err) << label;
+        EXPECT_NE(outcome.out.find(c.not_loaded), std::string::npos) << label << "\n" << outcome.out;
     }
 }
 

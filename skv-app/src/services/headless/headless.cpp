@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "platform/console.h"
@@ -102,6 +103,23 @@ void print_blizzard_rows(std::FILE* out, const App& app, const RunReport& report
                                 report.blizzard_ui_errors, report.blizzard_ui_warnings));
 }
 
+// When no workspace addon loaded, its tests never ran: the clause that says
+// so after a run's "no tests" message, else nothing.
+std::string why_no_workspace_addon_ran(const App& app, const RunReport& report) {
+    const bool one_loaded = std::any_of(report.loaded_addons.begin(), report.loaded_addons.end(), [&](const auto& name) {
+        const auto found = app.load->registry.addons.find(name);
+        return found != app.load->registry.addons.end() && found->second.origin < AddonOrigin::Installed;
+    });
+    if (one_loaded) return {};
+    const std::vector<NotLoadingPair> left_out = workspace_addons_not_loaded(app, report.not_loading);
+    if (left_out.size() == 1) {
+        return fmt::format(": the workspace addon {} wasn't loaded ({})", left_out.front().addon,
+                           left_out.front().reason);
+    }
+    if (!left_out.empty()) return fmt::format(": the workspace addons {} weren't loaded", named_with_reasons(left_out));
+    return {};
+}
+
 }  // namespace
 
 Result<std::unique_ptr<App>, std::string> run_headless(const fs::path& data_dir, const HeadlessOptions& options,
@@ -182,8 +200,10 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
     if (!report.load_errors.empty()) return unexpected(fmt::format("{} addon load error(s)", report.load_errors.size()));
     if (report.failed > 0) return unexpected(fmt::format("{} addon test(s) failed", report.failed));
     if (report.passed > 0) return {};
-    if (!options.filter) return unexpected(std::string("no addon tests were registered via C_SKV.RegisterTest"));
-    return unexpected(fmt::format("no addon test's name or file contains --filter '{}'", *options.filter));
+    const std::string none_ran =
+        options.filter ? fmt::format("no addon test's name or file contains --filter '{}'", *options.filter)
+                       : std::string("no addon tests were registered via C_SKV.RegisterTest");
+    return unexpected(none_ran + why_no_workspace_addon_ran(*app, report));
 }
 
 Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, const CliOptions& options,

@@ -394,6 +394,21 @@ void decide_loadout_and_log(AppLoadState& app) {
     for (const auto& [name, entry] : app.registry.addons) {
         if (entry.enabled && entry.load_state) outcome.not_loading.emplace_back(name, *entry.load_state);
     }
+    // A load-on-demand addon waits for another to load it. Beside a
+    // workspace addon that loads, that is the workspace's own design; with
+    // none loading, nothing of the workspace runs, and a check or a test run
+    // that kept quiet about it would answer for code it never ran.
+    const bool workspace_loads = std::any_of(order.begin(), order.end(), [&](const std::string& name) {
+        const auto found = app.registry.addons.find(name);
+        return found != app.registry.addons.end() && is_workspace_origin(found->second.origin);
+    });
+    if (!workspace_loads) {
+        for (const auto& [name, entry] : app.registry.addons) {
+            if (is_workspace_origin(entry.origin) && entry.enabled && !entry.load_state && entry.load_on_demand) {
+                outcome.not_loading.emplace_back(name, std::string(kLoadOnDemandReason));
+            }
+        }
+    }
     outcome.addons_txt = addons_txt;
     outcome.note = note;
     outcome.out_of_date_addons_load = out_of_date_load;

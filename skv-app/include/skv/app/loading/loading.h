@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -129,11 +130,16 @@ struct LoadInstall {
 std::shared_ptr<AddonFileSource> install_addon_source(
     std::shared_ptr<CachedInstallFiles> files, std::optional<std::vector<std::string>> addon_folders = std::nullopt);
 
+// The reason given for a load-on-demand workspace addon when no workspace
+// addon loads at start, so that nothing of the workspace runs.
+inline constexpr std::string_view kLoadOnDemandReason = "load on demand";
+
 // What the loadout panel shows of the last load.
 struct LoadoutOutcome {
     std::string label;
     std::vector<std::string> addons;
-    // (name, load-state reason) of enabled addons that don't load.
+    // (name, load-state reason) of enabled addons that don't load, and of
+    // the load-on-demand workspace addons when no workspace addon loads.
     std::vector<std::pair<std::string, std::string>> not_loading;
     std::optional<std::filesystem::path> addons_txt;
     std::optional<std::string> note;
