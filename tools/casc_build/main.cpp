@@ -10,7 +10,10 @@
 // one of single, plain, zlib (default), mixed, nested. V is the client's
 // version as the game writes it (11.0.5.57171; default 11.0.0.60000) and P
 // its product (wow, wowt, wowxptr, wow_beta or wowf; default wow), which
-// also names the client folder (_retail_, _ptr_ …).
+// also names the client folder (_retail_, _ptr_ …). A loose folder without
+// Interface/AddOns/Blizzard_APIDocumentationGenerated, the mark of the game's
+// public UI source, still builds, with a warning that the install has no
+// Blizzard UI.
 //
 // --definitions adds the tables a client carries beside its files and the
 // public UI source lacks, and writes their definitions into
@@ -26,6 +29,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -146,6 +150,49 @@ std::optional<std::string> add_global_colors(const std::filesystem::path& lua_fi
     return std::nullopt;
 }
 
+// The folder by which the game's public UI source is known; an install
+// built without it has neither Blizzard's UI nor the API documentation.
+constexpr std::string_view kUiSourceMark = "Interface/AddOns/Blizzard_APIDocumentationGenerated";
+
+bool holds_ui_source_mark(const std::vector<skv::CascBuildFile>& files) {
+    std::string mark(kUiSourceMark);
+    std::replace(mark.begin(), mark.end(), '/', '\\');
+    mark += '\\';
+    for (const skv::CascBuildFile& f : files) {
+        if (!f.path || f.path->size() <= mark.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; same && i < mark.size(); ++i) {
+            same = std::tolower(static_cast<unsigned char>((*f.path)[i])) ==
+                   std::tolower(static_cast<unsigned char>(mark[i]));
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
+// Building from another folder may be meant (a fixture, a try of the
+// storage reader), so the build goes on; but an install built from the
+// wrong folder of the UI source is otherwise silently one without
+// Blizzard's UI, so the builder says so, naming the folder it looked for.
+void warn_without_ui_source(const std::filesystem::path& source, const std::vector<skv::CascBuildFile>& files) {
+    if (holds_ui_source_mark(files)) return;
+    const std::string folder = skv::utf8_of_path(source);
+    std::string text = fmt::format(
+        "skv-casc-build: WARNING: '{}' has no {}, so the install has no Blizzard UI and no API documentation. The "
+        "game's UI source is the folder that holds {}",
+        folder, kUiSourceMark, kUiSourceMark);
+    std::error_code error;
+    const std::filesystem::path mark(skv::path_from_utf8(std::string(kUiSourceMark)));
+    const std::filesystem::path inner = mark.lexically_relative("Interface");
+    if (std::filesystem::is_directory(source / inner, error)) {
+        std::filesystem::path parent = std::filesystem::absolute(source, error).lexically_normal();
+        if (!parent.has_filename()) parent = parent.parent_path();
+        text += fmt::format(": '{}' is its Interface folder, so give '{}' instead", folder,
+                            skv::utf8_of_path(parent.parent_path()));
+    }
+    fmt::print(stderr, "{}.\n", text);
+}
+
 // The build name the game's .build.info carries: "WOW-57171patch11.0.5_Retail".
 std::string build_name_of(const std::string& version) {
     const std::size_t last = version.rfind('.');
@@ -257,5 +304,7 @@ int main(int argc, char** argv) {
     }
     fmt::print("Wrote {} files to '{}' (Build Key {})\n", files->size(), skv::utf8_of_path(built->install_root),
                built->build_key);
+    std::fflush(stdout);
+    warn_without_ui_source(skv::path_from_utf8(argv[1]), *files);
     return 0;
 }

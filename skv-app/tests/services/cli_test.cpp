@@ -14,8 +14,10 @@
 #include "ci_skip.h"
 #include "platform/child_process.h"
 #include "platform/piped_child.h"
+#include "skv/addon_loader/blizzard_ui_set.h"
 #include "skv/app/headless/command_line.h"
 #include "skv/casc/casc_builder.h"
+#include "skv/core/game_type.h"
 #include "skv/core/utf8_path.h"
 #include "source_dir.h"
 #include "test_environment.h"
@@ -780,6 +782,53 @@ TEST(HeadlessRuns, ATestRunOfAWorkspaceThatLoadedNothingNamesWhy) {
         EXPECT_EQ(outcome.exit_code, c.err.empty() ? 0 : 1) << label << outcome.out << outcome.err;
         EXPECT_EQ(outcome.err, c.err) << label;
         EXPECT_NE(outcome.out.find(c.not_loaded), std::string::npos) << label << "\n" << outcome.out;
+    }
+}
+
+// An install without Blizzard's UI (one built from the wrong folder of the
+// UI source) while the setting asks for the UI: the run's account says so,
+// in the test run as in the check, and not only the dev log.
+TEST(HeadlessRuns, AnInstallWithoutBlizzardsUiWhileTheSettingAsksForItIsNamed) {
+    TempDir dir;
+    CascBuildOptions client;
+    client.version = "11.0.5.57171";
+    const std::string core = blizzard_core_addons(GameType::Mainline).front();
+    const std::string folder = "Interface\\AddOns\\" + core + "\\";
+    auto bare = build_casc_install(dir / "bare", casc_files_from_map({{"Interface\\x.lua", Bytes{'x'}}}), client);
+    ASSERT_TRUE(bare) << bare.error().text();
+    const std::string probe = "## Interface: 110005\nProbe.lua\n";
+    auto with_ui = build_casc_install(
+        dir / "with-ui",
+        casc_files_from_map({{folder + core + ".toc", Bytes(probe.begin(), probe.end())},
+                             {folder + "Probe.lua", Bytes{'x', '=', '1'}}}),
+        client);
+    ASSERT_TRUE(with_ui) << with_ui.error().text();
+    make_tested_addon(dir / "Tested", "C_SKV.RegisterTest('doubles', function() assert(TestedDouble(3) == 6) end)\n");
+    struct Case {
+        std::string install;
+        bool load_blizzard_ui;
+        bool named;
+    };
+    const Case cases[] = {{"bare", true, true}, {"bare", false, false}, {"with-ui", true, false}};
+    const std::string line =
+        "\n  Blizzard UI: not loaded, though load_blizzard_ui asks for it: the install has none of Blizzard's UI "
+        "addons (Interface/AddOns/Blizzard_UIParent \u2026), so the run used SKV's stand-in\n";
+    for (const Case& c : cases) {
+        write_file(dir / "data" / "user_prefs.json",
+                   "{\"retail_install_path\": " + test::json_path_text(dir / c.install) +
+                       ", \"load_blizzard_ui\": " + (c.load_blizzard_ui ? "true" : "false") + "}");
+        for (const char* mode : {"--run-tests", "--headless-check"}) {
+            const std::string label = c.install + (c.load_blizzard_ui ? " with the UI on " : " with it off ") + mode;
+            const auto outcome = run_skv({mode, "--workspace", "Tested"}, dir / "data", dir.path());
+            EXPECT_EQ(outcome.exit_code, 0) << label << outcome.out << outcome.err;
+            EXPECT_EQ(outcome.out.find(line) != std::string::npos, c.named) << label << "\n" << outcome.out;
+            // It stands after the verdict, where the other Blizzard line stands.
+            if (c.named) {
+                const std::string verdict = mode == std::string("--run-tests") ? "SKV CLI Addon Test Runner: "
+                                                                                 : "SKV Headless Check OK: ";
+                EXPECT_LT(outcome.out.find(verdict), outcome.out.find(line)) << label << "\n" << outcome.out;
+            }
+        }
     }
 }
 

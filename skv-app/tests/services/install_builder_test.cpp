@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "skv/core/utf8_path.h"
 #include "test_support.h"
 
 namespace skv {
@@ -87,6 +88,44 @@ TEST(InstallBuilder, HelpPrintsTheUsageAndSucceeds) {
         EXPECT_TRUE(without_carriage_returns(outcome.out).starts_with(kUsageStart)) << outcome.out;
         EXPECT_EQ(outcome.err, "");
         EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+}
+
+// An install built from another folder than the game's UI source has no
+// Blizzard UI. That may be meant (a fixture), so the build goes on, but
+// the builder says so, naming the folder it looked for; given the UI
+// source's Interface folder, it names the folder to give instead.
+TEST(InstallBuilder, WarnsWhenItsSourceIsNotTheUiSource) {
+    test::TempDir dir;
+    test::write_file(dir / "ui" / "Interface" / "AddOns" / "Blizzard_APIDocumentationGenerated" / "FooDocumentation.lua",
+                     "x = 1\n");
+    test::write_file(dir / "ui" / "Interface" / "AddOns" / "Blizzard_UIParent" / "Blizzard_UIParent.toc", "\n");
+    test::write_file(dir / "examples" / "HelloSkarvel" / "Core.lua", "x = 1\n");
+    const std::string mark = "Interface/AddOns/Blizzard_APIDocumentationGenerated";
+    const auto warning = [&](const std::string& folder) {
+        return fmt::format("skv-casc-build: WARNING: '{}' has no {}, so the install has no Blizzard UI and no API "
+                           "documentation. The game's UI source is the folder that holds {}",
+                           folder, mark, mark);
+    };
+    struct Case {
+        std::string source;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"ui", ""},
+        {"examples", warning("examples") + ".\n"},
+        {"ui/Interface", warning("ui/Interface") + ": 'ui/Interface' is its Interface folder, so give '" +
+                             utf8_of_path(fs::canonical(dir / "ui")) + "' instead.\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = "out-" + std::to_string(&c - cases);
+        const platform::ChildOutcome outcome =
+            run_builder({c.source, out, "--version", "11.0.5.57171", "--product", "wow"}, dir.path());
+        ASSERT_EQ(outcome.start, platform::ChildOutcome::Start::Started) << outcome.start_error;
+        EXPECT_EQ(outcome.exit_code, 0) << c.source << outcome.err;
+        EXPECT_EQ(without_carriage_returns(outcome.err), c.err) << c.source;
+        EXPECT_TRUE(without_carriage_returns(outcome.out).starts_with("Wrote ")) << c.source << outcome.out;
+        EXPECT_TRUE(fs::exists(dir / out / ".build.info")) << c.source;
     }
 }
 
