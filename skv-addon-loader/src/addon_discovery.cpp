@@ -358,6 +358,33 @@ std::optional<std::string> misnamed_addon_folder_notice(const std::filesystem::p
     return std::nullopt;
 }
 
+std::string_view toc_addon_base(std::string_view stem) {
+    for (GameType game : {GameType::Mainline, GameType::Forever}) {
+        if (const std::string_view stripped = strip_flavour_suffix(stem, game); stripped != stem) return stripped;
+    }
+    for (const OtherClient& other : kClassicClients) {
+        if (stem.size() > other.suffix.size() &&
+            ascii::equals_ignoring_case(stem.substr(stem.size() - other.suffix.size()), other.suffix)) {
+            return stem.substr(0, stem.size() - other.suffix.size());
+        }
+    }
+    return stem;
+}
+
+std::optional<std::string> addon_name_from_tocs(const std::filesystem::path& folder) {
+    const std::string folder_name = folder_display_name(folder);
+    std::optional<std::string> shortest;
+    for (const std::string& toc : sorted_toc_names(folder)) {
+        const std::string_view base = toc_addon_base(std::string_view(toc).substr(0, toc.size() - 4));
+        if (base.empty()) continue;
+        // A folder named as one of its .toc files is loaded by its own name.
+        if (ascii::equals_ignoring_case(base, folder_name)) return std::nullopt;
+        // The names come in byte order, so of two as short the first stays.
+        if (!shortest || base.size() < shortest->size()) shortest = std::string(base);
+    }
+    return shortest;
+}
+
 std::string skipped_folder_notice(const SkippedAddonFolder& skipped, GameType game) {
     const std::string base = unicode::utf8_lossy(utf8_of_path(skipped.folder.filename()));
     std::vector<std::string> readable;

@@ -65,6 +65,31 @@ TEST(AddonDiscovery, MisnamedFolderNoticeNamesTheTocAndTheFolderItNeeds) {
     }
 }
 
+// A checkout named after its repository is packaged under the name the
+// game loads it by: the shortest of its .toc names without a client's
+// suffix; a folder named as one of its .toc files keeps its own name.
+TEST(AddonDiscovery, AddonNameFromTocsIsTheShortestTocNameWithoutItsSuffix) {
+    struct Case { std::vector<const char*> files; const char* folder; const char* name; };
+    const Case cases[] = {
+        {{"MyAddon.toc", "Core.lua"}, "my-addon", "MyAddon"},
+        {{"MyAddon_Mainline.toc", "MyAddon_Vanilla.toc"}, "my-addon", "MyAddon"},
+        {{"MyAddon_Cata.toc", "MyAddon-BCC.toc"}, "my-addon", "MyAddon"},
+        {{"MyAddon.toc", "MyAddon_Options.toc"}, "my-addon", "MyAddon"},
+        {{"Zed.toc", "Abc.toc"}, "repo", "Abc"},
+        {{"Abc.toc", "Zed.toc"}, "repo", "Abc"},
+        // Named as one of its .toc files (any client's, any letter case): its own name stands.
+        {{"Named.toc", "N.toc"}, "Named", ""},
+        {{"named_Vanilla.toc"}, "Named", ""},
+        {{"readme.txt"}, "Docs", ""},
+    };
+    for (const Case& c : cases) {
+        testing::TempFolder temp;
+        for (const char* file : c.files) temp.write(std::string(c.folder) + "/" + file, "## Title: T");
+        const fs::path folder = temp.make_folder(c.folder);
+        EXPECT_EQ(addon_name_from_tocs(folder).value_or(""), c.name) << c.folder << " " << c.files[0];
+    }
+}
+
 // An addon, or a repository of addons, with .toc files only for the Classic
 // clients is no addon for this client under any folder name: the notice
 // names the clients its .toc files are for, where the misnamed-folder

@@ -1,5 +1,6 @@
 // End-to-end runs of the built program on small fixtures.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -324,6 +325,68 @@ TEST(CommandLine, CheckRunsTheProgramOnEachInstalledClientAndWritesItsRecords) {
     EXPECT_NE(record.find("\"target\": \"retail\""), std::string::npos);
     const std::string result = test::read_file(report);
     EXPECT_LT(result.find("\"check\""), result.find("\"package\"")) << result;
+}
+
+// A checkout is named after its repository (my-addon holding MyAddon.toc),
+// and the game loads an addon only from a folder named as its .toc: the
+// package takes the .toc's name, as the community packager does, and
+// .pkgmeta's package-as still wins. A package whose folder no .toc names
+// is one the game won't load: packaging warns, and the check names that
+// cause rather than the installed clients.
+TEST(CommandLine, APackageIsNamedAsTheGameLoadsIt) {
+    TempDir dir;
+    const fs::path install = dir / "wow";
+    write_file(install / ".build.info",
+               "Branch!STRING:0|Active!DEC:1|Build Key!HEX:16|Version!STRING:0|Product!STRING:0\n"
+               "us|1|aa|11.0.5.1|wow\n");
+    fs::create_directories(install / "Data" / "config");
+    fs::create_directories(install / "_retail_" / "Interface" / "AddOns");
+    write_file(dir / "data" / "user_prefs.json", "{\"retail_install_path\": " + test::json_path_text(install) + "}");
+    struct Case {
+        std::string folder;
+        std::vector<std::string> tocs;
+        std::string pkgmeta;
+        std::string name;     // of the package
+        std::string warning;  // the one WARNING line, or none
+        std::string err;      // none: the check passes
+    };
+    const std::vector<Case> cases = {
+        {"my-addon", {"MyAddon.toc"}, "", "MyAddon", "", ""},
+        {"my-addon-flavours", {"MyAddon_Mainline.toc", "MyAddon_Vanilla.toc"}, "", "MyAddon", "", ""},
+        {"Named", {"Named.toc", "N.toc"}, "", "Named", "", ""},
+        {"renamed", {"MyAddon.toc"}, "package-as: Other\n", "Other",
+         "  WARNING: The zip's folder Other holds MyAddon.toc but no .toc named Other, and the game loads an addon "
+         "only when its folder and its .toc share a name: it won't load this one\n",
+         "Error: the check ran on no client: the package has no .toc named Other, so the game won't load it\n"},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = dir / c.folder;
+        for (const std::string& toc : c.tocs) write_file(folder / toc, "## Interface: 110005\nCore.lua\n");
+        write_file(folder / "Core.lua", "");
+        write_file(folder / "skv_tests" / "core_test.lua", "C_SKV.RegisterTest('loads', function() end)\n");
+        if (!c.pkgmeta.empty()) write_file(folder / ".pkgmeta", c.pkgmeta);
+        const auto outcome = run_skv({"--check", "--workspace", c.folder, "--package-version", "1.0", "--out",
+                                      "out-" + c.folder, "--report-json", c.folder + ".json"},
+                                     dir / "data", dir.path());
+        EXPECT_EQ(outcome.exit_code, c.err.empty() ? 0 : 1) << c.folder << outcome.out << outcome.err;
+        EXPECT_EQ(outcome.err, c.err) << c.folder;
+        const std::string packaged = fmt::format("Packaged {} 1.0 (Alpha): {} file(s), 1 left out\n", c.name,
+                                                 c.tocs.size() + 1);
+        EXPECT_EQ(outcome.out.rfind(packaged, 0), 0u) << c.folder << "\n" << outcome.out;
+        if (c.warning.empty()) {
+            EXPECT_EQ(outcome.out.find("WARNING"), std::string::npos) << c.folder << "\n" << outcome.out;
+            EXPECT_NE(outcome.out.find("Checking on Retail 11.0.5.1\u2026\n  PASS: 1 passed, 0 failed\n"),
+                      std::string::npos)
+                << c.folder << "\n" << outcome.out;
+        } else {
+            EXPECT_NE(outcome.out.find(c.warning), std::string::npos) << c.folder << "\n" << outcome.out;
+        }
+        EXPECT_TRUE(fs::is_regular_file(dir / ("out-" + c.folder) / (c.name + "-1.0.zip"))) << c.folder;
+        const std::string result = test::read_file(dir / (c.folder + ".json"));
+        for (const std::string& toc : c.tocs) {
+            EXPECT_NE(result.find("\"path\": \"" + c.name + "/" + toc + "\""), std::string::npos) << result;
+        }
+    }
 }
 
 // A workspace addon with one passing and one failing test; its .toc is named

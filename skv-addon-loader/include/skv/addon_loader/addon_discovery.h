@@ -83,6 +83,18 @@ std::optional<AddonEntry> load_blizzard_toc(const AddonFileSource& source, std::
 // why it is no addon and the name it needs, as a clause to follow a colon.
 std::optional<std::string> misnamed_addon_folder_notice(const std::filesystem::path& folder, GameType game);
 
+// The name of the addon a .toc's name (without .toc) is for, whichever
+// client's suffix it carries (MyAddon_Mainline, MyAddon_Vanilla: MyAddon).
+std::string_view toc_addon_base(std::string_view stem);
+
+// For a folder that no client loads under its own name because none of its
+// .toc files is named as it (a repository checked out as my-addon holding
+// MyAddon.toc): the name the game would load it by, as the community
+// packager names a package, the shortest of its .toc names without a
+// client's suffix. Nothing when a .toc is named as the folder (letter case
+// aside) or the folder holds none.
+std::optional<std::string> addon_name_from_tocs(const std::filesystem::path& folder);
+
 // For a folder that is no addon for the client because its .toc files, or
 // those of the folders in it, are all other clients' (the Classic clients'
 // _Vanilla, _Cata …): which clients they are for, as a clause to follow a

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "skv/addon_loader/addon_discovery.h"
 #include "skv/addon_loader/file_source.h"
 #include "skv/addon_loader/toc_reader.h"
 #include "skv/app/package/package_files.h"
@@ -505,6 +506,29 @@ void warn_about_entries(const std::vector<PackageEntry>& entries, const std::vec
                 "{} looks like Blizzard's own file: SKV's zips never ship Blizzard's code", entry.zip_path));
 }
 
+// The game loads the zip's folder only through a .toc named as it: with
+// .toc files of other names only (a package-as that names another folder)
+// it unpacks into a folder the game passes over. A folder with no .toc at
+// all is no addon to begin with.
+void warn_about_unloadable_folder(const std::string& name, const std::vector<PackageEntry>& entries,
+                                  std::vector<std::string>& warnings) {
+    const std::string prefix = name + "/";
+    std::vector<std::string> tocs;
+    for (const PackageEntry& entry : entries) {
+        if (!entry.zip_path.starts_with(prefix)) continue;
+        const std::string_view file = std::string_view(entry.zip_path).substr(prefix.size());
+        if (file.find('/') != std::string_view::npos || file.size() <= 4 ||
+            !ascii::equals_ignoring_case(file.substr(file.size() - 4), ".toc"))
+            continue;
+        if (ascii::equals_ignoring_case(toc_addon_base(file.substr(0, file.size() - 4)), name)) return;
+        tocs.emplace_back(file);
+    }
+    if (tocs.empty()) return;
+    warnings.push_back(fmt::format("The zip's folder {} holds {} but no .toc named {}, and the game loads an addon "
+                                   "only when its folder and its .toc share a name: it won't load this one",
+                                   name, unicode::join(tocs, ", "), name));
+}
+
 struct Changelog {
     std::string text;
     std::string source = "none";
@@ -667,6 +691,7 @@ Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, c
     warn_about_entries(entries, client_blocks, unreplaced, git, warnings);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const PackageEntry& a, const PackageEntry& b) { return a.zip_path < b.zip_path; });
+    warn_about_unloadable_folder(name, entries, warnings);
 
     Changelog changelog = read_changelog(meta, options, folder, git, warnings);
     std::vector<TextPair> tocs = list_tocs(entries);

@@ -36,6 +36,8 @@ using unicode::utf8_lossy;
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
+constexpr std::string_view kNoTocNamedReason = "the package has no .toc named ";
+constexpr std::string_view kNotInstalledReason = "not installed";
 
 // A zip path names a place inside the staging folder; one that could leave
 // it (absolute, or with a ".." step) is refused rather than written.
@@ -164,6 +166,23 @@ void fill_from_report(ClientCheckResult& row, const JsonValue& report) {
     }
 }
 
+// Why no client was checked. When every installed client passed the
+// package over for want of a .toc named as its folder, that is the cause,
+// and no client is the one to blame.
+std::string no_client_checked(const CheckPlan& plan) {
+    std::optional<std::string> no_toc;
+    for (const SkippedClient& skipped : plan.skipped) {
+        if (skipped.reason == kNotInstalledReason) continue;
+        if (!skipped.reason.starts_with(kNoTocNamedReason)) {
+            no_toc.reset();
+            break;
+        }
+        no_toc = skipped.reason;
+    }
+    if (no_toc) return "the check ran on no client: " + *no_toc + ", so the game won't load it";
+    return "the check ran on no client: no installed client is one this package is for";
+}
+
 }  // namespace
 
 Result<fs::path, std::string> stage_package_for_check(const PackageResult& package, const fs::path& workspace,
@@ -209,13 +228,13 @@ CheckPlan plan_package_check(const std::optional<fs::path>& install_root, const 
         const std::string label = client_display_name(key);
         auto install = resolve_client_install(*install_root, key);
         if (!install) {
-            plan.skipped.push_back({label, "not installed"});
+            plan.skipped.push_back({label, std::string(kNotInstalledReason)});
             continue;
         }
         const GameType game = game_type_of(client);
         const std::optional<fs::path> toc = find_flavour_toc(staged_folder, game);
         if (!toc) {
-            plan.skipped.push_back({label, "the package has no .toc named " + folder_name});
+            plan.skipped.push_back({label, std::string(kNoTocNamedReason) + folder_name});
             continue;
         }
         CheckTarget target{std::string(key), label, install->version};
@@ -364,9 +383,7 @@ Result<CheckSummary, std::string> run_package_check(const PackageResult& package
     for (const SkippedClient& skipped : plan.skipped) {
         print_line(out, "  Not checked on " + skipped.label + ": " + skipped.reason);
     }
-    if (plan.targets.empty()) {
-        return unexpected(std::string("the check ran on no client: no installed client is one this package is for"));
-    }
+    if (plan.targets.empty()) return unexpected(no_client_checked(plan));
     const fs::path executable = platform::running_program_path();
     if (executable.empty()) return unexpected(std::string("SKV couldn't find its own program's file"));
 

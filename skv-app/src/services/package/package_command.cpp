@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/package/externals.h"
 #include "skv/app/package/git_state.h"
 #include "skv/app/package/package.h"
@@ -185,14 +186,17 @@ Result<void, std::string> run_package_command(const PackageCommand& command, std
     const fs::path addon_folder = SKV_TRY(find_addon_folder(command, prefs));
     fs::path trimmed = addon_folder;
     if (!trimmed.has_filename()) trimmed = trimmed.parent_path();
-    const std::string folder_name = utf8_of_path(trimmed.filename());
+    // The game loads an addon only from a folder named as its .toc, and a
+    // checkout is named after its repository (my-addon holding MyAddon.toc):
+    // the package takes the .toc's name, as the community packager's does.
+    const std::string addon_name = addon_name_from_tocs(trimmed).value_or(utf8_of_path(trimmed.filename()));
 
     PackageOptions options;
     SKV_TRY(choose_version(command, addon_folder, options));
     choose_output(command, prefs, data_folder, addon_folder, options);
     SKV_TRY(fetch_missing_externals(addon_folder, data_folder, options, out, err));
     options.build_time = unix_seconds_now();
-    PackageResult result = SKV_TRY(package_addon(addon_folder, folder_name, options));
+    PackageResult result = SKV_TRY(package_addon(addon_folder, addon_name, options));
     print_package_result(result, options.release_type, out);
 
     JsonObject document;
