@@ -94,10 +94,10 @@ std::string named_with_reasons(const std::vector<NotLoadingPair>& addons) {
 }
 
 // Blizzard's own rows, counted apart: those of its UI from the install, or
-// of the templates its stand-in carries when that UI is off.
-// An install without Blizzard's UI while the setting asks for it (one built
-// from the wrong folder of the UI source) is named too: the run's results
-// are then those of the stand-in, which the account would otherwise hide.
+// of the templates its stand-in carries when that UI is off. An install
+// without Blizzard's UI while the setting asks for it (one built from the
+// wrong folder of the UI source) is named too: the run's results are then
+// the stand-in's, which the account would otherwise hide.
 void print_blizzard_rows(std::FILE* out, const App& app, const RunReport& report) {
     if (app.load->load_blizzard_ui && app.load->install && !app.world->blizzard_ui()) {
         print_line(out, "  Blizzard UI: not loaded, though load_blizzard_ui asks for it: the install has none of "
