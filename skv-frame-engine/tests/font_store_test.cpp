@@ -213,6 +213,21 @@ TEST_F(FontStoreTest, WrappedMeasureKeepsTheUnwrappedWidth) {
     ASSERT_TRUE(hit.has_value());
 }
 
+TEST_F(FontStoreTest, BrokenUtf8MeasuresAsTheReplacementCharacter) {
+    // Addons set any bytes as text; each broken byte is drawn as U+FFFD.
+    const TextStyle s = style(12);
+    const TextMeasure replaced = store.measure_text_cached("\xEF\xBF\xBDx \xEF\xBF\xBD\xEF\xBF\xBD", s, std::nullopt);
+    const TextMeasure broken = store.measure_text_cached("\xFFx \xE2\x82", s, std::nullopt);
+    EXPECT_GT(replaced.width, 0.0f);
+    EXPECT_FLOAT_EQ(broken.width, replaced.width);
+    EXPECT_EQ(broken.lines, 1u);
+    const std::string text = "\xFF\xFE\xFD \xC0\x80\xF4\x90";
+    const TextMeasure whole = store.measure_text_cached(text, s, std::nullopt);
+    const TextMeasure wrapped = store.measure_text_cached(text, s, whole.width / 2.0f);
+    EXPECT_GE(wrapped.lines, 2u);
+    EXPECT_TRUE(store.hit_test_text(text, s, whole.width / 2.0f, 100, whole.width / 4.0f, 50).has_value());
+}
+
 TEST(FontStoreWithoutSourceTest, MeasuresWithTheEstimate) {
     FontStore store;
     TextStyle style;

@@ -66,6 +66,44 @@ TEST_F(Diagnostics, RefusesBadArgumentsWithoutQueueing) {
     EXPECT_EQ(queues_.conflicts.size(), 0u);
 }
 
+TEST_F(Diagnostics, RecordsBrokenUtf8WithReplacementCharacters) {
+    // What an addon prints or raises may hold any bytes; records are text.
+    const std::string bad = "\xEF\xBF\xBD";
+    struct Case { const char* call; std::string message; };
+    const Case cases[] = {
+        {"__host_wow_print('\\255 bad')", bad + " bad"},
+        {"__host_c_skv_log('a\\200\\201')", "a" + bad + bad},
+        {"__host_lua_error('x\\226\\130')", "x" + bad},
+        {"__host_secure_action_log('\\255')", "[SecureAction] " + bad},
+        {"__host_ui_warn('F\\255.xml:1', 'm')", "F" + bad + ".xml:1: m"},
+        {"__host_unimplemented_api_warn('C_X.Y', 'A.lua:1', '\"\\255\"', 'nil')",
+         "A.lua:1 called auto-stubbed C_X.Y(\"" + bad + "\") -> returned nil"},
+        {"__host_taint_blocked_warn('F\\255', 'Show', 'A.lua:3')",
+         "[ADDON_ACTION_BLOCKED] A.lua:3 tried to call protected method 'F" + bad + ":Show()' during InCombatLockdown()!"},
+        {"__host_protected_call_warn('ADDON_ACTION_BLOCKED', 'T\\255', 'A.lua:12')",
+         "[ADDON_ACTION_BLOCKED] A.lua:12 tried to call protected function 'T" + bad + "()' during InCombatLockdown()!"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(c.call), "ok") << c.call;
+        auto records = queues_.log_records.take();
+        ASSERT_EQ(records.size(), 1u) << c.call;
+        EXPECT_EQ(records[0].message, c.message) << c.call;
+    }
+    EXPECT_EQ(queues_.printed_lines.take(), std::vector<std::string>{bad + " bad"});
+
+    ASSERT_EQ(run("__host_addon_message('Received', 'P\\255', '\\0\\255', 'WHISPER', 'Ana', 'Me', 'w\\255')"), "ok");
+    auto messages = queues_.addon_messages.take();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].prefix, "P" + bad);
+    EXPECT_EQ(messages[0].text, std::string("\0", 1) + bad);
+    EXPECT_EQ(messages[0].reason, "w" + bad);
+    ASSERT_EQ(run("__host_record_conflict('UPGRADE', 'Lib\\255', nil, 'A\\255', '', 'd')"), "ok");
+    EXPECT_EQ(queues_.conflicts.take().at(0).active_winner_addon, "A" + bad);
+
+    // Texts that go back to Lua keep the addon's bytes.
+    EXPECT_EQ(run("assert(__host_short_file_labels('\\255 x') == '\\255 x')"), "ok");
+}
+
 TEST_F(Diagnostics, PrintsBeforeMirroring) {
     ASSERT_EQ(run("__host_wow_print('hello')"), "ok");
     EXPECT_EQ(queues_.printed_lines.take(), std::vector<std::string>{"hello"});

@@ -43,6 +43,19 @@ protected:
             lua_pushlstring(L, text->data(), text->size());
             return 1;
         });
+        register_host_function(L, "text", [](lua_State* L) -> HostResult {
+            auto text = text_arg(L, 1);
+            if (!text) return unexpected(text.error());
+            lua_pushlstring(L, text->data(), text->size());
+            return 1;
+        });
+        register_host_function(L, "raw", [](lua_State* L) -> HostResult {
+            auto text = optional_raw_string_arg(L, 1);
+            if (!text) return unexpected(text.error());
+            if (!*text) lua_pushliteral(L, "absent");
+            else lua_pushlstring(L, (*text)->data(), (*text)->size());
+            return 1;
+        });
     }
     std::unique_ptr<LuaVm> vm_;
 };
@@ -67,6 +80,13 @@ TEST_F(HostArgs, ConvertsArgumentsByFixedRules) {
         {"str(42)", "42"},
         {"str({})", "bad argument #1: error converting Lua table to String (expected string or number)"},
         {"str('\\255')", "bad argument #1: error converting Lua string to String (invalid UTF-8)"},
+        {"text('\\255 a\\226\\130')", "\xEF\xBF\xBD a\xEF\xBF\xBD"},
+        {"text('\\226\\130\\172')", "\xE2\x82\xAC"},
+        {"text(1.5)", "1.5"},
+        {"text(nil)", "bad argument #1: error converting Lua nil to String (expected string or number)"},
+        {"raw('a\\255') == 'a\\255'", "true"},
+        {"raw(nil)", "absent"},
+        {"raw(true)", "bad argument #1: error converting Lua boolean to String (expected string or number)"},
     };
     for (const Case& c : cases) EXPECT_EQ(evaluate(*vm_, c.call), c.result) << c.call;
 }

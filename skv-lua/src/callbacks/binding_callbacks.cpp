@@ -51,7 +51,7 @@ void register_binding_callbacks(lua_State* L, const WorldStores& stores) {
     });
     register_host_function(L, "__host_custom_binding_type",
                            [store = stores.custom_binding_types](lua_State* L) -> HostResult {
-                               auto command = string_arg(L, 1);
+                               auto command = raw_string_arg(L, 1);
                                if (!command) return unexpected(std::move(command).error());
                                store.read([&](const PairList& pairs) {
                                    for (const auto& [name, type] : pairs) {

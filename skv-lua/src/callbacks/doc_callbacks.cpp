@@ -24,7 +24,7 @@ void push_sequence(lua_State* L, const std::vector<std::string>& texts) {
 // A look-up of one name's return defaults: copied under the lock, pushed after.
 HostBody defaults_lookup(RwStore<ApiDocStore> docs, DefaultsMap ApiDocStore::*map) {
     return [docs, map](lua_State* L) -> HostResult {
-        auto name = string_arg(L, 1);
+        auto name = raw_string_arg(L, 1);
         if (!name) return unexpected(name.error());
         auto defaults = docs.read([&](const ApiDocStore& store) -> std::optional<std::vector<std::string>> {
             auto it = (store.*map).find(*name);
@@ -39,7 +39,7 @@ HostBody defaults_lookup(RwStore<ApiDocStore> docs, DefaultsMap ApiDocStore::*ma
 
 HostBody set_membership(RwStore<ApiDocStore> docs, std::set<std::string> ApiDocStore::*set) {
     return [docs, set](lua_State* L) -> HostResult {
-        auto name = string_arg(L, 1);
+        auto name = raw_string_arg(L, 1);
         if (!name) return unexpected(name.error());
         bool found = docs.read([&](const ApiDocStore& store) { return (store.*set).contains(*name); });
         lua_pushboolean(L, found ? 1 : 0);
@@ -89,7 +89,7 @@ void register_doc_callbacks(lua_State* L, const WorldStores& stores) {
     });
     register_host_function(L, "__host_doc_type_undefined", set_membership(docs, &ApiDocStore::undefined_types));
     register_host_function(L, "__host_event_is_valid", [docs](lua_State* L) -> HostResult {
-        auto name = string_arg(L, 1);
+        auto name = raw_string_arg(L, 1);
         if (!name) return unexpected(name.error());
         // Without documented events every event counts as valid.
         bool valid = docs.read([&](const ApiDocStore& store) {

@@ -44,7 +44,7 @@ HostResult classes(const CatalogStore& store, lua_State* L) {
 }
 
 HostResult class_color(const CatalogStore& store, lua_State* L) {
-    auto file = string_arg(L, 1);
+    auto file = raw_string_arg(L, 1);
     if (!file) return unexpected(std::move(file).error());
     return read_catalog(store, L, [&](const Db2GameCatalog& catalog) -> HostResult {
         const ChrClassInfo* klass = find_class_info(catalog, *file);

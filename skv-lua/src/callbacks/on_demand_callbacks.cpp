@@ -84,7 +84,7 @@ void register_on_demand_callbacks(lua_State* L, const WorldStores& stores, Chunk
     register_host_function(L, "__host_load_install_chunk",
                            [&chunk_cache](lua_State* L) -> HostResult { return load_install_chunk(L, chunk_cache); });
     register_host_function(L, "__host_on_demand_order", [store = stores.on_demand_planner](lua_State* L) -> HostResult {
-        auto name = string_arg(L, 1);
+        auto name = raw_string_arg(L, 1);
         if (!name) return unexpected(name.error());
         auto planner = current_planner(store);
         std::optional<std::vector<std::string>> order;
@@ -97,7 +97,7 @@ void register_on_demand_callbacks(lua_State* L, const WorldStores& stores, Chunk
         return 1;
     });
     register_host_function(L, "__host_on_demand_steps", [store = stores.on_demand_planner](lua_State* L) -> HostResult {
-        auto name = string_arg(L, 1);
+        auto name = raw_string_arg(L, 1);
         if (!name) return unexpected(name.error());
         bool leave_out_bootstrap = lua_toboolean(L, 2) != 0;
         auto planner = current_planner(store);

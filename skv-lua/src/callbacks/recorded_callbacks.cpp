@@ -21,7 +21,7 @@ void push_engine_value(lua_State* L, const EngineValue& value) {
 template <class Store, class Answer>
 HostBody answer_by_name(Store store, Answer answer) {
     return [store, answer](lua_State* L) -> HostResult {
-        auto name = string_arg(L, 1);
+        auto name = raw_string_arg(L, 1);
         if (!name) return unexpected(name.error());
         return store.read([&](const auto& value) { return answer(L, value, *name); });
     };
@@ -99,9 +99,9 @@ HostResult push_recorded_returns(lua_State* L, const RecordedCalls& recorded, co
 
 HostBody answer_recorded_engine_call(RwStore<RecordedCalls> calls) {
     return [calls](lua_State* L) -> HostResult {
-        auto name = string_arg(L, 1);
+        auto name = raw_string_arg(L, 1);
         if (!name) return unexpected(name.error());
-        auto key = optional_string_arg(L, 2);
+        auto key = optional_raw_string_arg(L, 2);
         if (!key) return unexpected(key.error());
         return calls.read([&](const RecordedCalls& recorded) { return push_recorded_returns(L, recorded, *name, *key); });
     };
@@ -118,9 +118,9 @@ HostBody answer_engine_calls_held(RwStore<RecordedCalls> calls) {
 
 HostBody set_session_cvar(RwStore<TextMap> cvars) {
     return [cvars](lua_State* L) mutable -> HostResult {
-        auto name = string_arg(L, 1);
+        auto name = raw_string_arg(L, 1);
         if (!name) return unexpected(name.error());
-        auto value = string_arg(L, 2);
+        auto value = raw_string_arg(L, 2);
         if (!value) return unexpected(value.error());
         cvars.write([&](TextMap& map) { map.insert_or_assign(std::move(*name), std::move(*value)); });
         return 0;
@@ -266,7 +266,7 @@ void push_constant_table(lua_State* L, const std::map<std::string, std::map<std:
 HostBody answer_recorded_constant_table(RwStore<std::map<std::string, std::map<std::string, double>>> numbers,
                                         RwStore<std::map<std::string, TextMap>> texts) {
     return [numbers, texts](lua_State* L) -> HostResult {
-        auto name = string_arg(L, 1);
+        auto name = raw_string_arg(L, 1);
         if (!name) return unexpected(name.error());
         numbers.read([&](const auto& number_tables) {
             texts.read([&](const auto& text_tables) { push_constant_table(L, number_tables, text_tables, *name); });

@@ -64,6 +64,14 @@ std::optional<std::string> non_empty_string_field(lua_State* L, int table, const
     return text;
 }
 
+// A drawn text: broken UTF-8 shows as U+FFFD rather than the text going
+// missing.
+std::optional<std::string> non_empty_text_field(lua_State* L, int table, const char* key) {
+    auto text = drawn_text_field(L, table, key);
+    if (text && text->empty()) return std::nullopt;
+    return text;
+}
+
 std::array<float, 4> four_numbers(lua_State* L, int table, const char* key) {
     return with_table_field(L, table, key, [&](int t) { return numbers_at<4>(L, t, 0.0f); })
         .value_or(std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f});
@@ -223,13 +231,13 @@ std::optional<WidgetState> read_widget(lua_State* L, int r) {
         slider.value = number("value");
         slider.step = number("step");
         slider.obey_step = flag("obeyStep");
-        slider.label = string_field(L, r, "label");
+        slider.label = drawn_text_field(L, r, "label");
         slider.enabled = flag("enabled");
         return slider;
     }
     if (kind == "EditBox") {
         EditBoxState box;
-        box.text = string_field(L, r, "text").value_or("");
+        box.text = drawn_text_field(L, r, "text").value_or("");
         box.max_letters = static_cast<std::uint32_t>(
             unsigned_field(L, r, "maxLetters", std::numeric_limits<std::uint32_t>::max()).value_or(0));
         box.focus = flag("focus");
@@ -257,7 +265,7 @@ std::optional<WidgetState> read_widget(lua_State* L, int r) {
                 int row = lua_gettop(L);
                 if (lua_istable(L, row)) {
                     box.rows.push_back(ScrollBoxRow{string_field(L, row, "id").value_or(""),
-                                                    string_field(L, row, "text").value_or(""),
+                                                    drawn_text_field(L, row, "text").value_or(""),
                                                     boolean_field(L, row, "click").value_or(false)});
                 }
                 lua_pop(L, 1);
@@ -267,7 +275,7 @@ std::optional<WidgetState> read_widget(lua_State* L, int r) {
         return box;
     }
     if (kind == "CheckButton") {
-        return CheckButtonState{flag("checked"), string_field(L, r, "label"), flag("enabled")};
+        return CheckButtonState{flag("checked"), drawn_text_field(L, r, "label"), flag("enabled")};
     }
     return std::nullopt;
 }
@@ -464,7 +472,7 @@ std::optional<FontStringText> read_font_string_text(lua_State* L, int table) {
     table = absolute(L, table);
     auto type = string_field(L, table, kType);
     if (!type || !equals_ascii_case(*type, "FontString")) return std::nullopt;
-    auto text = non_empty_string_field(L, table, kText);
+    auto text = non_empty_text_field(L, table, kText);
     if (!text) return std::nullopt;
     return FontStringText{std::move(*text), read_text_style(L, table, FrameType::FontString)};
 }
@@ -698,7 +706,7 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
         r.scripts = sorted_string_keys(L, table, kScripts, false);
         read_stacking(r, L, table);
         read_mouse_input(r, L, table);
-        r.text = non_empty_string_field(L, table, kText);
+        r.text = non_empty_text_field(L, table, kText);
         r.text_style = has_text_group(L, table, type) ? read_text_style(L, table, type) : std::optional<TextStyle>();
         read_texture_drawing(r, L, table);
         r.status_bar = read_status_bar(L, table);

@@ -279,6 +279,15 @@ std::optional<std::string> string_at(lua_State* L, int index) {
     return std::nullopt;
 }
 
+std::optional<std::string> drawn_text_at(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TSTRING) {
+        std::size_t length = 0;
+        const char* data = lua_tolstring(L, index, &length);
+        return unicode::utf8_lossy(std::string_view(data, length));
+    }
+    return string_at(L, index);
+}
+
 std::optional<float> float_field(lua_State* L, int table, const char* key) {
     return read_field(L, table, key, float_at);
 }
@@ -298,6 +307,10 @@ std::optional<bool> boolean_field(lua_State* L, int table, const char* key) {
 
 std::optional<std::string> string_field(lua_State* L, int table, const char* key) {
     return read_field(L, table, key, string_at);
+}
+
+std::optional<std::string> drawn_text_field(lua_State* L, int table, const char* key) {
+    return read_field(L, table, key, drawn_text_at);
 }
 
 bool table_field(lua_State* L, int table, const char* key) {

@@ -3,8 +3,8 @@
 // records Lua builds for it: one rule set for every key. A missing or
 // mistyped value is absent (the caller picks the default); booleans go by
 // Lua truthiness; numbers accept numeric strings; strings must be valid
-// UTF-8 (numbers give their Lua text form); integers refuse fractional and
-// out-of-range values.
+// UTF-8 (numbers give their Lua text form), except drawn texts, which are
+// repaired; integers refuse fractional and out-of-range values.
 //
 // Every reader here reads raw (no metamethods) and cannot raise, so native
 // bodies may use them freely. The value read is the one at a stack index.
@@ -120,6 +120,10 @@ std::optional<std::uint64_t> unsigned_at(lua_State* L, int index, std::uint64_t 
 // Nil is absent; everything else by Lua truthiness.
 std::optional<bool> boolean_at(lua_State* L, int index);
 std::optional<std::string> string_at(lua_State* L, int index);
+// A string that is drawn (a font string's text, a widget's label): any
+// bytes, as the game shows whatever an addon sets, with each invalid UTF-8
+// sequence as U+FFFD; a number gives its Lua text form.
+std::optional<std::string> drawn_text_at(lua_State* L, int index);
 
 // The same, of t[key] read raw; `table` must be an absolute index.
 std::optional<float> float_field(lua_State* L, int table, const char* key);
@@ -128,6 +132,7 @@ std::optional<std::int64_t> signed_field(lua_State* L, int table, const char* ke
 std::optional<std::uint64_t> unsigned_field(lua_State* L, int table, const char* key, std::uint64_t max);
 std::optional<bool> boolean_field(lua_State* L, int table, const char* key);
 std::optional<std::string> string_field(lua_State* L, int table, const char* key);
+std::optional<std::string> drawn_text_field(lua_State* L, int table, const char* key);
 bool table_field(lua_State* L, int table, const char* key);  // t[key] is a table
 bool present_field(lua_State* L, int table, const char* key);  // t[key] is not nil
 

@@ -21,15 +21,15 @@ namespace {
 
 TestResult read_result(lua_State* L, int table) {
     TestResult result;
-    result.name = raw_text_field(L, table, "name").value_or("");
-    result.file = raw_text_field(L, table, "file");
+    result.name = raw_shown_text_field(L, table, "name").value_or("");
+    result.file = raw_shown_text_field(L, table, "file");
     lua_getfield(L, table, "ok");
     result.passed = lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
-    if (auto message = raw_text_field(L, table, "err")) result.message = short_file_labels(*message);
+    if (auto message = raw_shown_text_field(L, table, "err")) result.message = short_file_labels(*message);
     // Every line and count reads a test without a message as passed.
     if (!result.passed && !result.message) result.message = "the test failed, and its error has no text";
-    if (auto trace = raw_text_field(L, table, "trace")) result.traceback = short_file_labels(unicode::trim(*trace));
+    if (auto trace = raw_shown_text_field(L, table, "trace")) result.traceback = short_file_labels(unicode::trim(*trace));
     return result;
 }
 

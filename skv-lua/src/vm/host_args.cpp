@@ -84,7 +84,7 @@ ArgResult integer_arg(lua_State* L, int index, std::int64_t min, std::int64_t ma
     return static_cast<std::int64_t>(truncated);
 }
 
-Result<std::string, std::string> string_arg(lua_State* L, int index) {
+Result<std::string, std::string> raw_string_arg(lua_State* L, int index) {
     int type = lua_type(L, index);
     if (type != LUA_TSTRING && type != LUA_TNUMBER) {
         return unexpected(conversion_error(index, type_name_at(L, index), "String", kNotString));
@@ -95,8 +95,35 @@ Result<std::string, std::string> string_arg(lua_State* L, int index) {
     const char* data = lua_tolstring(L, -1, &length);
     std::string text(data, length);
     lua_pop(L, 1);
-    if (!unicode::is_valid_utf8(text)) return unexpected(conversion_error(index, "string", "String", "invalid UTF-8"));
     return text;
+}
+
+Result<std::string, std::string> string_arg(lua_State* L, int index) {
+    auto text = raw_string_arg(L, index);
+    if (text && !unicode::is_valid_utf8(*text)) {
+        return unexpected(conversion_error(index, "string", "String", "invalid UTF-8"));
+    }
+    return text;
+}
+
+Result<std::string, std::string> text_arg(lua_State* L, int index) {
+    auto text = raw_string_arg(L, index);
+    if (text && !unicode::is_valid_utf8(*text)) return unicode::utf8_lossy(*text);
+    return text;
+}
+
+Result<std::optional<std::string>, std::string> optional_raw_string_arg(lua_State* L, int index) {
+    if (is_nil_or_none(L, index)) return std::optional<std::string>();
+    auto text = raw_string_arg(L, index);
+    if (!text) return unexpected(std::move(text).error());
+    return std::optional<std::string>(std::move(*text));
+}
+
+Result<std::optional<std::string>, std::string> optional_text_arg(lua_State* L, int index) {
+    if (is_nil_or_none(L, index)) return std::optional<std::string>();
+    auto text = text_arg(L, index);
+    if (!text) return unexpected(std::move(text).error());
+    return std::optional<std::string>(std::move(*text));
 }
 
 Result<std::optional<std::string>, std::string> optional_string_arg(lua_State* L, int index) {

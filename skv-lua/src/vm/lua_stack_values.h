@@ -11,6 +11,8 @@
 
 #include <lua5.1/lua.hpp>
 
+#include "skv/core/unicode_text.h"
+
 namespace skv::lua {
 
 inline void push_text(lua_State* L, std::string_view text) { lua_pushlstring(L, text.data(), text.size()); }
@@ -39,6 +41,24 @@ inline std::optional<std::string> raw_text_field(lua_State* L, int table, const 
     lua_pushstring(L, key);
     lua_rawget(L, table);
     std::optional<std::string> text = text_at(L, -1);
+    lua_pop(L, 1);
+    return text;
+}
+
+// The string at the index with each invalid UTF-8 sequence as U+FFFD, for
+// a text the host shows or records: an addon's strings may hold any bytes,
+// and whatever leaves the world must be UTF-8.
+inline std::optional<std::string> shown_text_at(lua_State* L, int index) {
+    auto text = text_at(L, index);
+    if (text && !unicode::is_valid_utf8(*text)) return unicode::utf8_lossy(*text);
+    return text;
+}
+
+// t[key] read raw, as shown_text_at; `table` must be an absolute index.
+inline std::optional<std::string> raw_shown_text_field(lua_State* L, int table, const char* key) {
+    lua_pushstring(L, key);
+    lua_rawget(L, table);
+    std::optional<std::string> text = shown_text_at(L, -1);
     lua_pop(L, 1);
     return text;
 }

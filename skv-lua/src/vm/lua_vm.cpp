@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "skv/core/unicode_text.h"
 #include "vm/bounded_strings.h"
 #include "vm/bounded_tables.h"
 #include "vm/lua_heap.h"
@@ -369,7 +370,8 @@ std::string error_text_at(lua_State* L, int index) {
     if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
         std::size_t length = 0;
         const char* text = lua_tolstring(L, index, &length);
-        return std::string(text, length);
+        // error() takes any bytes; the host's copy of the message is text.
+        return unicode::utf8_lossy(std::string_view(text, length));
     }
     if (lua_isnil(L, index)) return "nil";
     return std::string("(error object is a ") + luaL_typename(L, index) + " value)";

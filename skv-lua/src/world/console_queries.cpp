@@ -156,7 +156,7 @@ Result<std::vector<std::string>, std::string> run_chunk_formatted(World& world, 
             int list = lua_gettop(L);
             for (int i = 1;; ++i) {
                 lua_rawgeti(L, list, i);
-                auto text = text_at(L, -1);
+                auto text = shown_text_at(L, -1);
                 lua_pop(L, 1);
                 if (!text) break;
                 shown.push_back(std::move(*text));
@@ -164,7 +164,7 @@ Result<std::vector<std::string>, std::string> run_chunk_formatted(World& world, 
         }
         return shown;
     }
-    if (auto message = text_at(L, -1)) return unexpected(std::move(*message));
+    if (auto message = shown_text_at(L, -1)) return unexpected(std::move(*message));
     return unexpected(debug_rendering(L, -1));
 }
 
@@ -218,9 +218,9 @@ Result<std::vector<TableEntryRow>, std::string> list_table_entries(World& world,
     std::vector<TableEntryRow> rows;
     if (lua_istable(L, -2)) {
         for_each_table_entry(L, -2, [&](int row) {
-            rows.push_back(TableEntryRow{raw_text_field(L, row, "key").value_or(""),
-                                         raw_text_field(L, row, "vtype").value_or(""),
-                                         raw_text_field(L, row, "preview").value_or("")});
+            rows.push_back(TableEntryRow{raw_shown_text_field(L, row, "key").value_or(""),
+                                         raw_shown_text_field(L, row, "vtype").value_or(""),
+                                         raw_shown_text_field(L, row, "preview").value_or("")});
         });
     }
     std::stable_sort(rows.begin(), rows.end(), [](const TableEntryRow& a, const TableEntryRow& b) { return a.key < b.key; });
@@ -265,7 +265,7 @@ ChatLineOutcome submit_chat_line(World& world, const std::string& typed, const E
             return {"Lua 5.1 Error evaluating '=" + expression + "': " + ran.error(),
                     DevLogCategory{DevLogCategory::LuaError{}}, std::nullopt};
         }
-        std::string shown = text_at(L, -1).value_or(lua_isnil(L, -1) ? "nil" : "");
+        std::string shown = shown_text_at(L, -1).value_or(lua_isnil(L, -1) ? "nil" : "");
         return {"=" + expression + " => " + shown, DevLogCategory{DevLogCategory::CSkvLog{}}, std::nullopt};
     }
 
@@ -281,7 +281,7 @@ std::optional<std::string> preview_global(World& world, const std::string& name)
     lua_pushlstring(L, name.data(), name.size());
     ScriptDeadline deadline(world.vm());
     if (!protected_call(L, 1, 1)) return std::nullopt;
-    return text_at(L, -1);
+    return shown_text_at(L, -1);
 }
 
 namespace {

@@ -25,12 +25,14 @@ namespace skv::lua {
 
 namespace {
 
-// Reads `count` required string arguments, or the argument error.
+// Reads `count` required text arguments, or the argument error. Each goes
+// into a record that leaves the world, so broken UTF-8 is repaired, never
+// refused: an addon that prints a compressed string must not fail.
 template <std::size_t N>
 Result<std::array<std::string, N>, std::string> strings(lua_State* L) {
     std::array<std::string, N> values;
     for (std::size_t i = 0; i < N; ++i) {
-        auto text = string_arg(L, static_cast<int>(i + 1));
+        auto text = text_arg(L, static_cast<int>(i + 1));
         if (!text) return unexpected(std::move(text).error());
         values[i] = std::move(*text);
     }
@@ -101,7 +103,7 @@ HostBody record_addon_message(QueueStore<AddonMessageRecord> messages) {
     return [messages](lua_State* L) mutable -> HostResult {
         auto args = strings<6>(L);
         if (!args) return unexpected(args.error());
-        auto reason = optional_string_arg(L, 7);
+        auto reason = optional_text_arg(L, 7);
         if (!reason) return unexpected(reason.error());
         auto& a = *args;
         AddonMessageDirection direction = a[0] == "Sent"       ? AddonMessageDirection::Sent
@@ -149,7 +151,7 @@ HostBody record_conflict(QueueStore<ConflictRecord> conflicts) {
         }
         std::array<std::string, 3> rest;
         for (int i = 0; i < 3; ++i) {
-            auto text = string_arg(L, 4 + i);
+            auto text = text_arg(L, 4 + i);
             if (!text) return unexpected(text.error());
             rest[static_cast<std::size_t>(i)] = std::move(*text);
         }
@@ -223,10 +225,12 @@ HostBody warn_protected_call(QueueStore<VmLogRecord> log) {
 }
 
 // The short "<addon>/<path>" labels of every addon chunk name in a text.
+// The text goes back to Lua (an error message on its way to a handler), so
+// its bytes stay the addon's own.
 HostResult push_short_file_labels(lua_State* L) {
-    auto args = strings<1>(L);
-    if (!args) return unexpected(args.error());
-    std::string text = short_file_labels((*args)[0]);
+    auto arg = raw_string_arg(L, 1);
+    if (!arg) return unexpected(arg.error());
+    std::string text = short_file_labels(*arg);
     lua_pushlstring(L, text.data(), text.size());
     return 1;
 }
@@ -589,7 +593,8 @@ CapturedVariable error_variable(lua_State* L, const char* name, int dag_key) {
     std::string value = error_value_text(L, -1, dag_key, false);
     // A table's entries may add up past the limit even though each is cut.
     if (value.size() > kErrorValueBytes + 32) value = std::string(cut_at_character(value, kErrorValueBytes)) + "\xE2\x80\xA6";
-    variable.value = std::move(value);
+    // A string local may hold any bytes; the copy is shown and recorded.
+    variable.value = unicode::utf8_lossy(value);
     return variable;
 }
 
@@ -1061,9 +1066,9 @@ HostResult push_global_metatable_functions(lua_State* L) {
 
 // The chunk name the game gives an addon file of that short label.
 HostResult push_addon_chunk_name(lua_State* L) {
-    auto args = strings<1>(L);
-    if (!args) return unexpected(args.error());
-    std::string name = addon_chunk_name((*args)[0]);
+    auto arg = raw_string_arg(L, 1);
+    if (!arg) return unexpected(arg.error());
+    std::string name = addon_chunk_name(*arg);
     lua_pushlstring(L, name.data(), name.size());
     return 1;
 }

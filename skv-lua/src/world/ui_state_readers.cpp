@@ -95,8 +95,8 @@ std::optional<TooltipState> read_tooltip(lua_State* L, const char* name) {
     if (lua_istable(L, -1)) {
         for_each_entry(L, lua_gettop(L), [&](int e) {
             TooltipLine line;
-            line.left = raw_text_field(L, e, "left").value_or("");
-            line.right = raw_text_field(L, e, "right");
+            line.left = raw_shown_text_field(L, e, "left").value_or("");
+            line.right = raw_shown_text_field(L, e, "right");
             line.left_color = {static_cast<float>(number_field(L, e, "lr").value_or(1.0)),
                                static_cast<float>(number_field(L, e, "lg").value_or(0.82)),
                                static_cast<float>(number_field(L, e, "lb").value_or(0.0))};
@@ -128,12 +128,12 @@ std::optional<EditModeVisibility> read_visibility(lua_State* L, int v) {
     if (!has_options || !setting) return std::nullopt;
     EditModeVisibility visibility;
     visibility.setting = *setting;
-    visibility.label = raw_text_field(L, v, "label").value_or("");
+    visibility.label = raw_shown_text_field(L, v, "label").value_or("");
     visibility.value = whole_field(L, v, "value");
     push_field(L, v, "options");
     for_each_entry(L, lua_gettop(L), [&](int o) {
         if (auto value = whole_field(L, o, "value")) {
-            visibility.options.push_back({*value, raw_text_field(L, o, "text").value_or("")});
+            visibility.options.push_back({*value, raw_shown_text_field(L, o, "text").value_or("")});
         }
     });
     lua_pop(L, 1);

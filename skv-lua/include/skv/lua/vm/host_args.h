@@ -45,6 +45,22 @@ Result<std::optional<I>, std::string> optional_integer_arg(lua_State* L, int ind
 Result<std::string, std::string> string_arg(lua_State* L, int index);
 Result<std::optional<std::string>, std::string> optional_string_arg(lua_State* L, int index);
 
+// Text that an addon hands on to be shown or recorded (printed lines, log
+// texts, error messages): the game takes any bytes there, and addons print
+// serialised or compressed strings, so nothing is refused. Each invalid
+// UTF-8 sequence becomes U+FFFD, since the text leaves the world for the
+// console, the dev log and JSON records, which carry only UTF-8. A number
+// gives its Lua string form; anything else is the argument error.
+Result<std::string, std::string> text_arg(lua_State* L, int index);
+Result<std::optional<std::string>, std::string> optional_text_arg(lua_State* L, int index);
+
+// A string argument's bytes as they are, valid UTF-8 or not, for a name
+// that is only looked up (no stored name matches broken UTF-8, so it is
+// simply not found) or a text that goes back to Lua, where the addon must
+// read its own bytes again.
+Result<std::string, std::string> raw_string_arg(lua_State* L, int index);
+Result<std::optional<std::string>, std::string> optional_raw_string_arg(lua_State* L, int index);
+
 // A number or numeric string, rounded to single precision.
 Result<float, std::string> float_arg(lua_State* L, int index);
 
