@@ -182,6 +182,13 @@ do
 
   -- The metatable an addon gave the global table, if any (below).
   local addonMeta
+  -- The client's own state, which the game keeps out of Lua's reach: an
+  -- addon's strict mode or leak detector never sees it read or written, so
+  -- a flag that comes and goes (time advancing, an addon loading) is not a
+  -- new global to refuse.
+  local function clientsOwn(name)
+    return type(name) == "string" and sub(name, 1, 6) == "__SKV_"
+  end
 
   -- Lua calls the global table's __index and __newindex from the code that
   -- read or wrote the name, so a strict mode's error(message, 2) names that
@@ -246,7 +253,7 @@ do
     if name == "DEFAULT_CHAT_FRAME" then __SKV_MirrorChatFrame(value) end
     -- An addon's own store takes the value as Lua would hand it over, the
     -- notes above taken all the same.
-    local handler = addonMeta ~= nil and making == 0 and rawget(addonMeta, "__newindex") or nil
+    local handler = addonMeta ~= nil and making == 0 and not clientsOwn(name) and rawget(addonMeta, "__newindex") or nil
     if handler == nil then
       rawset(tbl, name, value)
       return
@@ -266,7 +273,7 @@ do
     local value = lookup(t, name)
     if value ~= nil then return value end
     local meta = addonMeta
-    local handler = meta ~= nil and making == 0 and rawget(meta, "__index") or nil
+    local handler = meta ~= nil and making == 0 and not clientsOwn(name) and rawget(meta, "__index") or nil
     if handler == nil then return nil end
     local ok, answer = pcall(askIndex, handler, t, name)
     if not ok then raiseFromCaller(answer) end
