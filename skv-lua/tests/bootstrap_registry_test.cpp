@@ -421,6 +421,31 @@ local function nested() local x = 1
   return Missing end
 return select(2, pcall(nested)) .. "|" .. Stored .. "|" .. type(GetStatistic))",
          "A/a.lua:7: declared later: Missing|x!|function"},
+        // Every level counts as Lua counts it: level 3 names the reader's caller, level 4 the pcall (no place).
+        {R"(local level = 2
+setmetatable(_G, { __index = function(_, k) error("strict" .. level .. ": " .. k, level) end,
+  __newindex = function(_, k) error("store" .. level .. ": " .. k, level) end })
+local function reader()
+  return NotThere
+end
+local function writer()
+  NewOne = 1
+end
+local out = {}
+for _, l in ipairs({ 1, 2, 3, 4, 9 }) do
+  level = l
+  out[#out + 1] = select(2, pcall(function()
+    local x = reader()
+    return x
+  end))
+  out[#out + 1] = select(2, pcall(function()
+    writer()
+  end))
+end
+return table.concat(out, "|"))",
+         "A/a.lua:2: strict1: NotThere|A/a.lua:3: store1: NewOne|A/a.lua:5: strict2: NotThere|A/a.lua:8: store2: NewOne|"
+         "A/a.lua:14: strict3: NotThere|A/a.lua:18: store3: NewOne|strict4: NotThere|store4: NewOne|strict9: NotThere|"
+         "store9: NewOne"},
         // The other metamethods are the global table's own.
         {R"(setmetatable(_G, { __call = function(self, x) if not x then error("nothing to call with", 2) end return "called " .. x end,
   __tostring = function() return "the globals" end, __concat = function(a, b) return "joined" end })

@@ -203,6 +203,10 @@ do
     local info = __debug.getinfo(ask, "S")
     askedAt[#askedAt + 1] = info.short_src .. ":" .. info.linedefined .. ": "
   end
+  -- Lua's error, counting an addon's handler's levels as Lua would were
+  -- the handler called straight from the reader or writer: level 2 names
+  -- that line, level 3 its caller's, and so on.
+  rawset(_G, "error", __host_error_past_global_handlers(askIndex, askStore, isSkvSource))
   -- Called by the metamethod itself, so the reader or writer is two levels
   -- up. Lua names no place for one that is not Lua code, and none for this
   -- program's own reads, which the game's engine makes.
