@@ -322,6 +322,35 @@ return table.concat(answers, "|"))";
     }
 }
 
+// Strings' metatable is guarded as the client's restricted environment
+// guards it while it loads: getmetatable("") answers the string table, which
+// changes of the answer leave strings' methods as they are, and a function
+// an addon adds to the string table is a method of every string. Without an
+// install the stand-in does this before the user's first addon loads; where
+// the install's own code did it first, the stand-in leaves its guard alone.
+TEST_F(BootstrapRegistry, StringsMetatableIsGuardedAsTheClientGuardsIt) {
+    load_addon("A", {{"A/a.lua", "string.shout = function(s) return s:upper() .. '!' end\n"
+                                 "A_GUARDED = rawequal(getmetatable(''), string)\n"
+                                 "getmetatable('').__index = {}\n"
+                                 "A_METHODS = ('hey'):shout() .. ('x'):rep(2)"}});
+    EXPECT_EQ(evaluate(world, "A_GUARDED"), "true");
+    EXPECT_EQ(evaluate(world, "A_METHODS"), "HEY!xx");
+    load_addon("B", {{"B/b.lua", "B_METHODS = ('b'):shout() .. tostring(rawequal(getmetatable(''), string))"}});
+    EXPECT_EQ(evaluate(world, "B_METHODS"), "B!true");
+
+    World installed{std::string(bootstrap_source())};
+    for (const auto& [name, code] : {std::pair<std::string, std::string>{
+                                         "Blizzard_RestrictedAddOnEnvironment",
+                                         "getmetatable('x').__metatable = 'the install guarded it'"},
+                                     {"A", "A_SEES = getmetatable('')"}}) {
+        auto context = begin_addon_load(installed, name);
+        ASSERT_TRUE(context);
+        run_addon_lua_file(installed, *context, name + "/x.lua", code);
+        EXPECT_TRUE(finish_addon_load(installed, std::move(*context)).empty()) << name;
+    }
+    EXPECT_EQ(evaluate(installed, "A_SEES"), "the install guarded it");
+}
+
 // An addon's metatable on the global table (a leak detector, a strict mode,
 // a fallback for names the client lacks) keeps every name the client has,
 // the stand-in's names not yet read among them, and is the one getmetatable

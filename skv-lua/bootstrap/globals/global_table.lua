@@ -327,5 +327,31 @@ do
   string, table, math = copyOf(string), copyOf(table), copyOf(math)
   __SKV_OWN_ENVIRONMENT = __SKV_BASE.holdLibrary({ string = string, table = table, math = math })
 
+  -- The client's restricted environment guards strings' methods as it
+  -- loads: their __index becomes a copy of the string functions, and what
+  -- the copy lacks (a function an addon added later) is read from the
+  -- string table; the metatable is protected, so getmetatable("") answers
+  -- the string table itself. Where the install's restricted environment
+  -- ran, its own code did this; otherwise this stands in, called by the
+  -- host before each of the user's addons loads (the first call does it).
+  -- The client keeps the copy for its secure code alone; here there is no
+  -- secure code of Blizzard's to keep it for, and the console, which counts
+  -- as secure, reads the string table as the game's console does.
+  local rawMetatable = __debug.getmetatable
+  local function fallThrough(_, key)
+    local strings = rawget(_G, "string")
+    if type(strings) == "table" then return strings[key] end
+  end
+  function __SKV_ProtectStringMetatable()
+    local meta = rawMetatable("")
+    local strings = rawget(_G, "string")
+    if type(meta) ~= "table" or rawget(meta, "__metatable") ~= nil or type(strings) ~= "table" then return end
+    local index = {}
+    for key, value in pairs(strings) do index[key] = value end
+    setmetatable(index, { __index = fallThrough, __metatable = false })
+    meta.__index = index
+    meta.__metatable = strings
+  end
+
   setmetatable(_G, ownMeta)
 end
