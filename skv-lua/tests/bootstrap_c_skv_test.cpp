@@ -3,6 +3,7 @@
 #include "bootstrap_test_support.h"
 #include "skv/lua/load/addon_load.h"
 #include "skv/lua/load/login_sequence.h"
+#include "skv/lua/test_world/test_runner.h"
 #include "skv/lua/vm/host_function.h"
 #include "skv/lua/world/simulation_tick.h"
 #include "vm/thread_cpu_clock.h"
@@ -220,6 +221,66 @@ TEST_F(BootstrapCSkv, AdvanceTimeRefusesToNestAndAlwaysClearsItsFlag) {
     run_lua(world, "local tick = __SKV_TickSimulation __SKV_TickSimulation = function() error('boom', 0) end");
     EXPECT_EQ(run_lua(world, "C_SKV.AdvanceTime(1)"), "error: boom");
     EXPECT_EQ(evaluate(world, "__SKV_ADVANCING_TIME"), "nil");
+}
+
+// An addon's strict mode on the global table refuses the addon's own new
+// globals and reads of undeclared ones; the client's state, which comes and
+// goes as C_SKV and the tick run, never reaches it. Each case is a fresh
+// world, made strict before the call.
+TEST(BootstrapCSkvStrict, AnAddonsStrictGlobalTableLeavesTheClientsOwnStateAlone) {
+    const Case cases[] = {
+        {"C_SKV.Log('x') return C_SKV.Dump({ 1 })", "{ 1 = 1 }"},
+        {"return tostring(C_SKV.Assert(true)) .. tostring(C_SKV.AssertEquals({ a = 1 }, { a = 1 }))", "truetrue"},
+        {"return C_SKV.AssertError(function() error('raised', 0) end, 'rais')", "raised"},
+        {"C_SKV.RegisterTest('t', function() end) C_SKV.BeforeEach(function() end) "
+         "C_SKV.AfterEach(function() end) return #__SKV_REGISTERED_TESTS",
+         "1"},
+        {"local f = CreateFrame('Frame') local heard f:RegisterEvent('BAG_UPDATE') "
+         "f:SetScript('OnEvent', function(_, event) heard = event end) C_SKV.FireEvent('BAG_UPDATE') return heard",
+         "BAG_UPDATE"},
+        {"C_ChatInfo.RegisterAddonMessagePrefix('P') "
+         "return tostring(C_SKV.ReceiveAddonMessage('P', 'hi', 'WHISPER', 'Someone'))",
+         "true"},
+        {"return C_SKV.AdvanceTime(0.1)", "0.1"},
+        {"local ran = 0 C_Timer.After(0, function() ran = ran + 1 end) "
+         "local ticker = C_Timer.NewTicker(0.05, function() ran = ran + 1 end, 2) "
+         "local f = CreateFrame('Frame') f:SetScript('OnUpdate', function(self) ran = ran + 1 self:SetScript('OnUpdate', nil) end) "
+         "C_SKV.AdvanceTime(0.2) return ran .. tostring(ticker:IsCancelled())",
+         "4true"},
+        {"return C_SKV.GetState().groupSize", "1"},
+        {"return select(2, pcall(function() C_SKV.SetWorld({}) end))",
+         "A/strict.lua:1: C_SKV.SetWorld: the world can only be changed while SKV runs the tests"},
+        {"return select(2, pcall(function() C_SKV.LoadScenario('x') end))",
+         "A/strict.lua:1: C_SKV.LoadScenario: a scenario can only be loaded while SKV runs the tests"},
+        // The addon's own globals still meet its strict mode.
+        {"return select(2, pcall(function() NewGlobal = 1 end)) .. '|' .. select(2, pcall(function() return Undeclared end))",
+         "A/strict.lua:1: strict: write NewGlobal|A/strict.lua:1: strict: read Undeclared"},
+    };
+    for (const Case& c : cases) {
+        World world{std::string(bootstrap_source())};
+        ASSERT_EQ(run_lua(world, "setmetatable(_G, { __index = function(_, k) error('strict: read ' .. k, 2) end, "
+                                 "__newindex = function(_, k) error('strict: write ' .. k, 2) end })"),
+                  "nil");
+        EXPECT_EQ(run_lua(world, c.expression, "@A/strict.lua"), c.expected) << c.expression;
+    }
+}
+
+// A test run under an addon's strict mode: the runner's and the test
+// world's state stay the client's own.
+TEST(BootstrapCSkvStrict, TestsRunUnderAnAddonsStrictGlobalTable) {
+    World world{std::string(bootstrap_source())};
+    ASSERT_EQ(run_lua(world, "setmetatable(_G, { __index = function(_, k) error('strict: read ' .. k, 2) end, "
+                             "__newindex = function(_, k) error('strict: write ' .. k, 2) end })\n"
+                             "C_SKV.RegisterTest('advances', function() C_SKV.AdvanceTime(0.5) end)\n"
+                             "C_SKV.RegisterTest('fails', function() C_SKV.AssertEquals(1, 2) end)",
+                      "@A/strict_test.lua"),
+              "nil");
+    EngineWorldState live;
+    auto results = run_registered_tests(world, TestWorldSetup{&live, std::nullopt}, std::nullopt, std::nullopt, {});
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].passed) << results[0].message.value_or("");
+    EXPECT_FALSE(results[1].passed);
+    EXPECT_EQ(results[1].message.value_or(""), "A/strict_test.lua:3: C_SKV.AssertEquals failed: expected 2, got 1");
 }
 
 TEST_F(BootstrapCSkv, SetWorldGoesThroughTheTestWorld) {

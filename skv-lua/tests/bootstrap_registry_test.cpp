@@ -322,6 +322,35 @@ return table.concat(answers, "|"))";
     }
 }
 
+// Strings' metatable is guarded as the client's restricted environment
+// guards it while it loads: getmetatable("") answers the string table, which
+// changes of the answer leave strings' methods as they are, and a function
+// an addon adds to the string table is a method of every string. Without an
+// install the stand-in does this before the user's first addon loads; where
+// the install's own code did it first, the stand-in leaves its guard alone.
+TEST_F(BootstrapRegistry, StringsMetatableIsGuardedAsTheClientGuardsIt) {
+    load_addon("A", {{"A/a.lua", "string.shout = function(s) return s:upper() .. '!' end\n"
+                                 "A_GUARDED = rawequal(getmetatable(''), string)\n"
+                                 "getmetatable('').__index = {}\n"
+                                 "A_METHODS = ('hey'):shout() .. ('x'):rep(2)"}});
+    EXPECT_EQ(evaluate(world, "A_GUARDED"), "true");
+    EXPECT_EQ(evaluate(world, "A_METHODS"), "HEY!xx");
+    load_addon("B", {{"B/b.lua", "B_METHODS = ('b'):shout() .. tostring(rawequal(getmetatable(''), string))"}});
+    EXPECT_EQ(evaluate(world, "B_METHODS"), "B!true");
+
+    World installed{std::string(bootstrap_source())};
+    for (const auto& [name, code] : {std::pair<std::string, std::string>{
+                                         "Blizzard_RestrictedAddOnEnvironment",
+                                         "getmetatable('x').__metatable = 'the install guarded it'"},
+                                     {"A", "A_SEES = getmetatable('')"}}) {
+        auto context = begin_addon_load(installed, name);
+        ASSERT_TRUE(context);
+        run_addon_lua_file(installed, *context, name + "/x.lua", code);
+        EXPECT_TRUE(finish_addon_load(installed, std::move(*context)).empty()) << name;
+    }
+    EXPECT_EQ(evaluate(installed, "A_SEES"), "the install guarded it");
+}
+
 // An addon's metatable on the global table (a leak detector, a strict mode,
 // a fallback for names the client lacks) keeps every name the client has,
 // the stand-in's names not yet read among them, and is the one getmetatable
@@ -421,6 +450,31 @@ local function nested() local x = 1
   return Missing end
 return select(2, pcall(nested)) .. "|" .. Stored .. "|" .. type(GetStatistic))",
          "A/a.lua:7: declared later: Missing|x!|function"},
+        // Every level counts as Lua counts it: level 3 names the reader's caller, level 4 the pcall (no place).
+        {R"(local level = 2
+setmetatable(_G, { __index = function(_, k) error("strict" .. level .. ": " .. k, level) end,
+  __newindex = function(_, k) error("store" .. level .. ": " .. k, level) end })
+local function reader()
+  return NotThere
+end
+local function writer()
+  NewOne = 1
+end
+local out = {}
+for _, l in ipairs({ 1, 2, 3, 4, 9 }) do
+  level = l
+  out[#out + 1] = select(2, pcall(function()
+    local x = reader()
+    return x
+  end))
+  out[#out + 1] = select(2, pcall(function()
+    writer()
+  end))
+end
+return table.concat(out, "|"))",
+         "A/a.lua:2: strict1: NotThere|A/a.lua:3: store1: NewOne|A/a.lua:5: strict2: NotThere|A/a.lua:8: store2: NewOne|"
+         "A/a.lua:14: strict3: NotThere|A/a.lua:18: store3: NewOne|strict4: NotThere|store4: NewOne|strict9: NotThere|"
+         "store9: NewOne"},
         // The other metamethods are the global table's own.
         {R"(setmetatable(_G, { __call = function(self, x) if not x then error("nothing to call with", 2) end return "called " .. x end,
   __tostring = function() return "the globals" end, __concat = function(a, b) return "joined" end })

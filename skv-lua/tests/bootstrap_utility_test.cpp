@@ -386,3 +386,39 @@ TEST(BootstrapUtilityEdges, StringUtilitiesReportBadArgumentsAtTheCallersLine) {
 
 }  // namespace
 }  // namespace skv::lua
+
+namespace skv::lua {
+namespace {
+
+// A call in tail position takes its caller's frame when the callee is Lua;
+// the engine's functions are C, and their argument errors still name the
+// caller's line there, as Lua's own string.rep does.
+TEST(BootstrapUtilityEdges, StringUtilitiesCalledInTailPositionNameTheCallersLine) {
+    World world{std::string(bootstrap_source())};
+    const Case cases[] = {
+        {"string.rep(nil, 2)", "A/tail.lua:2: bad argument #1 to 'rep' (string expected, got nil)"},
+        {"strjoin(',', nil)", "A/tail.lua:2: bad argument #2 to 'strjoin' (string expected, got nil)"},
+        {"string.join({}, 'a')", "A/tail.lua:2: bad argument #1 to 'strjoin' (string expected, got table)"},
+        {"strtrim('a', {})", "A/tail.lua:2: bad argument #2 to 'strtrim' (string expected, got table)"},
+        {"('a'):trim(true)", "A/tail.lua:2: bad argument #2 to 'strtrim' (string expected, got boolean)"},
+        {"(' a'):ltrim({})", "A/tail.lua:2: bad argument #2 to 'ltrim' (string expected, got table)"},
+        {"string.rtrim('a ', {})", "A/tail.lua:2: bad argument #2 to 'rtrim' (string expected, got table)"},
+        {"string.contains('abc', nil)", "A/tail.lua:2: bad argument #2 to 'contains' (string expected, got nil)"},
+        {"string.startswith(nil, 'a')", "A/tail.lua:2: bad argument #1 to 'startswith' (string expected, got nil)"},
+        {"('abc'):endswith(false)", "A/tail.lua:2: bad argument #2 to 'endswith' (string expected, got boolean)"},
+        // What passes answers all it answers through a tail call too.
+        {"strjoin('-', 'a', 1)", "a-1"},
+        {"strtrim('  x ')", "x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(testing::run_lua(world,
+                                   "local function f()\n  return " + c.expression +
+                                       "\nend\nlocal ok, answer = pcall(f)\nreturn answer",
+                                   "@A/tail.lua"),
+                  c.expected)
+            << c.expression;
+    }
+}
+
+}  // namespace
+}  // namespace skv::lua

@@ -342,6 +342,83 @@ TEST(TestLimit, HoldsOverTheHandlersATestRuns) {
     }
 }
 
+// A one-shot timer, and a ticker's last iteration, is done once its callback
+// ran, whether it returned, raised or was stopped at the test's limit: the
+// stopped one fails its own test alone and never runs again.
+TEST(TestLimit, AOneShotTimerStoppedAtTheLimitIsDone) {
+    struct Timer {
+        const char* what;
+        const char* make;
+        bool stuck;
+    };
+    const std::vector<Timer> cases = {
+        {"C_Timer.After", "C_Timer.After(0.1, once)", true},
+        {"C_Timer.NewTimer", "C_Timer.NewTimer(0.1, once)", true},
+        {"a ticker's last iteration", "C_Timer.NewTicker(0.1, once, 1)", true},
+        {"a callback that raises", "C_Timer.After(0.1, once)", false},
+    };
+    for (const Timer& c : cases) {
+        World world{std::string(bootstrap_source())};
+        ASSERT_EQ(run_lua(world,
+                          std::string("Refire = { n = 0 }\nfunction once() Refire.n = Refire.n + 1 ") +
+                              (c.stuck ? "while true do end" : "error('once')") +
+                              " end\n"
+                              "C_SKV.RegisterTest('r1', function() " +
+                              c.make +
+                              " C_SKV.AdvanceTime(1) end)\n"
+                              "C_SKV.RegisterTest('r2', function() C_SKV.AdvanceTime(0.1) end)\n"
+                              "C_SKV.RegisterTest('r3', function() C_SKV.AdvanceTime(0.1) end)\n"
+                              "C_SKV.RegisterTest('r4', function() C_SKV.AssertEquals(Refire.n, 1) end)",
+                          "@Refire/t.lua"),
+                  "nil");
+        auto results =
+            run_registered_tests(world, std::nullopt, std::nullopt, std::nullopt, {}, std::chrono::milliseconds(200));
+        ASSERT_EQ(results.size(), 4u) << c.what;
+        EXPECT_EQ(results[0].passed, !c.stuck) << c.what << ": " << results[0].message.value_or("");
+        for (std::size_t i = 1; i < results.size(); ++i) {
+            EXPECT_TRUE(results[i].passed) << c.what << ", " << results[i].name << ": "
+                                           << results[i].message.value_or("");
+        }
+    }
+}
+
+// An error raised after a stopped one is logged with the traceback taken
+// where it was raised: the stop unwound past the code that would have used
+// and dropped the first one's.
+TEST(TestLimit, AnErrorAfterAStoppedTimerCarriesItsOwnTraceback) {
+    World world{std::string(bootstrap_source())};
+    ASSERT_EQ(run_lua(world,
+                      "C_SKV.RegisterTest('t1', function()\n"
+                      "  C_Timer.After(0, function()\n"
+                      "    local spins = 0\n"
+                      "    while true do spins = spins + 1 end\n"
+                      "  end)\n"
+                      "  C_SKV.AdvanceTime(0.1)\n"
+                      "end)\n"
+                      "C_SKV.RegisterTest('t2', function()\n"
+                      "  C_Timer.After(0, function() error('boom t2') end)\n"
+                      "  C_SKV.AdvanceTime(0.1)\n"
+                      "end)",
+                      "@Trace/t.lua"),
+              "nil");
+    (void)world.take_pending_log_records();
+    auto results =
+        run_registered_tests(world, std::nullopt, std::nullopt, std::nullopt, {}, std::chrono::milliseconds(200));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[0].passed);
+    std::vector<std::string> booms;
+    for (const VmLogRecord& record : world.take_pending_log_records()) {
+        if (std::holds_alternative<DevLogCategory::LuaError>(record.category.value) &&
+            record.message.find("boom t2") != std::string::npos) {
+            booms.push_back(record.message);
+        }
+    }
+    ASSERT_EQ(booms.size(), 1u);
+    EXPECT_EQ(booms[0].rfind("Trace/t.lua:9: boom t2\nstack traceback:", 0), 0u) << booms[0];
+    EXPECT_NE(booms[0].find("Trace/t.lua:9: in function <Trace/t.lua:9>"), std::string::npos) << booms[0];
+    EXPECT_EQ(booms[0].find("Trace/t.lua:4"), std::string::npos) << booms[0];
+}
+
 // A script that a test ran and that was stopped fails the test, though the
 // test itself ran on to its end: a handler stopped within a shorter limit of
 // the host's (as an event that a world change fires gets) is the test's own

@@ -273,6 +273,44 @@ TEST(AppMount, TheBlizzardUiSwitchAppliesAtTheNextReload) {
     }
 }
 
+// Strings' metatable answers alike with and without an install: the
+// install's restricted environment guards it as it loads (as the game's
+// does: getmetatable("") answers the string table, and changing the answer
+// leaves strings' methods alone), and without it the stand-in guards it the
+// same way, once, before the workspace addon loads.
+TEST(AppMount, StringsMetatableAnswersAlikeWithAndWithoutAnInstall) {
+    const std::string folder = "Interface\\AddOns\\Blizzard_RestrictedAddOnEnvironment\\";
+    const std::map<std::string, std::string> install_files{
+        {folder + "Blizzard_RestrictedAddOnEnvironment.toc", "Guard.lua\n"},
+        {folder + "Guard.lua", "local meta = getmetatable('x')\n"
+                               "local index = {}\n"
+                               "for k, v in pairs(string) do index[k] = v end\n"
+                               "setmetatable(index, { __index = function(_, k)\n"
+                               "  if not issecure() then return string[k] end\n"
+                               "end })\n"
+                               "meta.__index = index\n"
+                               "meta.__metatable = string\n"},
+    };
+    const auto answer = [](App& app) {
+        auto ran = lua::run_lua_text(app.world->vm(),
+                                     "string.shout = function(s) return s:upper() .. '!' end\n"
+                                     "local guarded = rawequal(getmetatable(''), string)\n"
+                                     "getmetatable('').__index = {}\n"
+                                     "return tostring(guarded) .. ('a'):shout()"
+                                     "  .. tostring(rawget(string, '__metatable'))",
+                                     "@Interface/AddOns/Shop/probe.lua", 1);
+        return ran ? (*ran)[0].as_string() : "error: " + ran.error().text();
+    };
+    MountedFixture fx(install_files);
+    std::unique_ptr<App> installed = fx.start();
+    ASSERT_EQ(installed->install.mount_status, "Retail 11.0.0.60000 \u2022 CASC open");
+    EXPECT_EQ(answer(*installed), "trueA!nil");
+    std::unique_ptr<App> bare =
+        new_app_state(fx.dir.path() / "bare_data", std::nullopt, (fx.dir / "ws" / "Shop").string());
+    EXPECT_EQ(bare->install.mount_status.find("CASC open"), std::string::npos) << bare->install.mount_status;
+    EXPECT_EQ(answer(*bare), "trueA!nil");
+}
+
 // An install that lists its addons loads those whose .toc files start them,
 // names the fixed set lacks included, and leaves the on-demand ones for later.
 TEST(AppMount, TheInstallsOwnListDecidesWhichBlizzardAddonsLoad) {

@@ -58,10 +58,16 @@ do
     lastErrorValue = err
     return err
   end
+  -- Whether the capture at hand is this error's. A script stopped at a
+  -- limit unwinds past the code that reports and clears the capture, so
+  -- one may be left over from an earlier error, which is not this one's.
+  local function capturedFor(err)
+    return lastErrorTraceback ~= nil and rawequal(lastErrorValue, err)
+  end
   -- A nested dispatch raises the same error again: keep the first capture,
   -- which shows where it really happened.
   captureOnce = function(err)
-    if not (lastErrorTraceback and rawequal(lastErrorValue, err)) then captureTraceback(err) end
+    if not capturedFor(err) then captureTraceback(err) end
     return err
   end
   ownMessageHandlers[captureOnce] = true
@@ -117,12 +123,11 @@ do
       and find(label, "^middleclass/") == nil and find(label, "^%[") == nil
   end
   local function recordError(msg, level)
-    local traceback, frames = lastErrorTraceback, lastErrorFrames
-    if not traceback then
+    local traceback, frames, origin = lastErrorTraceback, lastErrorFrames, lastErrorOrigin
+    if not capturedFor(msg) then
       local taken, _, number = errorTraceback(level, msg)
-      traceback, frames = taken, number
+      traceback, frames, origin = taken, number, nil
     end
-    local origin = lastErrorOrigin
     lastErrorTraceback, lastErrorOrigin, lastErrorValue, lastErrorFrames = nil, nil, nil, nil
     local message = tostring(msg)
     local recent = recentErrorTexts[message]
@@ -195,7 +200,7 @@ do
   -- dispatch still running is the one whose call raised.
   local dispatchingAddon
   local function dispatchHandler(e)
-    if not lastErrorTraceback then captureTraceback(e) end
+    if not capturedFor(e) then captureTraceback(e) end
     if not lastErrorOrigin and dispatchingAddon then lastErrorOrigin = "@" .. tostring(dispatchingAddon) end
     return e
   end
@@ -271,7 +276,7 @@ do
     errorCallstackHeight = nil
   end
   local function captureFirst(e)
-    if not lastErrorTraceback then captureTraceback(e) end
+    if not capturedFor(e) then captureTraceback(e) end
     return e
   end
   ownMessageHandlers[captureFirst] = true

@@ -286,10 +286,12 @@ do
   -- These are the engine's functions in the game: an argument that must be
   -- text and isn't (a number is text to them) raises at the caller's line
   -- and names the argument, as the engine's check of a string argument
-  -- does. Called by the function that was given the value.
+  -- does. Called by the function that was given the value, which runs
+  -- under engineFunction's closure (so a tail call keeps its caller).
   local function badText(position, name, value)
-    error("bad argument #" .. position .. " to '" .. name .. "' (string expected, got " .. type(value) .. ")", 3)
+    error("bad argument #" .. position .. " to '" .. name .. "' (string expected, got " .. type(value) .. ")", 4)
   end
+  local engineFunction = __host_engine_function
   local function isText(value)
     local kind = type(value)
     return kind == "string" or kind == "number"
@@ -378,6 +380,10 @@ do
     if not isText(suffix) then badText(2, "endswith", suffix) end
     suffix = tostring(suffix)
     return suffix == "" or string.sub(str, -#suffix) == suffix
+  end
+  strtrim, strjoin = engineFunction(strtrim), engineFunction(strjoin)
+  for _, name in ipairs({ "ltrim", "rtrim", "contains", "startswith", "endswith" }) do
+    string[name] = engineFunction(string[name])
   end
   string.trim, string.split, string.join, table.wipe = strtrim, strsplit, strjoin, wipe
 

@@ -182,6 +182,13 @@ do
 
   -- The metatable an addon gave the global table, if any (below).
   local addonMeta
+  -- The client's own state, which the game keeps out of Lua's reach: an
+  -- addon's strict mode or leak detector never sees it read or written, so
+  -- a flag that comes and goes (time advancing, an addon loading) is not a
+  -- new global to refuse.
+  local function clientsOwn(name)
+    return type(name) == "string" and sub(name, 1, 6) == "__SKV_"
+  end
 
   -- Lua calls the global table's __index and __newindex from the code that
   -- read or wrote the name, so a strict mode's error(message, 2) names that
@@ -196,6 +203,10 @@ do
     local info = __debug.getinfo(ask, "S")
     askedAt[#askedAt + 1] = info.short_src .. ":" .. info.linedefined .. ": "
   end
+  -- Lua's error, counting an addon's handler's levels as Lua would were
+  -- the handler called straight from the reader or writer: level 2 names
+  -- that line, level 3 its caller's, and so on.
+  rawset(_G, "error", __host_error_past_global_handlers(askIndex, askStore, isSkvSource))
   -- Called by the metamethod itself, so the reader or writer is two levels
   -- up. Lua names no place for one that is not Lua code, and none for this
   -- program's own reads, which the game's engine makes.
@@ -246,7 +257,7 @@ do
     if name == "DEFAULT_CHAT_FRAME" then __SKV_MirrorChatFrame(value) end
     -- An addon's own store takes the value as Lua would hand it over, the
     -- notes above taken all the same.
-    local handler = addonMeta ~= nil and making == 0 and rawget(addonMeta, "__newindex") or nil
+    local handler = addonMeta ~= nil and making == 0 and not clientsOwn(name) and rawget(addonMeta, "__newindex") or nil
     if handler == nil then
       rawset(tbl, name, value)
       return
@@ -266,7 +277,7 @@ do
     local value = lookup(t, name)
     if value ~= nil then return value end
     local meta = addonMeta
-    local handler = meta ~= nil and making == 0 and rawget(meta, "__index") or nil
+    local handler = meta ~= nil and making == 0 and not clientsOwn(name) and rawget(meta, "__index") or nil
     if handler == nil then return nil end
     local ok, answer = pcall(askIndex, handler, t, name)
     if not ok then raiseFromCaller(answer) end
@@ -315,6 +326,32 @@ do
   end
   string, table, math = copyOf(string), copyOf(table), copyOf(math)
   __SKV_OWN_ENVIRONMENT = __SKV_BASE.holdLibrary({ string = string, table = table, math = math })
+
+  -- The client's restricted environment guards strings' methods as it
+  -- loads: their __index becomes a copy of the string functions, and what
+  -- the copy lacks (a function an addon added later) is read from the
+  -- string table; the metatable is protected, so getmetatable("") answers
+  -- the string table itself. Where the install's restricted environment
+  -- ran, its own code did this; otherwise this stands in, called by the
+  -- host before each of the user's addons loads (the first call does it).
+  -- The client keeps the copy for its secure code alone; here there is no
+  -- secure code of Blizzard's to keep it for, and the console, which counts
+  -- as secure, reads the string table as the game's console does.
+  local rawMetatable = __debug.getmetatable
+  local function fallThrough(_, key)
+    local strings = rawget(_G, "string")
+    if type(strings) == "table" then return strings[key] end
+  end
+  function __SKV_ProtectStringMetatable()
+    local meta = rawMetatable("")
+    local strings = rawget(_G, "string")
+    if type(meta) ~= "table" or rawget(meta, "__metatable") ~= nil or type(strings) ~= "table" then return end
+    local index = {}
+    for key, value in pairs(strings) do index[key] = value end
+    setmetatable(index, { __index = fallThrough, __metatable = false })
+    meta.__index = index
+    meta.__metatable = strings
+  end
 
   setmetatable(_G, ownMeta)
 end

@@ -62,14 +62,18 @@ do
       local timer = timers[i]
       if not timer.cancelled and timer.remainingIterations ~= 0
         and __SKV_CLOCK_TIME + DUE_ROUNDING >= timer.expiresAt then
-        __SKV_SafeDispatchFor(timer.owner, timer.callback, timer)
-        fired = fired + 1
+        -- Counted and re-armed before the callback runs: one stopped at a
+        -- script limit unwinds past everything after it, and a one-shot
+        -- timer left due would run again at every later tick. Nothing in a
+        -- tick moves the clock, so the next due time is the same either side
+        -- of the call. A spent timer is marked cancelled after its last
+        -- callback, which may still ask IsCancelled.
         if timer.remainingIterations > 0 then timer.remainingIterations = timer.remainingIterations - 1 end
-        if timer.interval and timer.remainingIterations ~= 0 then
-          timer.expiresAt = __SKV_CLOCK_TIME + timer.interval
-        else
-          timer.cancelled = true
-        end
+        local again = timer.interval and timer.remainingIterations ~= 0
+        if again then timer.expiresAt = __SKV_CLOCK_TIME + timer.interval end
+        fired = fired + 1
+        __SKV_SafeDispatchFor(timer.owner, timer.callback, timer)
+        if not again then timer.cancelled = true end
       end
     end
     local kept = {}

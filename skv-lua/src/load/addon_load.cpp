@@ -111,6 +111,15 @@ Result<AddonLoadContext, std::vector<std::string>> begin_addon_load(World& world
     // The allocator's own count, garbage included: a full collection before
     // and after every addon cost more than the rest of a small addon's load.
     if (!context.is_blizzard) context.memory_kb = heap_kb(world.vm());
+    // Strings' metatable is guarded by the client's restricted environment
+    // before any addon of the user's runs; without the install's, the
+    // bootstrap's stand-in guards it now.
+    if (!context.is_blizzard) {
+        using bootstrap_global::kProtectStringMetatable;
+        if (auto guarded = call_global(world.vm(), kProtectStringMetatable); !guarded) {
+            report_host_call_error(world, kProtectStringMetatable, guarded.error());
+        }
+    }
     lua_newtable(L);
     context.namespace_ref = luaL_ref(L, LUA_REGISTRYINDEX);
     set_loading_addon(L, &addon_name);

@@ -1064,6 +1064,95 @@ HostResult push_global_metatable_functions(lua_State* L) {
     return 2;
 }
 
+// Whether the function at stack level `level` is one of the bootstrap's
+// one-line callers of an addon's metamethod handler (upvalues 1 and 2).
+bool is_handler_caller(lua_State* L, int level) {
+    lua_Debug ar;
+    if (!lua_getstack(L, level, &ar) || !lua_getinfo(L, "f", &ar)) return false;
+    const bool caller = lua_rawequal(L, -1, lua_upvalueindex(1)) || lua_rawequal(L, -1, lua_upvalueindex(2));
+    lua_pop(L, 1);
+    return caller;
+}
+
+// Lua 5.1's error, where an addon's handler of the global table's __index
+// or __newindex counts its levels as Lua counts them: Lua calls such a
+// handler from the code that read or wrote the name, and the bootstrap
+// calls it through three frames of its own (its one-line caller, pcall and
+// the metamethod), which no level names. When a level reaches through them
+// and lands on the bootstrap's own code (upvalue 3 answers that of a
+// source), no place is named: the game's engine made that read. It is a
+// plain C function: nothing of C++ lives here.
+int error_past_global_handlers(lua_State* L) {
+    const int level = luaL_optint(L, 2, 1);
+    lua_settop(L, 1);
+    if (lua_isstring(L, 1) && level > 0) {
+        constexpr int kHiddenFrames = 3;
+        int at = 1;
+        bool crossed = false;
+        for (int step = 2; step <= level; ++step) {
+            ++at;
+            if (is_handler_caller(L, at)) {
+                at += kHiddenFrames;
+                crossed = true;
+            }
+        }
+        lua_Debug ar;
+        bool placed = false;
+        if (lua_getstack(L, at, &ar) && lua_getinfo(L, "Sl", &ar) && ar.currentline > 0) {
+            placed = true;
+            if (crossed) {
+                lua_pushvalue(L, lua_upvalueindex(3));
+                lua_pushstring(L, ar.source);
+                lua_call(L, 1, 1);
+                placed = !lua_toboolean(L, -1);
+                lua_pop(L, 1);
+            }
+        }
+        if (placed) {
+            lua_pushfstring(L, "%s:%d: ", ar.short_src, ar.currentline);
+        } else {
+            lua_pushliteral(L, "");
+        }
+        lua_pushvalue(L, 1);
+        lua_concat(L, 2);
+    }
+    return lua_error(L);
+}
+
+// __host_error_past_global_handlers(askIndex, askStore, isOwnSource): the
+// error above over the bootstrap's callers of the handlers and its test of
+// its own sources.
+HostResult push_error_past_global_handlers(lua_State* L) {
+    for (int i = 1; i <= 3; ++i) {
+        if (lua_type(L, i) != LUA_TFUNCTION) {
+            return unexpected(std::string("__host_error_past_global_handlers takes three functions"));
+        }
+    }
+    lua_settop(L, 3);
+    lua_pushcclosure(L, error_past_global_handlers, 3);
+    return 1;
+}
+
+// Calls upvalue 1 with every argument and answers all it answers. The
+// game's utility functions (strjoin, strtrim) are the engine's C functions:
+// a Lua function that is called in tail position takes its caller's frame,
+// and an argument error then names no line, where the engine's names the
+// caller's. Under this closure the caller stays, one level further up.
+int call_as_engine_function(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// __host_engine_function(fn): fn under the closure above.
+HostResult push_engine_function(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TFUNCTION) return unexpected(std::string("bad argument #1 (function expected)"));
+    lua_settop(L, 1);
+    lua_pushcclosure(L, call_as_engine_function, 1);
+    return 1;
+}
+
 // The chunk name the game gives an addon file of that short label.
 HostResult push_addon_chunk_name(lua_State* L) {
     auto arg = raw_string_arg(L, 1);
@@ -1106,6 +1195,8 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
     register_host_function(L, "__host_debug_stack", push_debug_stack);
     register_host_function(L, "__host_xpcall_passing_arguments", push_xpcall_passing_arguments);
     register_host_function(L, "__host_global_metatable_functions", push_global_metatable_functions);
+    register_host_function(L, "__host_error_past_global_handlers", push_error_past_global_handlers);
+    register_host_function(L, "__host_engine_function", push_engine_function);
     register_host_function(L, "__host_error_traceback", error_traceback(error_frames));
     register_host_function(L, "__host_caller_site", push_caller_site);
     register_host_function(L, "__host_addon_chunk_name", push_addon_chunk_name);

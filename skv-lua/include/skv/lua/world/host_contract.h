@@ -41,6 +41,7 @@ inline constexpr const char* kMoveMovingFrames = "__SKV_MoveMovingFrames";
 inline constexpr const char* kNoteModule = "__SKV_NoteModule";
 inline constexpr const char* kPlacementOf = "__SKV_PlacementOf";
 inline constexpr const char* kPressKey = "__SKV_PressKey";
+inline constexpr const char* kProtectStringMetatable = "__SKV_ProtectStringMetatable";
 inline constexpr const char* kReceiveAddonMessage = "__SKV_ReceiveAddonMessage";
 inline constexpr const char* kRegisterAddOnMeta = "__SKV_RegisterAddOnMeta";
 inline constexpr const char* kRegisterNineSliceTemplates = "__SKV_RegisterNineSliceTemplates";
@@ -61,10 +62,10 @@ inline constexpr std::array kFunctions = {
     kEditModeActive, kEditModeSystems, kFireChatEvent, kFireChatSettingsEvents, kFireEvent, kFireScript,
     kFormatValue, kFrameDetailSyncSet, kFrameIdsMatching, kFramesOfLoad, kHyperlinkInput, kInstallCharacterCalls,
     kInstallErrorFramePredicate, kKeyInput, kKeyboardFocusState, kLayOutMessageFrames, kListBindings, kLoadXml,
-    kMarkAddOnLoaded, kMouseInput, kMoveMovingFrames, kNoteModule, kPlacementOf, kPressKey, kReceiveAddonMessage,
-    kRegisterAddOnMeta, kRegisterNineSliceTemplates, kResetWidgetStubCache, kScheduledWork, kSetAddOnInterface,
-    kSetEditModeBarEnabled, kSetEditModeSystemSetting, kSetLookingForGroupUIAvailable, kSetModifiers,
-    kTickSimulation, kToggleEditMode, kVisibleSyncSet, kWidgetInput, kWidgetSnapshot
+    kMarkAddOnLoaded, kMouseInput, kMoveMovingFrames, kNoteModule, kPlacementOf, kPressKey, kProtectStringMetatable,
+    kReceiveAddonMessage, kRegisterAddOnMeta, kRegisterNineSliceTemplates, kResetWidgetStubCache, kScheduledWork,
+    kSetAddOnInterface, kSetEditModeBarEnabled, kSetEditModeSystemSetting, kSetLookingForGroupUIAvailable,
+    kSetModifiers, kTickSimulation, kToggleEditMode, kVisibleSyncSet, kWidgetInput, kWidgetSnapshot
 };
 
 // Tables the bootstrap makes at start and the host reads or fills.
