@@ -14,9 +14,11 @@ namespace {
 // Latin with its extensions, Greek, Cyrillic, punctuation, currency, arrows,
 // mathematical operators, box drawing and shapes: what the Plex and Saira
 // faces cover and the panels write. Missing glyphs are simply not baked.
+// U+FFFD stands where an addon printed bytes that aren't UTF-8; without it
+// the toolkit would draw its fallback '?', which reads as a real character.
 constexpr ImWchar kTextRanges[] = {
     0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x04FF, 0x2000, 0x206F, 0x20A0, 0x20CF,
-    0x2100, 0x214F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0x2500, 0x257F, 0x25A0, 0x25FF, 0,
+    0x2100, 0x214F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0x2500, 0x257F, 0x25A0, 0x25FF, 0xFFFD, 0xFFFD, 0,
 };
 // Phosphor keeps its icons in the private use area.
 constexpr ImWchar kIconRanges[] = {0xE000, 0xF8FF, 0};
