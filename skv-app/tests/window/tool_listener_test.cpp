@@ -492,6 +492,17 @@ TEST(McpRelay, EndsAtOnceWhenTheWindowEndsTheConnection) {
     }
 }
 
+// Without SKV_MCP_TOKEN the relay says where the command with its token is.
+TEST(McpRelay, WithoutATokenSaysWhereTheCommandWithItIs) {
+    auto window = platform::LoopbackListener::open();
+    ASSERT_TRUE(window);
+    RelayChild relay(window->port(), std::nullopt);
+    EXPECT_EQ(relay.exit_code(), 1);
+    EXPECT_EQ(relay.error_text(),
+              "Error: --mcp-connect needs SKV_MCP_TOKEN: the window's Settings tab (Coding agents, This window) opens "
+              "its tool listener and gives the command with its port and the token to set SKV_MCP_TOKEN to\n");
+}
+
 TEST(McpRelay, ALineReachesTheWindowsListenerAsItsFirstConnection) {
     auto listener = start_mcp_listener();
     ASSERT_TRUE(listener) << listener.error();
