@@ -33,7 +33,11 @@ Result<void, std::string> run_relay_mode(const std::vector<std::string>& args) {
     }
     if (!port) return unexpected(std::string("--mcp-connect requires the window's port"));
     const char* token = std::getenv("SKV_MCP_TOKEN");
-    if (token == nullptr) return unexpected(std::string("--mcp-connect needs SKV_MCP_TOKEN"));
+    if (token == nullptr) {
+        return unexpected(std::string(
+            "--mcp-connect needs SKV_MCP_TOKEN: the window's Settings tab (Coding agents, This window) opens its "
+            "tool listener and gives the command with its port and the token to set SKV_MCP_TOKEN to"));
+    }
     return relay_to_window(*port, token);
 }
 

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 
 #include "../../../skv-casc/tests/mini_client.h"
 #include "skv/addon_loader/blizzard_ui_set.h"
+#include "skv/app/agent_tools/app_tool_host.h"
+#include "skv/app/agent_tools/mcp_server.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/install_actions.h"
@@ -19,6 +22,7 @@
 #include "skv/casc/global_colors_file.h"
 #include "skv/casc/global_strings_file.h"
 #include "skv/casc/interface_manifest.h"
+#include "skv/core/json_text_reader.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/vm/lua_vm.h"
 #include "skv/lua/world/world.h"
@@ -390,6 +394,51 @@ TEST(AppMount, TheRecordedDisplayIsKeptAndFollowedOnlyWithTheSetting) {
     mount_install_now(*following);
     EXPECT_EQ(follow_lines(*following), 1u);
     EXPECT_FALSE(followed(*following));
+}
+
+// The headless start mounts the install before it sets up the world's first
+// state, so the tool server's first answers, before any reload, come from
+// the world with the install: its build, and Blizzard's UI when the
+// setting loads it.
+TEST(AppMount, TheToolServersFirstAnswersComeFromTheWorldWithTheInstall) {
+    const std::string core = blizzard_core_addons(GameType::Mainline).front();
+    const std::string folder = "Interface\\AddOns\\" + core + "\\";
+    const std::map<std::string, std::string> install_files{
+        {folder + core + ".toc", "Probe.lua\n"},
+        {folder + "Probe.lua", "CreateFrame('Frame', 'SkvBlizzardProbe')\n"},
+    };
+    struct Case {
+        bool blizzard_ui;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {true, R"("values":["\"60000\"","110000","true","true"])"},
+        {false, R"("values":["\"60000\"","110000","false","false"])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blizzard_ui ? "Blizzard's UI" : "no Blizzard UI");
+        MountedFixture fx(install_files);
+        test::write_file(fx.data / "user_prefs.json", "{\"retail_install_path\": " + test::json_path_text(fx.install) +
+                                                          ", \"load_blizzard_ui\": " +
+                                                          (c.blizzard_ui ? "true" : "false") + "}");
+        std::unique_ptr<App> app = fx.start();
+        const std::unique_ptr<ToolHost> host = make_app_tool_host(*app);
+        const std::unique_ptr<AgentGuide> guide = make_embedded_agent_guide();
+        const std::string call =
+            R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"run_lua","arguments":{"code":)"
+            R"("local _, build, _, interface = GetBuildInfo(); return build, interface, )"
+            R"(rawget(_G, 'SkvBlizzardProbe') ~= nil, __SKV_BLIZZARD_UI == true"}}})";
+        std::ostringstream output;
+        std::ostringstream diagnostics;
+        ASSERT_TRUE(serve_mcp(*host, *guide, std::make_shared<std::istringstream>(call + "\n"), output, diagnostics));
+        auto answer = parse_json_text(output.str());
+        ASSERT_TRUE(answer) << output.str();
+        const JsonValue* result = answer->as_object().find("result");
+        ASSERT_NE(result, nullptr) << output.str();
+        std::string text = result->as_object().find("content")->as_array().back().as_object().find("text")->as_string();
+        std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n'; });
+        EXPECT_NE(text.find(c.answer), std::string::npos) << text;
+    }
 }
 
 }  // namespace

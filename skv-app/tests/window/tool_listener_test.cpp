@@ -25,6 +25,7 @@
 #include "skv/app/agent/agent_prompts.h"
 #include "side_tabs/agent_tab/agent_sending.h"
 #include "skv/app/agent_tools/json_rpc.h"
+#include "skv/app/common/json_line.h"
 #include "skv/app/game_cache/mount_job.h"
 #include "skv/app/loading/loading.h"
 #include "frame_loop/frame_loop.h"
@@ -57,6 +58,7 @@ public:
     explicit LineClient(platform::LoopbackStream stream) : stream_(std::move(stream)) {}
 
     void send(std::string_view bytes) { EXPECT_TRUE(stream_.write_all(bytes)); }
+    void end_sending() { stream_.shut_down_sending(); }
 
     // The next line without its line feed; nothing when none came in time
     // or the peer closed.
@@ -218,6 +220,56 @@ TEST(ToolListener, ARequestWakesTheWindowOnceItCanBeTaken) {
     EXPECT_EQ(taken, (std::vector<McpRequest>{{1, "{\"a\":1}"}}));
 }
 
+// A connection that says its input ended before it ends its sending stays
+// open for its answers until the window ends it; one that ends without
+// saying so, or says it and sends more, has gone.
+TEST(ToolListener, AConnectionWhoseInputEndedStaysOpenForItsAnswers) {
+    auto listener = start_mcp_listener();
+    ASSERT_TRUE(listener);
+    McpListener& tools = **listener;
+    const std::string ended = std::string(kMcpInputEndedLine) + "\r\n";
+    struct Case {
+        std::string name;
+        std::string lines;
+        std::vector<std::string> delivered;
+        bool stays_open;
+    };
+    const Case cases[] = {
+        {"said its end", "{\"a\":1}\n" + ended, {"{\"a\":1}"}, true},
+        {"ended without a word", "{\"a\":1}\n", {"{\"a\":1}"}, false},
+        {"said its end and sent more", ended + "{\"b\":2}\n", {"{\"b\":2}"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t id = tools.next_connection_id();
+        LineClient client(tools.port());
+        client.send(tools.token() + "\n" + c.lines);
+        client.end_sending();
+        EXPECT_EQ(client.line(), kMcpTokenAcceptedLine);
+        std::vector<std::string> lines;
+        for (McpRequest& request : wait_for_requests(tools, c.delivered.size())) lines.push_back(request.line);
+        EXPECT_EQ(lines, c.delivered);
+        std::vector<std::uint64_t> input_ended;
+        std::vector<std::uint64_t> closed;
+        for (int i = 0; i < 500 && input_ended.empty() && closed.empty(); ++i) {
+            input_ended = tools.take_input_ended_connections();
+            closed = tools.take_closed_connections();
+            std::this_thread::sleep_for(5ms);
+        }
+        EXPECT_EQ(input_ended, c.stays_open ? std::vector<std::uint64_t>{id} : std::vector<std::uint64_t>{});
+        EXPECT_EQ(closed, c.stays_open ? std::vector<std::uint64_t>{} : std::vector<std::uint64_t>{id});
+        tools.send_to_mcp_client(id, "the answer");
+        if (c.stays_open) {
+            EXPECT_EQ(client.line(), "the answer");
+            EXPECT_EQ(client.line(200ms), std::nullopt);
+            tools.end_connection(id);
+        } else {
+            EXPECT_EQ(client.line(), std::nullopt);
+        }
+        EXPECT_TRUE(client.closed_by_peer());
+    }
+}
+
 TEST(ToolListener, DroppingItShutsEveryConnectionDown) {
     auto listener = start_mcp_listener();
     ASSERT_TRUE(listener);
@@ -245,11 +297,12 @@ std::string skv_program() {
 // `skv-app --mcp-connect <port>` with the token in its environment.
 class RelayChild {
 public:
-    RelayChild(std::uint16_t port, std::string token, bool input_closed = false) {
+    // Without a token, SKV_MCP_TOKEN is left out of the relay's environment.
+    RelayChild(std::uint16_t port, std::optional<std::string> token, bool input_closed = false) {
         platform::PipedChildStart start;
         start.program = skv_program();
         start.args = {"--mcp-connect", std::to_string(port)};
-        start.env = {{"SKV_MCP_TOKEN", std::move(token)}};
+        if (token) start.env = {{"SKV_MCP_TOKEN", std::move(*token)}};
         start.stdin_from_null = input_closed;
         auto started = platform::start_piped_child(start);
         EXPECT_TRUE(started) << started.error();
@@ -270,6 +323,7 @@ public:
     // Standard output until a line feed, or what came within the wait.
     std::string output_line(std::chrono::milliseconds wait = 5s) { return read_until(stdout_fd_, wait, true); }
     std::string error_text() { return read_until(stderr_fd_, 5s, false); }
+    platform::PipedChild::State state(int& code, std::string& error) { return child_->poll_exit(code, error); }
     // The exit code once it ended within a few seconds; nothing otherwise.
     std::optional<int> exit_code() {
         for (int i = 0; i < 500; ++i) {
@@ -322,6 +376,7 @@ TEST(McpRelay, CopiesLinesBothWaysWithLineFeedEndings) {
     EXPECT_EQ(relay.output_line(), "y\n");
     relay.close_input();
     EXPECT_TRUE(connection.closed_by_peer());
+    connection = LineClient(platform::LoopbackStream());
     EXPECT_EQ(relay.exit_code(), 0);
 }
 
@@ -341,6 +396,7 @@ TEST(McpRelay, ALineThatCameWithTheTokensAnswerGoesOutAtOnce) {
     EXPECT_EQ(relay.output_line(30s), "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/x\"}\n");
     relay.close_input();
     EXPECT_TRUE(connection.closed_by_peer());
+    connection = LineClient(platform::LoopbackStream());
     EXPECT_EQ(relay.exit_code(), 0);
 }
 
@@ -361,8 +417,90 @@ TEST(McpRelay, LinesHeldWhenTheWindowClosesEndInOneLineFeed) {
     EXPECT_EQ(relay.output_line(30s), "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/x\"}\n");
     EXPECT_EQ(relay.output_line(30s), "{\"last\":1}\n");
     EXPECT_EQ(relay.output_line(200ms), "");
+    // The window ended the connection before the relay's input ended.
+    EXPECT_EQ(relay.exit_code(), 1);
+}
+
+// At the end of its input the relay stops sending but not listening: a
+// window that answers late, after the input ended, still has its answers
+// (a last one without its line feed too) reach the output, and the relay
+// ends once the window ends the connection.
+TEST(McpRelay, AnswersAfterTheEndOfTheInputStillReachTheOutput) {
+    auto window = platform::LoopbackListener::open();
+    ASSERT_TRUE(window);
+    RelayChild relay(window->port(), "the token");
+    auto accepted = window->accept();
+    ASSERT_TRUE(accepted);
+    LineClient connection(std::move(*accepted));
+    EXPECT_EQ(connection.line(), "the token");
+    connection.send(std::string(kMcpTokenAcceptedLine) + "\n");
+    relay.write("{\"id\":1}\n{\"id\":2}\r\n{\"id\":3}");
     relay.close_input();
+    EXPECT_EQ(connection.line(), "{\"id\":1}");
+    EXPECT_EQ(connection.line(), "{\"id\":2}");
+    EXPECT_EQ(connection.line(), "{\"id\":3}");
+    // The relay says its input ended, and then ends its side.
+    EXPECT_EQ(connection.line(), kMcpInputEndedLine);
+    EXPECT_TRUE(connection.closed_by_peer());
+    std::this_thread::sleep_for(300ms);
+    connection.send("{\"answer\":1}\n{\"answer\":2}\r\n");
+    std::this_thread::sleep_for(100ms);
+    connection.send("{\"answer\":3}");
+    EXPECT_EQ(relay.output_line(), "{\"answer\":1}\n");
+    EXPECT_EQ(relay.output_line(), "{\"answer\":2}\n");
+    // The relay waits for the window as long as it keeps the connection.
+    EXPECT_EQ(relay.output_line(200ms), "");
+    connection = LineClient(platform::LoopbackStream());
+    EXPECT_EQ(relay.output_line(), "{\"answer\":3}\n");
     EXPECT_EQ(relay.exit_code(), 0);
+    EXPECT_EQ(relay.error_text(), "");
+}
+
+// A window that ends the connection ends the relay at once, though the
+// agent keeps its input open, whether a request waits or none does: the
+// agent sees its tools go instead of waiting for answers that can't come.
+TEST(McpRelay, EndsAtOnceWhenTheWindowEndsTheConnection) {
+    struct Case {
+        std::string name;
+        std::string sent;
+    };
+    const Case cases[] = {{"idle", ""}, {"a request waiting", "{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"ping\"}\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = platform::LoopbackListener::open();
+        ASSERT_TRUE(window);
+        RelayChild relay(window->port(), "the token");
+        {
+            auto accepted = window->accept();
+            ASSERT_TRUE(accepted);
+            LineClient connection(std::move(*accepted));
+            EXPECT_EQ(connection.line(), "the token");
+            connection.send(std::string(kMcpTokenAcceptedLine) + "\n");
+            if (!c.sent.empty()) {
+                relay.write(c.sent);
+                EXPECT_EQ(connection.line(), c.sent.substr(0, c.sent.size() - 1));
+            }
+        }
+        EXPECT_EQ(relay.exit_code(), 1);
+        EXPECT_EQ(relay.error_text(),
+                  fmt::format("Error: The relay ended because the SKV window on port {} closed the connection: the "
+                              "window quit or closed its tool listener, and what it hadn't answered gets no answer. "
+                              "The window's Settings tab (Coding agents, This window) opens the listener again and "
+                              "gives the command with its port and token\n",
+                              window->port()));
+        EXPECT_EQ(relay.output_line(200ms), "");
+    }
+}
+
+// Without SKV_MCP_TOKEN the relay says where the command with its token is.
+TEST(McpRelay, WithoutATokenSaysWhereTheCommandWithItIs) {
+    auto window = platform::LoopbackListener::open();
+    ASSERT_TRUE(window);
+    RelayChild relay(window->port(), std::nullopt);
+    EXPECT_EQ(relay.exit_code(), 1);
+    EXPECT_EQ(relay.error_text(),
+              "Error: --mcp-connect needs SKV_MCP_TOKEN: the window's Settings tab (Coding agents, This window) opens "
+              "its tool listener and gives the command with its port and the token to set SKV_MCP_TOKEN to\n");
 }
 
 TEST(McpRelay, ALineReachesTheWindowsListenerAsItsFirstConnection) {
@@ -375,6 +513,14 @@ TEST(McpRelay, ALineReachesTheWindowsListenerAsItsFirstConnection) {
     tools.send_to_mcp_client(1, "x");
     EXPECT_EQ(relay.output_line(), "x\n");
     relay.close_input();
+    // The relay waits for the window to end the connection.
+    std::vector<std::uint64_t> ended;
+    for (int i = 0; i < 500 && ended.empty(); ++i) {
+        ended = tools.take_input_ended_connections();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(ended, std::vector<std::uint64_t>{1});
+    tools.end_connection(1);
     EXPECT_EQ(relay.exit_code(), 0);
 }
 
@@ -386,12 +532,14 @@ TEST(McpRelay, SendsTheTokenLineEvenWhenInputIsClosedAtOnce) {
         auto window = platform::LoopbackListener::open();
         ASSERT_TRUE(window);
         RelayChild relay(window->port(), c.token, true);
-        auto accepted = window->accept();
-        ASSERT_TRUE(accepted);
-        LineClient connection(std::move(*accepted));
-        EXPECT_EQ(connection.line(), c.token);
-        connection.send(std::string(kMcpTokenAcceptedLine) + "\n");
-        EXPECT_EQ(connection.all(), "");
+        {
+            auto accepted = window->accept();
+            ASSERT_TRUE(accepted);
+            LineClient connection(std::move(*accepted));
+            EXPECT_EQ(connection.line(), c.token);
+            connection.send(std::string(kMcpTokenAcceptedLine) + "\n");
+            EXPECT_EQ(connection.all(), std::string(kMcpInputEndedLine) + "\n");
+        }
         EXPECT_EQ(relay.exit_code(), 0);
     }
 }
@@ -571,7 +719,53 @@ TEST_F(AgentRequests, RelayedRequestIsAnsweredByTheFrameLoop) {
     ASSERT_TRUE(shell_.repaint_after.has_value());
     EXPECT_LE(*shell_.repaint_after, 0.1);
     relay.close_input();
+    // The window ends the connection in a frame after the relay's input ended.
+    int code = -1;
+    std::string error;
+    for (int i = 0; i < 250 && relay.state(code, error) == platform::PipedChild::State::Running; ++i) {
+        std::this_thread::sleep_for(20ms);
+        frame();
+    }
     EXPECT_EQ(relay.exit_code(), 0);
+}
+
+// An agent that pipes its requests and ends its input at once gets every
+// answer before its relay ends, a request that waits for the user's
+// approval included: the window ends the connection once nothing it asked
+// for waits, and the relay then ends too.
+TEST_F(AgentRequests, PipedRequestsAreAllAnsweredBeforeTheRelayEnds) {
+    RelayChild relay(address_.port, address_.token);
+    relay.write("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{\"protocolVersion\":"
+                "\"2025-06-18\",\"capabilities\":{},\"clientInfo\":{\"name\":\"t\",\"version\":\"1\"}}}\n"
+                "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/list\"}\n" +
+                run_lua_line(3, "return 40 + 2"));
+    relay.close_input();
+    std::vector<std::string> ids;
+    const auto take_answers = [&] {
+        for (std::string line = relay.output_line(20ms); !line.empty(); line = relay.output_line(20ms)) {
+            ids.push_back(compact_json_text(at(parsed(line.substr(0, line.size() - 1)), "id")));
+        }
+    };
+    for (int i = 0; i < 250 && (ids.size() < 2 || app_->agent->pending_prompts.empty()); ++i) {
+        frame();
+        take_answers();
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"1", "2"}));
+    // The run_lua call waits for the user, and the relay with it.
+    ASSERT_EQ(app_->agent->pending_prompts.size(), 1u);
+    for (int i = 0; i < 10; ++i) frame();
+    int code = -1;
+    std::string error;
+    ASSERT_EQ(relay.state(code, error), platform::PipedChild::State::Running);
+    answer_permission_prompt(*app_->agent, app_->agent->pending_prompts.at(0).number, PromptChoice::AllowOnce);
+    for (int i = 0; i < 250 && ids.size() < 3; ++i) {
+        frame();
+        take_answers();
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3"}));
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(relay.exit_code(), 0);
+    EXPECT_EQ(relay.error_text(), "");
 }
 
 TEST_F(AgentRequests, AnswersTwoConnectionsInArrivalOrder) {

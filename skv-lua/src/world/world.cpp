@@ -287,7 +287,13 @@ void World::fill_enum_tables() {
     if (bootstrapped_) lua::fill_enum_tables(*this);
 }
 
-double World::hot_reload_vm(const EngineWorldState& world_state) {
+double World::hot_reload_vm(const EngineWorldState& world_state) { return replace_vm(world_state, true); }
+
+double World::set_up_deferred_vm(const EngineWorldState& world_state) {
+    return replace_vm(world_state, bootstrapped_);
+}
+
+double World::replace_vm(const EngineWorldState& world_state, bool next_generation) {
     auto start = std::chrono::steady_clock::now();
     VmWorker& worker = *worker_;
     join(worker.building);
@@ -313,7 +319,7 @@ double World::hot_reload_vm(const EngineWorldState& world_state) {
     }
     worker.close(std::move(replaced));
 
-    ++vm_generation_;
+    if (next_generation) ++vm_generation_;
     conflicts_.clear();
     per_state_values_.clear();
     reported_frame_sizes_.clear();

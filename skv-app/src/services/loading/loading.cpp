@@ -358,7 +358,11 @@ void rebuild_state(AppLoadState& app, LoadJob& job, bool blizzard_ui, GameType g
     world.set_blizzard_ui(blizzard_ui);
     world.set_game_type(game);
     lua::set_on_demand_load_data(world, make_on_demand_planner(app.registry, app.plan_cache));
-    world.hot_reload_vm(app.world_state);
+    if (job.kind == LoadKind::FirstLoad) {
+        world.set_up_deferred_vm(app.world_state);
+    } else {
+        world.hot_reload_vm(app.world_state);
+    }
     if (app.hooks.after_vm_rebuild) app.hooks.after_vm_rebuild(world);
     if (app.hooks.replace_frame_store) app.hooks.replace_frame_store(blizzard_ui);
     if (app.hooks.reset_screen_state) app.hooks.reset_screen_state();
@@ -705,6 +709,10 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
             }
         }
         if (!adopted) rebuild_state(app, job, blizzard_ui, game, app.saved_variables);
+    } else if (!world.bootstrapped()) {
+        // The headless first load sets up the first real state, with the
+        // install mounted just before it.
+        rebuild_state(app, job, register_blizzard_set(app, game), game, app.saved_variables);
     }
     if (!adopted) {
         decide_loadout_and_log(app);

@@ -138,12 +138,14 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
     a.client_target = a.mounted_target = prefs.client_target;
     a.chosen_workspace_path = a.workspace_path = prefs.active_workspace_path;
 
-    // A run that skips the first load reloads before it runs anything in
-    // the first state: that state is set up by the reload alone.
+    // Headless, the first real state is set up once the install is mounted:
+    // by the first load, or by the reload of a run that skips it. A state
+    // set up now would answer without the install (its build, Blizzard's
+    // UI, the companion's recordings) until the first reload.
     a.world = std::make_unique<lua::World>(
         lua::World::ProgramBootstrap{},
         lua::ChunkCacheFolder{resolve_cache_dir(data_dir) / "chunk_cache", std::string(kSkvVersion)},
-        construction == Construction::HeadlessWithoutLoad ? lua::FirstVm::Deferred : lua::FirstVm::SetUp);
+        windowed ? lua::FirstVm::SetUp : lua::FirstVm::Deferred);
     a.load = std::make_unique<AppLoadState>(*a.world);
     AppLoadState& load = *a.load;
     load.world_state = default_engine_world_state();
@@ -179,6 +181,10 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
         start_background_mount(a);
     } else {
         mount_install_now(a);
+    }
+    // The reload of a run that skips the first load takes the SavedVariables
+    // from the state it replaces; the first load sets them in its own.
+    if (construction == Construction::HeadlessWithoutLoad) {
         for (std::string& name : lua::apply_saved_variables(*a.world, load.saved_variables)) {
             load.saved_variables_to_keep.insert(std::move(name));
         }

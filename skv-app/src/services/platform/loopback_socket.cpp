@@ -162,6 +162,10 @@ void LoopbackStream::shut_down() {
     CancelIoEx(reinterpret_cast<HANDLE>(socket_of(handle_)), nullptr);
 }
 
+void LoopbackStream::shut_down_sending() {
+    if (handle_ >= 0) ::shutdown(socket_of(handle_), SD_SEND);
+}
+
 Result<LoopbackStream, SocketConnectError> connect_loopback(std::uint16_t port) {
     auto made = new_stream_socket();
     if (!made) return unexpected(SocketConnectError{false, made.error()});
@@ -255,6 +259,10 @@ Result<void, std::string> LoopbackStream::write_all(std::string_view bytes) {
 
 void LoopbackStream::shut_down() {
     if (handle_ >= 0) ::shutdown(static_cast<int>(handle_), SHUT_RDWR);
+}
+
+void LoopbackStream::shut_down_sending() {
+    if (handle_ >= 0) ::shutdown(static_cast<int>(handle_), SHUT_WR);
 }
 
 Result<LoopbackStream, SocketConnectError> connect_loopback(std::uint16_t port) {

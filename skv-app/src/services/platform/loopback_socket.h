@@ -52,6 +52,10 @@ public:
     // Ends the connection in both directions for every handle on it: a
     // read blocked on another handle returns at once. Errors are ignored.
     void shut_down();
+    // Ends only this side's sending, for every handle on the connection:
+    // the peer reads the end of the stream, and what it still sends can be
+    // read here until it ends the connection. Errors are ignored.
+    void shut_down_sending();
     void close();
 
 private:

@@ -60,6 +60,7 @@ struct McpListener::Shared {
     std::mutex requests_mutex;
     std::deque<McpRequest> requests;
     std::vector<std::uint64_t> closed;
+    std::vector<std::uint64_t> input_ended;
 
     // The connection map: the write handle of every connection that passed
     // its token. One write holds the lock, so answers never interleave.
@@ -84,7 +85,19 @@ struct McpListener::Shared {
         if (found == writers.end()) return;
         std::string bytes(line);
         bytes.push_back('\n');
-        if (!found->second.write_all(bytes)) writers.erase(found);
+        if (found->second.write_all(bytes)) return;
+        writers.erase(found);
+        // A connection whose input ended has no reader left to tell that it
+        // has gone; its failed write does.
+        if (!readers.contains(connection)) report_ended(closed, connection);
+    }
+
+    void report_ended(std::vector<std::uint64_t>& list, std::uint64_t connection) {
+        {
+            std::lock_guard lock(requests_mutex);
+            list.push_back(connection);
+        }
+        wake_ui();
     }
 
     void deliver(std::uint64_t connection, std::string line) {
@@ -149,40 +162,40 @@ struct McpListener::Shared {
             if (stopping) return;
             readers[id] = &stream;
         }
-        const bool served = serve_connection_lines(id, stream);
+        const ConnectionEnd end = serve_connection_lines(id, stream);
         {
             std::lock_guard lock(connections_mutex);
             readers.erase(id);
-            writers.erase(id);
+            // The agent still reads: its answers go out on the write handle.
+            if (end != ConnectionEnd::InputEnded) writers.erase(id);
         }
-        if (!served) return;
-        {
-            std::lock_guard lock(requests_mutex);
-            closed.push_back(id);
-        }
-        wake_ui();
+        if (end == ConnectionEnd::Refused) return;
+        report_ended(end == ConnectionEnd::InputEnded ? input_ended : closed, id);
     }
 
-    // True once the connection passed its token.
-    bool serve_connection_lines(std::uint64_t id, platform::LoopbackStream& stream) {
+    enum class ConnectionEnd : std::uint8_t { Refused, Gone, InputEnded };
+
+    ConnectionEnd serve_connection_lines(std::uint64_t id, platform::LoopbackStream& stream) {
         Result<platform::LoopbackStream, std::string> writer = stream.duplicate();
-        if (!writer) return false;
+        if (!writer) return ConnectionEnd::Refused;
         std::string pending;
         const std::optional<std::string> first = read_token_line(stream, pending);
         if (!first || !unicode::is_valid_utf8(*first) || !token_line_matches(*first, token)) {
             // The relay waits for this line and ends at once, saying why.
             (void)writer->write_all(std::string(kMcpTokenRefusedLine) + "\n");
-            return false;
+            return ConnectionEnd::Refused;
         }
         {
             std::lock_guard lock(connections_mutex);
-            if (stopping) return false;
-            if (!writer->write_all(std::string(kMcpTokenAcceptedLine) + "\n")) return false;
+            if (stopping) return ConnectionEnd::Refused;
+            if (!writer->write_all(std::string(kMcpTokenAcceptedLine) + "\n")) return ConnectionEnd::Refused;
             writers.emplace(id, std::move(*writer));
         }
 
         std::string line;
         bool too_long = false;
+        // The last line was the relay's end of input.
+        bool input_end_said = false;
         const auto take_byte_run = [&](std::string_view bytes) {
             while (!bytes.empty()) {
                 const std::size_t end = bytes.find('\n');
@@ -194,7 +207,7 @@ struct McpListener::Shared {
                 if (!too_long) line.append(part);
                 if (end == std::string_view::npos) return;
                 bytes.remove_prefix(end + 1);
-                finish_line(id, line, too_long);
+                input_end_said = finish_line(id, line, too_long);
                 line.clear();
                 too_long = false;
             }
@@ -204,25 +217,29 @@ struct McpListener::Shared {
         char buffer[kConnectionReadBuffer];
         while (!stopping) {
             Result<std::size_t, platform::SocketReadError> got = stream.read_some(buffer, sizeof buffer);
-            if (!got || *got == 0) break;
+            if (!got) break;
+            if (*got == 0) return input_end_said && line.empty() ? ConnectionEnd::InputEnded : ConnectionEnd::Gone;
             take_byte_run(std::string_view(buffer, *got));
         }
-        return true;
+        return ConnectionEnd::Gone;
     }
 
-    void finish_line(std::uint64_t id, std::string& line, bool too_long) {
+    // True when the line was the relay's end of input, which no handler sees.
+    bool finish_line(std::uint64_t id, std::string& line, bool too_long) {
         if (too_long) {
             send(id, compact_json_text(jsonrpc_error_response(
                          JsonValue(), -32600,
                          fmt::format("Invalid request: a message line holds at most {} bytes", limits.max_line_bytes))));
-            return;
+            return false;
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (unicode::trim(line).empty()) return;
+        if (line == kMcpInputEndedLine) return true;
+        if (unicode::trim(line).empty()) return false;
         // Text that is not UTF-8 still reaches the handler, repaired, so the
         // request hears what was wrong with it.
         if (!unicode::is_valid_utf8(line)) line = unicode::utf8_lossy(line);
         deliver(id, std::move(line));
+        return false;
     }
 
     void stop() {
@@ -259,6 +276,16 @@ std::vector<McpRequest> McpListener::take_requests() {
 std::vector<std::uint64_t> McpListener::take_closed_connections() {
     std::lock_guard lock(shared_->requests_mutex);
     return std::exchange(shared_->closed, {});
+}
+
+std::vector<std::uint64_t> McpListener::take_input_ended_connections() {
+    std::lock_guard lock(shared_->requests_mutex);
+    return std::exchange(shared_->input_ended, {});
+}
+
+void McpListener::end_connection(std::uint64_t connection) {
+    std::lock_guard lock(shared_->connections_mutex);
+    shared_->writers.erase(connection);
 }
 
 void McpListener::send_to_mcp_client(std::uint64_t connection, std::string_view line) {

@@ -1,40 +1,22 @@
 #include "skv/app/tool_listener/mcp_relay.h"
 
-#include <cerrno>
-#include <cstring>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "platform/loopback_socket.h"
+#include "platform/standard_input.h"
 #include "skv/app/tool_listener/mcp_listener.h"
 #include "skv/core/fatal.h"
 
 namespace skv {
 
 namespace {
-
-// One line of the input without its line feed (and a carriage return just
-// before it); nothing at the end of the input. `failed` tells a read error
-// from the end.
-std::optional<std::string> read_relay_input_line(std::FILE* input, bool& failed) {
-    std::string line;
-    char chunk[4096];
-    bool any = false;
-    while (std::fgets(chunk, sizeof chunk, input) != nullptr) {
-        any = true;
-        line.append(chunk);
-        if (!line.empty() && line.back() == '\n') break;
-    }
-    failed = std::ferror(input) != 0;
-    if (failed || !any) return std::nullopt;
-    if (!line.empty() && line.back() == '\n') {
-        line.pop_back();
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-    }
-    return line;
-}
 
 bool write_relay_output_line(std::FILE* output, std::string_view line) {
     if (std::fwrite(line.data(), 1, line.size(), output) != line.size()) return false;
@@ -95,28 +77,133 @@ bool relay_whole_lines(std::string& pending, std::FILE* output) {
     return true;
 }
 
+// How the copying of the window's lines ended.
+enum class WindowLinesEnd : std::uint8_t {
+    // The window ended the connection (or it broke): nothing more can come.
+    ConnectionEnded,
+    // The output failed: whoever read it has gone.
+    OutputFailed,
+};
+
 // The window's lines to the output until the connection ends or the
 // output fails. Lines that came with the token's answer go out before the
 // first read: the window may send nothing more for a long while.
-void relay_window_lines(platform::LoopbackStream connection, std::string pending, std::FILE* output) {
+WindowLinesEnd relay_window_lines(platform::LoopbackStream connection, std::string pending, std::FILE* output) {
     char buffer[8192];
-    if (!relay_whole_lines(pending, output)) return;
+    if (!relay_whole_lines(pending, output)) return WindowLinesEnd::OutputFailed;
     while (true) {
         Result<std::size_t, platform::SocketReadError> got = connection.read_some(buffer, sizeof buffer);
         if (!got || *got == 0) break;
         pending.append(buffer, *got);
-        if (!relay_whole_lines(pending, output)) return;
+        if (!relay_whole_lines(pending, output)) return WindowLinesEnd::OutputFailed;
     }
     // A last line the window didn't end is ended like every other.
-    if (pending.empty()) return;
-    if (pending.back() == '\r') pending.pop_back();
-    write_relay_output_line(output, pending);
+    if (!pending.empty()) {
+        if (pending.back() == '\r') pending.pop_back();
+        if (!write_relay_output_line(output, pending)) return WindowLinesEnd::OutputFailed;
+    }
+    return WindowLinesEnd::ConnectionEnded;
+}
+
+// How the copying of standard input ended.
+enum class InputEnd : std::uint8_t {
+    // The input ended: everything it held was sent.
+    Ended,
+    // A write to the window failed: the window has gone.
+    WindowGone,
+    ReadFailed,
+};
+
+// What the relay's two copying threads tell the thread that waits for
+// them. Shared, since the input's thread may outlive the relay: a read of
+// standard input can't be stopped, and the process ends around it.
+struct RelayProgress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool window_lines_ended = false;
+    std::optional<InputEnd> input_end;
+    std::string read_error;
+
+    void end_window_lines() {
+        {
+            std::lock_guard lock(mutex);
+            window_lines_ended = true;
+        }
+        changed.notify_all();
+    }
+    void end_input(InputEnd end, std::string error = {}) {
+        {
+            std::lock_guard lock(mutex);
+            input_end = end;
+            read_error = std::move(error);
+        }
+        changed.notify_all();
+    }
+};
+
+// Writes every whole line of `pending` to the window with a line feed alone
+// for its ending and keeps the unfinished rest; false when a write failed.
+bool send_whole_lines(std::string& pending, platform::LoopbackStream& connection) {
+    std::size_t start = 0;
+    std::string line;
+    for (std::size_t end = pending.find('\n', start); end != std::string::npos; end = pending.find('\n', start)) {
+        line.assign(pending, start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line.push_back('\n');
+        if (!connection.write_all(line)) return false;
+        start = end + 1;
+    }
+    pending.erase(0, start);
+    return true;
+}
+
+// Standard input's lines to the window until the input ends, its read
+// fails or the window takes no more.
+InputEnd relay_input_lines(platform::LoopbackStream& connection, std::string& read_error) {
+    std::string pending;
+    char buffer[8192];
+    while (true) {
+        Result<std::size_t, std::string> got = platform::read_standard_input(buffer, sizeof buffer);
+        if (!got) {
+            read_error = got.error();
+            return InputEnd::ReadFailed;
+        }
+        if (*got == 0) break;
+        pending.append(buffer, *got);
+        if (!send_whole_lines(pending, connection)) return InputEnd::WindowGone;
+    }
+    // A last line the input didn't end is ended like every other; a
+    // carriage return without a line feed after it stays.
+    if (!pending.empty()) {
+        pending.push_back('\n');
+        if (!connection.write_all(pending)) return InputEnd::WindowGone;
+    }
+    // The window tells an agent that has said all it will, and still reads,
+    // from one that has gone.
+    if (!connection.write_all(std::string(kMcpInputEndedLine) + "\n")) return InputEnd::WindowGone;
+    return InputEnd::Ended;
+}
+
+std::string window_closed_text(std::uint16_t port) {
+    return fmt::format("The relay ended because the SKV window on port {} closed the connection: the window quit or "
+                       "closed its tool listener, and what it hadn't answered gets no answer. The window's Settings "
+                       "tab (Coding agents, This window) opens the listener again and gives the command with its port "
+                       "and token",
+                       port);
+}
+
+template <typename Work>
+std::thread start_relay_thread(Work work) {
+    try {
+        return std::thread(std::move(work));
+    } catch (const std::system_error& error) {
+        fatal(std::string("SKV couldn't start a thread of the relay: ") + error.what());
+    }
 }
 
 }  // namespace
 
-Result<void, std::string> relay_to_window(std::uint16_t port, std::string_view token, std::FILE* input,
-                                          std::FILE* output) {
+Result<void, std::string> relay_to_window(std::uint16_t port, std::string_view token, std::FILE* output) {
     Result<platform::LoopbackStream, platform::SocketConnectError> connection = platform::connect_loopback(port);
     if (!connection && connection.error().refused) {
         // The system's own words come first; the rest says where the port
@@ -136,28 +223,52 @@ Result<void, std::string> relay_to_window(std::uint16_t port, std::string_view t
     std::string pending;
     SKV_TRY(read_token_answer(*reading, port, token, pending));
 
-    std::thread reader;
-    try {
-        reader = std::thread(relay_window_lines, std::move(*reading), std::move(pending), output);
-    } catch (const std::system_error& error) {
-        fatal(std::string("SKV couldn't start the relay's reader thread: ") + error.what());
-    }
+    auto progress = std::make_shared<RelayProgress>();
+    auto sending = std::make_shared<platform::LoopbackStream>(std::move(*connection));
+    std::thread reader = start_relay_thread(
+        [progress, reading = std::move(*reading), pending = std::move(pending), output]() mutable {
+            if (relay_window_lines(std::move(reading), std::move(pending), output) == WindowLinesEnd::ConnectionEnded) {
+                progress->end_window_lines();
+            }
+        });
+    std::thread input = start_relay_thread([progress, sending] {
+        std::string error;
+        const InputEnd end = relay_input_lines(*sending, error);
+        progress->end_input(end, std::move(error));
+    });
 
-    while (true) {
-        bool failed = false;
-        std::optional<std::string> line = read_relay_input_line(input, failed);
-        if (failed) {
-            const std::string error = std::strerror(errno);
+    std::unique_lock lock(progress->mutex);
+    progress->changed.wait(lock, [&] { return progress->window_lines_ended || progress->input_end; });
+    if (!progress->input_end) {
+        // The window ended the connection while the agent may still send:
+        // the relay ends now, so that the agent sees its tools go instead
+        // of waiting for answers that can't come. The input's read can't be
+        // stopped; the process ends around it.
+        lock.unlock();
+        input.detach();
+        reader.join();
+        return unexpected(window_closed_text(port));
+    }
+    const InputEnd end = *progress->input_end;
+    const std::string read_error = progress->read_error;
+    lock.unlock();
+    input.join();
+    switch (end) {
+        case InputEnd::ReadFailed:
             // The reader may stay blocked on a window that never answers;
             // the process ends with the error anyway.
             reader.detach();
-            return unexpected(error);
-        }
-        if (!line) break;
-        line->push_back('\n');
-        if (!connection->write_all(*line)) break;
+            return unexpected(read_error);
+        case InputEnd::WindowGone:
+            sending->shut_down();
+            reader.join();
+            return unexpected(window_closed_text(port));
+        case InputEnd::Ended:
+            break;
     }
-    connection->shut_down();
+    // The agent has said all it will; the window still answers what it
+    // was sent, and ends the connection once it has.
+    sending->shut_down_sending();
     reader.join();
     return {};
 }

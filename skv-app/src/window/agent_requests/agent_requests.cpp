@@ -172,6 +172,10 @@ void queue_new_requests(App& app, ToolListenerState& state) {
     for (const std::uint64_t connection : closed) {
         withdraw_tool_calls_of(agent, connection);
         std::erase_if(state.tool_requests, [&](const McpRequest& queued) { return queued.connection == connection; });
+        std::erase(state.input_ended, connection);
+    }
+    for (const std::uint64_t connection : state.listener->take_input_ended_connections()) {
+        state.input_ended.push_back(connection);
     }
     std::vector<McpRequest> run;
     for (HeldToolRequest& approved : agent.held_tool_requests) run.push_back({approved.connection, std::move(approved.line)});
@@ -300,6 +304,27 @@ void serve_screenshot_calls(App& app, ToolListenerState& state, const AgentScree
     }
 }
 
+// Ends the connections whose input ended once nothing they asked for
+// waits: no queued or running call, no card, no answer still to send.
+void end_answered_connections(const AgentState& agent, ToolListenerState& state) {
+    std::erase_if(state.input_ended, [&](std::uint64_t connection) {
+        const auto of_it = [connection](const auto& item) { return item.connection == connection; };
+        const bool waits =
+            std::any_of(state.tool_requests.begin(), state.tool_requests.end(), of_it) ||
+            (state.pending_tool_call && state.pending_tool_call->connection == connection) ||
+            std::any_of(state.pending_screenshot_calls.begin(), state.pending_screenshot_calls.end(), of_it) ||
+            std::any_of(agent.held_tool_requests.begin(), agent.held_tool_requests.end(), of_it) ||
+            std::any_of(agent.tool_answers.begin(), agent.tool_answers.end(), of_it) ||
+            std::any_of(agent.pending_prompts.begin(), agent.pending_prompts.end(), [&](const PermissionPrompt& prompt) {
+                const auto* held = std::get_if<prompt_reply::HeldToolCall>(&prompt.reply);
+                return held != nullptr && held->connection == connection;
+            });
+        if (waits) return false;
+        state.listener->end_connection(connection);
+        return true;
+    });
+}
+
 }  // namespace
 
 Result<ToolListenerAddress, std::string> open_tool_listener(App& app, WindowState& window) {
@@ -332,6 +357,7 @@ void close_tool_listener(App& app, WindowState& window) {
         // Its connections are gone with it.
         withdraw_tool_calls_of(*app.agent, std::nullopt);
         state.tool_requests.clear();
+        state.input_ended.clear();
     }
     app.agent->listener.reset();
 }
@@ -349,6 +375,7 @@ AgentRequestsFrame serve_agent_requests(App& app, WindowState& window, const Age
         serve_request_queue(app, state, screen);
     }
     serve_screenshot_calls(app, state, screen, frame);
+    if (state.listener) end_answered_connections(*app.agent, state);
     // Lines reach an idle window only when it draws a frame now and then.
     if (state.listener) frame.repaint_after = kListenerCadenceSeconds;
     return frame;

@@ -51,13 +51,17 @@ struct PendingToolCall {
 
 // Everything the window keeps for agents' requests between frames. A
 // closed connection takes its queued requests and permission cards with it;
-// a call already running finishes (its answer then goes nowhere).
+// a call already running finishes (its answer then goes nowhere). One whose
+// input ended is served on and ended once it has every answer.
 struct ToolListenerState {
     std::unique_ptr<McpListener> listener;
     std::unique_ptr<AgentGuide> guide;
     std::deque<McpRequest> tool_requests;
     std::optional<PendingToolCall> pending_tool_call;
     std::vector<PendingScreenshotCall> pending_screenshot_calls;
+    // The connections whose agent has sent all it will; each is ended once
+    // nothing it asked for waits.
+    std::vector<std::uint64_t> input_ended;
     bool screenshot_in_flight = false;
     // Seconds on the toolkit's input clock.
     double screenshot_requested_at = 0.0;

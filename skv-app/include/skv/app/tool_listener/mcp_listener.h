@@ -31,6 +31,11 @@ struct McpRequest {
 // the relay at once instead of leaving the agent without answers.
 inline constexpr std::string_view kMcpTokenAcceptedLine = "SKV tool listener: token accepted";
 inline constexpr std::string_view kMcpTokenRefusedLine = "SKV tool listener: token refused";
+// The relay's last line once its agent's input has ended: the agent still
+// reads, so the window answers what it was sent before it ends the
+// connection. A connection that ends without this line has gone, and what
+// it asked for is withdrawn.
+inline constexpr std::string_view kMcpInputEndedLine = "SKV relay: input ended";
 
 struct McpListenerLimits {
     // The token line is short; a peer that sends more before its line feed
@@ -62,6 +67,13 @@ public:
     // call. A connection's lines are all among the requests before its id
     // is here: take these first, then the requests.
     std::vector<std::uint64_t> take_closed_connections();
+    // The connections that said their input ended (kMcpInputEndedLine) and
+    // then ended their sending, since the last call; as with closed ones,
+    // their lines are all among the requests first. Each stays open for its
+    // answers until `end_connection`.
+    std::vector<std::uint64_t> take_input_ended_connections();
+    // Ends a connection whose input ended, once its answers have gone out.
+    void end_connection(std::uint64_t connection);
     // Writes the line and a line feed to the connection; a connection that
     // has gone (or never passed the token) gets nothing, and one whose write
     // fails is closed.

@@ -223,6 +223,10 @@ public:
     // the inputs its bootstrap read still hold; the replaced state is closed
     // on a worker thread.
     double hot_reload_vm(const EngineWorldState& world_state);
+    // The same for a deferred first state, whose place the new one takes
+    // under its generation: the first real state is generation 1 whether it
+    // was set up at once or once the install was mounted.
+    double set_up_deferred_vm(const EngineWorldState& world_state);
     // For a process that ends after its next reload: the state that reload
     // replaces gives its memory back whole instead of being closed (see
     // LuaVm::skip_close_on_destroy), so the next state's set-up writes into
@@ -367,6 +371,7 @@ public:
     void apply_documented_stubs();
 
 private:
+    double replace_vm(const EngineWorldState& world_state, bool next_generation);
     struct NextVmKey;
     struct VmWorker;
     // What an ahead World keeps of its making.
