@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "../../../skv-casc/tests/mini_client.h"
 #include "skv/addon_loader/blizzard_ui_set.h"
@@ -231,6 +233,41 @@ TEST(AppMount, AMissingClientIsNamed) {
     std::unique_ptr<App> app = fx.start(std::string("ptr"));
     EXPECT_EQ(app->install.mount_status, "PTR isn't installed");
     EXPECT_FALSE(app->install.storage);
+}
+
+// The window tells of a mount only when there is an install to mount, and
+// the first load's reason says what the mount found.
+TEST(AppMount, TheWindowsFirstLoadSaysWhatTheMountFound) {
+    MountedFixture fx;
+    const fs::path nothing = fx.dir / "no install here";
+    fs::create_directories(nothing);
+    struct Case {
+        const char* what;
+        fs::path install;
+        const char* client;
+        bool mounting_told;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"an install", fx.install, "retail", true, "Install mounted"},
+        {"no install", nothing, "retail", false, "No install mounted"},
+        {"the client missing from the install", fx.install, "ptr", false, "PTR isn't installed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::write_file(fx.data / "user_prefs.json", "{\"retail_install_path\": " + test::json_path_text(c.install) +
+                                                          ", \"client_target\": \"" + c.client + "\"}");
+        std::unique_ptr<App> app = new_app_state_windowed(fx.data, (fx.dir / "ws" / "Shop").string());
+        EXPECT_EQ(logged_starting(*app, "Mounting the WoW install in the background;"), c.mounting_told);
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+             poll_mount(*app) && std::chrono::steady_clock::now() < until;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_FALSE(app->install.mount_job);
+        if (app->load->job) run_load_to_completion(*app->load);
+        drain_load_log(*app);
+        EXPECT_TRUE(logged_starting(*app, std::string(c.reason) + " -> Rebuilt Lua 5.1 VM & Frame DAG in "));
+    }
 }
 
 // The "Load Blizzard's UI" switch applies at the next reload, a hot one or

@@ -648,7 +648,10 @@ TEST(AppCommands, AHotReloadWithAFileThatDoesNotCompileSaysSoAndClaimsNoSuccess)
     const auto success_claims = [&app] {
         std::vector<std::string> claims;
         for (const auto& entry : app.dev_log.entries) {
-            if (entry.category.kind() == DevLogCategory::Kind::HotReload) claims.push_back(entry.text);
+            if (entry.category.kind() == DevLogCategory::Kind::HotReload &&
+                entry.text.find("Hot reload failed") == std::string::npos) {
+                claims.push_back(entry.text);
+            }
         }
         for (const ChatLine& line : app.messages.chat_lines) {
             if (line.text.starts_with("[SKV]: Hot-reloaded ")) claims.push_back(line.text);
@@ -661,16 +664,16 @@ TEST(AppCommands, AHotReloadWithAFileThatDoesNotCompileSaysSoAndClaimsNoSuccess)
     request_reload(app, "Saved Core.lua in the editor");
 
     EXPECT_TRUE(success_claims().empty()) << ::testing::PrintToString(success_claims());
-    std::vector<std::string> errors;
+    std::vector<std::string> notices;
     for (const auto& entry : app.dev_log.entries) {
-        if (entry.category.kind() == DevLogCategory::Kind::LuaError) errors.push_back(entry.text);
+        if (entry.category.kind() == DevLogCategory::Kind::HotReload) notices.push_back(entry.text);
     }
     const auto names_the_line = [](const std::string& text) {
         return text.find("Demo/Core.lua:2:") != std::string::npos;
     };
-    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& text) {
-        return names_the_line(text) && text.starts_with("Saved Core.lua in the editor -> ");
-    })) << ::testing::PrintToString(errors);
+    EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const std::string& text) {
+        return names_the_line(text) && text.starts_with("Saved Core.lua in the editor -> Hot reload failed: ");
+    })) << ::testing::PrintToString(notices);
     EXPECT_TRUE(std::any_of(app.messages.chat_lines.begin(), app.messages.chat_lines.end(),
                             [&](const ChatLine& line) { return names_the_line(line.text); }));
 
@@ -678,6 +681,60 @@ TEST(AppCommands, AHotReloadWithAFileThatDoesNotCompileSaysSoAndClaimsNoSuccess)
     write_file(core, "DemoDB = DemoDB or { n = 0 }\n");
     request_reload(app, "Saved Core.lua in the editor");
     EXPECT_EQ(success_claims().size(), 2u) << ::testing::PrintToString(success_claims());
+}
+
+// A file that doesn't compile is one fault: one row of the Errors tab whose
+// count climbs at each reload that meets it again, beside each reload's
+// notice that it failed. A different error is a row of its own, and the
+// current load counts only what it met.
+TEST(AppCommands, ASyntaxErrorIsOneErrorRowWhateverTheReloadsThatMeetIt) {
+    Fixture fx;
+    App& app = *fx.app;
+    const fs::path core = fx.dir / "ws" / "Demo" / "Core.lua";
+    const std::string good = "DemoDB = DemoDB or { n = 0 }\nfunction DemoAdd(a, b) return a + b end\n";
+    struct Step {
+        const char* what;
+        std::string core;
+        // The rows of the Errors tab, and the errors of the current load as
+        // the tab's badge and the status bar count them.
+        std::size_t error_rows;
+        std::size_t current_errors;
+        // How often the newest error row's fault came, 0 for none.
+        std::uint64_t newest_occurrences;
+        const char* newest_line;
+    };
+    const std::vector<Step> steps = {
+        {"first reload", good + "local = = 1\n", 1, 1, 1, "Demo/Core.lua:3:"},
+        {"second reload", good + "local = = 1\n", 1, 1, 2, "Demo/Core.lua:3:"},
+        {"third reload", good + "local = = 1\n", 1, 1, 3, "Demo/Core.lua:3:"},
+        {"a different error", good + "\nlocal x = = 2\n", 2, 1, 1, "Demo/Core.lua:4:"},
+        {"the file fixed", good, 2, 0, 0, nullptr},
+    };
+    const auto failed_notices = [&app] {
+        return std::count_if(app.dev_log.entries.begin(), app.dev_log.entries.end(), [](const DevLogEntry& entry) {
+            return entry.text.starts_with("Hotkey (Ctrl+R) -> Hot reload failed: ");
+        });
+    };
+    std::size_t failed_reloads = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        write_file(core, step.core);
+        request_reload(app, "Hotkey (Ctrl+R)");
+        if (step.newest_line != nullptr) ++failed_reloads;
+        const std::vector<const ErrorRow*> rows = error_rows_newest_first(app.dev_log.errors);
+        EXPECT_EQ(rows.size(), step.error_rows) << ::testing::PrintToString(log_texts(app));
+        const auto current = std::count_if(rows.begin(), rows.end(), [&app](const ErrorRow* row) {
+            return !is_from_earlier_run(*row, app.dev_log.errors);
+        });
+        EXPECT_EQ(static_cast<std::size_t>(current), step.current_errors);
+        // Each failed reload says so once, as a reload's notice.
+        EXPECT_EQ(static_cast<std::size_t>(failed_notices()), failed_reloads);
+        if (step.newest_line == nullptr) continue;
+        ASSERT_FALSE(rows.empty());
+        EXPECT_TRUE(rows.front()->first_line.starts_with("Syntax error in Demo/Core.lua: ")) << rows.front()->first_line;
+        EXPECT_NE(rows.front()->first_line.find(step.newest_line), std::string::npos) << rows.front()->first_line;
+        EXPECT_EQ(rows.front()->occurrences, step.newest_occurrences);
+    }
 }
 
 // Closing the window writes the SavedVariables; a write that fails is

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
+#include <limits>
 #include <thread>
 
 #include "canvas/game_screen.h"
@@ -875,6 +876,32 @@ TEST_F(FrameLoop, AFrameWhosePanelsAskedForSomethingAsksForTheNextAtOnce) {
     frame();
     EXPECT_GE(shell_.repaints, 1);
     EXPECT_EQ(app_->dev_log.entries.back().text, "asked");
+}
+
+// A window the window system no longer has answers no size, and the
+// toolkit stops the program on a negative one: only a size it can lay out
+// is drawn. A minimised window's empty size is one.
+TEST(FrameLoopSizes, OnlyASizeTheToolkitCanLayOutIsDrawn) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        float width;
+        float height;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {1680, 980, true},
+        {0, 0, true},
+        {1024, 0, true},
+        {-1, 980, false},
+        {1680, -2147483648.0f, false},
+        {kNan, 980, false},
+        {1680, kInfinity, false},
+        {-kInfinity, -kInfinity, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(drawable_display_size(c.width, c.height), c.drawn) << c.width << " x " << c.height;
+    }
 }
 
 }  // namespace

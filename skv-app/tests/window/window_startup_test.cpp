@@ -115,12 +115,11 @@ TEST_F(WindowStartup, StartsWhateverFailsAndLogsOnlyWhatHappened) {
     EXPECT_NE(find_line(*app, "SKV couldn't write its skills for coding agents into " + (data / "agent").string() + ": "),
               nullptr);
     EXPECT_EQ(app->found_at_start.graphics_description, std::nullopt);
-    // The install mounts on a worker thread; its arrival requests the first load.
+    // The install mounts on a worker thread; its arrival requests the first
+    // load. There is no install here, so no mount is told of.
     EXPECT_TRUE(app->install.mount_job);
     EXPECT_FALSE(app->load->job);
-    const DevLogEntry* mounting = find_line(*app, "Mounting the WoW install in the background;");
-    ASSERT_NE(mounting, nullptr);
-    EXPECT_EQ(mounting->text, "Mounting the WoW install in the background; 0 enabled addon(s) load when it's ready.");
+    EXPECT_EQ(find_line(*app, "Mounting the WoW install in the background;"), nullptr);
 }
 
 }  // namespace

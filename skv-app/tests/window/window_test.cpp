@@ -40,6 +40,7 @@
 #include "platform/shared_library.h"
 #include "platform/window_errors.h"
 #include "platform/piped_child.h"
+#include "skv/app/settings/user_prefs.h"
 #include "skv/core/unicode_text.h"
 #include "source_dir.h"
 #include "test_support.h"
@@ -553,17 +554,12 @@ TEST(Window, AnOutsideSaveReloadsTheIdleWindowWithoutInput) {
         << test::read_file(dir / "app.log");
 }
 
-// A signal (a logout, a shutdown, `kill`) closes the window as its close
-// button does: the SavedVariables the addon set as it loaded are written,
-// and the program ends well.
-TEST(Window, ATermSignalClosesTheWindowAndWritesTheSavedVariables) {
-    SKV_REQUIRE_TOOLS("Xvfb");
-    test::TempDir dir;
-    write_fill_addon(dir.path());
-    const test::VirtualDisplay display("1920x1080x24", dir / "fb");
-    ASSERT_TRUE(display.error().empty()) << display.error();
+// The window on the fill addon under `display`, its output in app.log; null
+// (with the test failed) when it couldn't start or its fill never showed.
+std::unique_ptr<platform::PipedChild> start_loaded_fill_window(const fs::path& dir,
+                                                               const test::VirtualDisplay& display) {
     platform::PipedChildStart start;
-    // The shell hands its process to the app, so the signal reaches the app.
+    // The shell hands its process to the app, so a signal reaches the app.
     start.program = "sh";
     start.args = {"-c", "exec \"$SKV_APP\" > \"$APP_LOG\" 2>&1"};
     for (auto& [name, value] : platform::current_environment()) {
@@ -573,12 +569,15 @@ TEST(Window, ATermSignalClosesTheWindowAndWritesTheSavedVariables) {
     start.env.emplace_back("SKV_SANDBOX_DIR", (dir / "data").string());
     start.env.emplace_back("SKV_APP", test::built_program("skv-app").string());
     start.env.emplace_back("APP_LOG", (dir / "app.log").string());
-    start.folder = dir.path().string();
+    start.folder = dir.string();
     start.stdin_from_null = true;
     start.stdout_to_null = true;
     start.stderr_to_null = true;
     auto child = platform::start_piped_child(start);
-    ASSERT_TRUE(child) << child.error();
+    if (!child) {
+        ADD_FAILURE() << child.error();
+        return nullptr;
+    }
 
     // The addon has loaded once its fill is on the screen.
     LiveScreen screen;
@@ -588,23 +587,71 @@ TEST(Window, ATermSignalClosesTheWindowAndWritesTheSavedVariables) {
         loaded = screen.read(dir / "fb" / "Xvfb_screen0") && filled_with(screen, kMagenta);
         if (!loaded) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_TRUE(loaded) << test::read_file(dir / "app.log");
-    ASSERT_FALSE(fs::exists(dir / "data" / "SavedVariables" / "FillDB.lua"));
+    if (!loaded) {
+        ADD_FAILURE() << "the fill never showed\n" << test::read_file(dir / "app.log");
+        return nullptr;
+    }
+    return std::move(*child);
+}
 
-    ASSERT_EQ(kill((*child)->pid(), SIGTERM), 0);
+// The window's exit status, once it has ended; none when it didn't within
+// a minute.
+std::optional<int> exit_status(platform::PipedChild& child) {
     int code = 0;
     std::string error;
-    platform::PipedChild::State state = platform::PipedChild::State::Running;
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         state == platform::PipedChild::State::Running && std::chrono::steady_clock::now() < until;) {
-        state = (*child)->poll_exit(code, error);
-        if (state == platform::PipedChild::State::Running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         std::chrono::steady_clock::now() < until;) {
+        const platform::PipedChild::State state = child.poll_exit(code, error);
+        if (state == platform::PipedChild::State::Exited) return code;
+        if (state != platform::PipedChild::State::Running) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_EQ(state, platform::PipedChild::State::Exited) << error;
-    EXPECT_EQ(code, 0) << test::read_file(dir / "app.log");
+    return std::nullopt;
+}
+
+// A signal (a logout, a shutdown, `kill`) closes the window as its close
+// button does: the SavedVariables the addon set as it loaded are written,
+// and the program ends well.
+TEST(Window, ATermSignalClosesTheWindowAndWritesTheSavedVariables) {
+    SKV_REQUIRE_TOOLS("Xvfb");
+    test::TempDir dir;
+    write_fill_addon(dir.path());
+    const test::VirtualDisplay display("1920x1080x24", dir / "fb");
+    ASSERT_TRUE(display.error().empty()) << display.error();
+    const std::unique_ptr<platform::PipedChild> child = start_loaded_fill_window(dir.path(), display);
+    ASSERT_TRUE(child);
+    ASSERT_FALSE(fs::exists(dir / "data" / "SavedVariables" / "FillDB.lua"));
+
+    ASSERT_EQ(kill(child->pid(), SIGTERM), 0);
+    EXPECT_EQ(exit_status(*child), std::optional<int>(0)) << test::read_file(dir / "app.log");
     const fs::path saved = dir / "data" / "SavedVariables" / "FillDB.lua";
     ASSERT_TRUE(fs::exists(saved)) << test::read_file(dir / "app.log");
     EXPECT_NE(test::read_file(saved).find("by a signal"), std::string::npos) << test::read_file(saved);
+}
+
+// Another program destroying the window (xdotool's windowclose, a desktop's
+// force-close) ends it as a close does: the SavedVariables are written, the
+// settings stay whole, and the program ends well.
+TEST(Window, AWindowDestroyedByAnotherProgramEndsAsACloseDoes) {
+    SKV_REQUIRE_TOOLS("Xvfb", "xdotool");
+    test::TempDir dir;
+    write_fill_addon(dir.path());
+    const test::VirtualDisplay display("1920x1080x24", dir / "fb");
+    ASSERT_TRUE(display.error().empty()) << display.error();
+    const std::unique_ptr<platform::PipedChild> child = start_loaded_fill_window(dir.path(), display);
+    ASSERT_TRUE(child);
+
+    const std::string destroy = fmt::format(
+        "DISPLAY='{}' xdotool search --name 'Skarvel \\(SKV\\)' windowclose > /dev/null 2>&1", display.name());
+    ASSERT_EQ(std::system(destroy.c_str()), 0);
+    EXPECT_EQ(exit_status(*child), std::optional<int>(0)) << test::read_file(dir / "app.log");
+    const fs::path saved = dir / "data" / "SavedVariables" / "FillDB.lua";
+    ASSERT_TRUE(fs::exists(saved)) << test::read_file(dir / "app.log");
+    EXPECT_NE(test::read_file(saved).find("by a signal"), std::string::npos) << test::read_file(saved);
+    const LoadedUserPrefs settings = load_user_prefs(dir / "data" / "user_prefs.json");
+    EXPECT_EQ(settings.warning, std::nullopt);
+    EXPECT_TRUE(settings.prefs.setup_complete);
+    EXPECT_EQ(settings.prefs.active_workspace_path, (dir / "ws" / "Fill").string());
 }
 
 // The window's place on the virtual screen, as xdotool reports it.

@@ -2,8 +2,9 @@
 # The Windows program's window under Wine, on a virtual X server of its own
 # with Mesa's software OpenGL behind Wine's opengl32: with the window tests'
 # fixture addon as its workspace it saves its third frame (SKV_SAVE_FRAME),
-# whose size and addon frames skv-window-fixture checks; then it opens again
-# and the X server gives its title.
+# whose size and addon frames skv-window-fixture checks; then it opens again,
+# the X server gives its title, and the program ends well when another X
+# client destroys its window.
 #
 # Usage: wine_window_test.sh <wine> <skv-app.exe> <skv-window-fixture.exe> <font file>
 #
@@ -106,4 +107,36 @@ done
 LC_ALL=C.UTF-8 xprop -id "$window" _NET_WM_NAME >"$work/xprop.log" 2>&1
 grep -qxF "_NET_WM_NAME(UTF8_STRING) = \"$title\"" "$work/xprop.log" ||
   fail "The window's title is not '$title'."
-echo "The window showed its title and saved its third frame with the workspace addon's frames."
+# Another X client destroying the window (as a desktop's force-close does)
+# leaves Wine's handle of it in place: the program ends as a close does,
+# with status 0 and no crash file. A force-close comes to a window at rest:
+# one destroyed while the program still starts races the requests Wine's X
+# driver makes about it as it sets up, which Wine itself doesn't survive.
+# At rest is two seconds in which it took under a tenth of a processor
+# (Wine's own upkeep takes a few hundredths); at most two minutes are waited
+# for it.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat" 2>/dev/null; }
+last=$(cpu_ticks)
+waited=0
+while [ "$waited" -lt 60 ]; do
+  kill -0 "$app_pid" 2>/dev/null || fail "The window closed before it was destroyed."
+  sleep 2
+  waited=$((waited + 1))
+  now=$(cpu_ticks)
+  [ -n "$now" ] && [ -n "$last" ] && [ $((now - last)) -le $(($(getconf CLK_TCK) / 5)) ] && break
+  last=$now
+done
+xdotool windowclose "$window" >"$work/xdotool.log" 2>&1 || fail "xdotool couldn't destroy the window."
+waited=0
+while kill -0 "$app_pid" 2>/dev/null; do
+  [ "$waited" -lt 300 ] || fail "The window destroyed from outside didn't end the program in 60 seconds."
+  sleep 0.2
+  waited=$((waited + 1))
+done
+wait "$app_pid"
+status=$?
+[ "$status" -eq 0 ] || fail "The program whose window was destroyed from outside ended with status $status."
+for crash in "$work"/data/crash/*.txt; do
+  [ -e "$crash" ] && fail "The program whose window was destroyed from outside wrote a crash file."
+done
+echo "The window showed its title, saved its third frame with the workspace addon's frames, and ended well when destroyed."

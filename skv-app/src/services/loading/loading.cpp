@@ -838,9 +838,12 @@ void save_files_cache(AppLoadState& app) {
 
 // The files that didn't compile never ran, so whatever they make is missing
 // from the rebuilt state: the developer hears that the reload failed, with
-// the compiler's file and line, where a good one hears it went well.
+// the compiler's file and line, where a good one hears it went well. It is
+// the reload's notice, not an error of its own: the syntax error is already
+// an error row, and a second one (whose time differs at every reload) would
+// count the one fault twice and add a row at each reload.
 void report_failed_hot_reload(AppLoadState& app, const LoadJob& job) {
-    log_line(app, {DevLogCategory::LuaError{}},
+    log_line(app, {DevLogCategory::HotReload{}},
              fmt::format("{} -> Hot reload failed: {}. The other files ran in a rebuilt Lua 5.1 VM & Frame DAG "
                          "({:.2f}ms); Engine World State preserved.",
                          job.reason, fmt::join(job.compile_errors, "; "), app.world.vm_reload_ms()));

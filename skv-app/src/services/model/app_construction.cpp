@@ -177,6 +177,9 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
                      fmt::format("Detected the Battle.net World of Warcraft install at '{}'.", display_path(*detected)));
     }
 
+    // Looked at before the mount starts, which looks again on its thread:
+    // the line below must not tell of a mount that finds nothing.
+    const bool install_found = windowed && chosen_install_found(a);
     if (windowed) {
         start_background_mount(a);
     } else {
@@ -234,7 +237,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
     } else {
         push_dev_log(a, kWorkspaceLine, "No workspace selected; use Browse\u2026 to pick the addon you're developing.");
     }
-    if (windowed) {
+    if (install_found) {
         push_dev_log(a, DevLogCategory{DevLogCategory::Engine{}},
                      fmt::format("Mounting the WoW install in the background; {} enabled addon(s) load when it's ready.",
                                  count_enabled_addons(load.registry)));

@@ -23,6 +23,7 @@
 #include "skv/app/model/window_link.h"
 #include "skv/app/editor/editor_state.h"
 #include "skv/casc/casc_file_source.h"
+#include "skv/casc/client_install.h"
 #include "skv/casc/casc_storage.h"
 #include "skv/casc/definition_source.h"
 #include "skv/casc/install_mount.h"
@@ -312,6 +313,16 @@ void switch_client_target(App& app, const std::string& key) {
     rescan_directories(app);
 }
 
+bool chosen_install_found(const App& app) {
+    return resolve_client_install(path_from_utf8(app.chosen_install_path), app.client_target).has_value();
+}
+
+std::string mounted_reload_reason(const MountedInstall& mounted) {
+    // Only a resolved install has a version; without one the mount's status
+    // ("No install mounted", "PTR isn't installed") says what was found.
+    return mounted.version.empty() ? mounted.status : std::string("Install mounted");
+}
+
 void start_background_mount(App& app) {
     app.install.mount_job = start_mount(mount_request_of(app));
     app.install.mount_status = "Mounting install: opening CASC storage\u2026";
@@ -341,9 +352,10 @@ bool poll_mount(App& app) {
         app.events.record(MountDone{app.install.mount_status});
         return false;
     }
+    std::string reason = mounted_reload_reason(*poll.result);
     apply_mounted_install(app, std::move(*poll.result));
     app.events.record(MountDone{app.install.mount_status});
-    request_reload(app, "Install mounted");
+    request_reload(app, reason);
     return false;
 }
 

@@ -33,6 +33,7 @@
 #include "frame_loop/window_panel_list.h"
 #include "frame_loop/window_placement.h"
 #include "platform/close_signals.h"
+#include "platform/window_presence.h"
 #include "platform/window_errors.h"
 #include "platform/window_library.h"
 #include "skv/app/common/ui_wake.h"
@@ -487,7 +488,12 @@ public:
         if (glfw_backend_) ImGui_ImplGlfw_Shutdown();
         if (context_ != nullptr) ImGui::DestroyContext(context_);
         fonts_.reset();
+        // A window destroyed from outside is refused its destruction once
+        // more; the refusals reach the window's handler, not Xlib's, which
+        // would end the program with status 1 as it closes.
+        platform::keep_window_system_errors();
         if (window_ != nullptr) glfwDestroyWindow(window_);
+        platform::keep_window_system_errors();
         if (glfw_) glfwTerminate();
     }
 
@@ -571,6 +577,10 @@ float fitted_view_scale(float width, float height, float scale) {
     if (!std::isfinite(scale) || scale <= 0) return scale;
     const float fitted = std::min({scale, width / kSmallestViewWidth, height / kSmallestViewHeight});
     return std::max(fitted, std::min(scale, 1.0f));
+}
+
+bool drawable_display_size(float width, float height) {
+    return std::isfinite(width) && std::isfinite(height) && width >= 0 && height >= 0;
 }
 
 float largest_drawn_zoom(float width, float height, float content_scale) {
@@ -674,6 +684,13 @@ Result<void, std::string> open_and_run_window(const std::optional<std::string>& 
         // system's refusals arrive.
         platform::keep_window_system_errors();
         shell.wait_for_next_frame();
+        // A window destroyed from outside wakes the wait with a notice GLFW
+        // drops; it is closed as a close from outside is, its questions
+        // unasked, since there is nothing left to ask them in.
+        if (platform::window_destroyed(window)) {
+            outcome = close_window_from_outside(*app);
+            break;
+        }
         for (std::string& refusal : platform::take_window_system_errors()) {
             push_dev_log(*app, DevLogCategory{DevLogCategory::Engine{}}, std::move(refusal));
         }
@@ -698,6 +715,17 @@ Result<void, std::string> open_and_run_window(const std::optional<std::string>& 
         shell.keep_pace(pacing.wait_before_drawing(glfwGetTime()));
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        // The toolkit is never handed a size it can't lay out. Such a size
+        // comes from a window destroyed since the look after the wait: the
+        // sizes just read are whatever the refused requests left behind.
+        if (!drawable_display_size(ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y)) {
+            if (platform::window_destroyed(window)) {
+                outcome = close_window_from_outside(*app);
+                break;
+            }
+            shell.owe_frames(1);
+            continue;
+        }
         // The backend has just asked the window system for the sizes; asking
         // again is another round trip to the X server every frame.
         const int width = framebuffer_extent(ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplayFramebufferScale.x);

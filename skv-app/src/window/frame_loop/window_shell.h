@@ -17,8 +17,9 @@ namespace skv {
 inline constexpr std::string_view kWindowTitle = "Skarvel (SKV) \u2014 WoW Addon Runtime & Diagnostic Sandbox";
 
 // Opens the window and runs it until it closes: by its close button or by a
-// request from outside (platform/close_signals.h), which closes it the same
-// way without asking about unsaved tabs. The error is the toolkit's failure,
+// request from outside (platform/close_signals.h), or because another
+// program destroyed it (platform/window_presence.h); both of those close it
+// the same way without asking about unsaved tabs. The error is the toolkit's failure,
 // as "GLFW error: " and its message, or why an outside close couldn't write
 // the SavedVariables.
 //
@@ -35,6 +36,11 @@ void scale_toolkit_view(ImGuiIO& io, float scale);
 // `scale`: less where the wanted scale would leave the layout fewer points
 // than its smallest view, never less than one pixel per point for that.
 float fitted_view_scale(float width, float height, float scale);
+
+// Whether the toolkit may lay out a frame of that size, in points: the
+// window system answers no size for a window it no longer has, and what
+// the backend read then may be negative or not a number at all.
+bool drawable_display_size(float width, float height);
 
 // The largest interface zoom a window of `width` by `height` pixels draws
 // as it is, on a screen of `content_scale` pixels per point (at least 1,

@@ -35,6 +35,12 @@ std::optional<std::filesystem::path> scan_addon_folders(App& app, const std::str
 void rescan_directories(App& app);
 void switch_client_target(App& app, const std::string& key);
 void mount_install_now(App& app);
+// Whether the chosen folder holds the chosen client, as a mount would find
+// it: only then is there anything to mount.
+bool chosen_install_found(const App& app);
+// The reason of the reload that follows a mount: "Install mounted" when it
+// found the install, else its status, which says what it found instead.
+std::string mounted_reload_reason(const MountedInstall& mounted);
 // Mounts the chosen install on a worker thread, replacing a running mount
 // (whose late result is then dropped); `poll_mount` takes the result.
 void start_background_mount(App& app);
