@@ -267,8 +267,11 @@ recipe_freetype() {
 # MinGW's libssp at link time.
 recipe_sodium() {
   autoreconf -fi
+  # autotools' default flags, with the source folder (inside the cache)
+  # named as the package's, so the programs' symbols name no builder's
+  # folder.
   ./configure --host="$triple" --prefix="$prefix" --disable-shared --enable-static --disable-ssp \
-    CC="$triple-gcc-posix"
+    CC="$triple-gcc-posix" CFLAGS="-g -O2 -ffile-prefix-map=$PWD=libsodium"
   make -j"$jobs"
   make install
   # The static library's consumers must not expect a DLL's imports.
@@ -420,7 +423,7 @@ build_deps() {
   build_dep nlohmann-json3 1 recipe_json
   build_dep googletest 1 recipe_gtest
   build_dep freetype 2 recipe_freetype
-  build_dep libsodium 1 recipe_sodium
+  build_dep libsodium 2 recipe_sodium
   build_dep icu 1 recipe_icu
   build_dep curl 1 recipe_curl
   # The line differ.
