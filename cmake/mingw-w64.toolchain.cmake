@@ -15,7 +15,10 @@ set(CMAKE_RC_COMPILER ${SKV_MINGW_TRIPLE}-windres)
 # the libraries of the cache), so a test binary or skv-app.exe runs without
 # a DLL beside it. Unity builds put many functions in one object: past
 # 32767 sections plain COFF fails, so objects use the big-object format.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# The linker's time stamp in the program's header would make two builds of
+# one commit differ; zero is what it writes without one.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
 set(CMAKE_CXX_FLAGS_INIT "-Wa,-mbig-obj")
 
 # The libraries come from the cache folders and MinGW's own tree, never

@@ -267,8 +267,11 @@ recipe_freetype() {
 # MinGW's libssp at link time.
 recipe_sodium() {
   autoreconf -fi
+  # autotools' default flags, with the source folder (inside the cache)
+  # named as the package's, so the programs' symbols name no builder's
+  # folder.
   ./configure --host="$triple" --prefix="$prefix" --disable-shared --enable-static --disable-ssp \
-    CC="$triple-gcc-posix"
+    CC="$triple-gcc-posix" CFLAGS="-g -O2 -ffile-prefix-map=$PWD=libsodium"
   make -j"$jobs"
   make install
   # The static library's consumers must not expect a DLL's imports.
@@ -420,7 +423,7 @@ build_deps() {
   build_dep nlohmann-json3 1 recipe_json
   build_dep googletest 1 recipe_gtest
   build_dep freetype 2 recipe_freetype
-  build_dep libsodium 1 recipe_sodium
+  build_dep libsodium 2 recipe_sodium
   build_dep icu 1 recipe_icu
   build_dep curl 1 recipe_curl
   # The line differ.
@@ -449,6 +452,10 @@ configure_skarvel() {
   if command -v ccache >/dev/null 2>&1; then
     export CCACHE_BASEDIR="$root"
     export CCACHE_NOHASHDIR=true
+    # Every library compiles against a precompiled header, which ccache
+    # takes only when told that no compile reads the time or defines its
+    # own macros ahead of it.
+    export CCACHE_SLOPPINESS=pch_defines,time_macros
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
   list=$(IFS=';'; echo "${prefixes[*]}")

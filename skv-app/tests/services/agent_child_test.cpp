@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/piped_child.h"
+#include "skv/app/agent/agent.h"
 #include "skv/core/utf8_path.h"
 #include "test_support.h"
 #include "ui_wake_looks.h"
@@ -27,6 +28,7 @@ AgentDrain drain_to_exit(AgentChild& child) {
     while (!all.exit && std::chrono::steady_clock::now() < deadline) {
         AgentDrain drain = drain_agent_lines(child);
         all.lines.insert(all.lines.end(), drain.lines.begin(), drain.lines.end());
+        all.dropped_lines += drain.dropped_lines;
         all.exit = std::move(drain.exit);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -75,7 +77,40 @@ TEST(AgentChild, DropsALineThatGrowsPastTheLimitAndReadsOn) {
     command.max_line_bytes = 20000;
     auto child = spawn_agent_child(command);
     ASSERT_TRUE(child.has_value());
-    EXPECT_EQ(drain_to_exit(*child).lines, (std::vector<std::string>{"next"}));
+    const AgentDrain drain = drain_to_exit(*child);
+    EXPECT_EQ(drain.lines, (std::vector<std::string>{"next"}));
+    EXPECT_EQ(drain.dropped_lines, 1u);
+}
+
+// A dropped line is told, once per line however long it grew, so that a
+// chat that lacks a message says why.
+TEST(AgentChild, ADroppedLineIsAnAgentNotice) {
+    AgentCommand command = child_steps({"out-repeat:100000:x", "out:\\nshort\\n", "out-repeat:30000:y", "out:\\n"});
+    command.max_line_bytes = 20000;
+    auto child = spawn_agent_child(command);
+    ASSERT_TRUE(child.has_value());
+    AgentSession session{std::move(*child), ClaudeProtocol{}};
+    std::vector<std::string> notices;
+    bool exited = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!exited && std::chrono::steady_clock::now() < deadline) {
+        for (const AgentEvent& event : read_agent_events(session)) {
+            if (const auto* notice = std::get_if<agent_event::Notice>(&event)) notices.push_back(notice->text);
+            exited = exited || std::holds_alternative<agent_event::Exited>(event);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(exited);
+    std::size_t dropped = 0;
+    for (const std::string& text : notices) {
+        if (text.starts_with("An output line longer than 64 MiB was dropped"))
+            dropped += 1;
+        else if (text.starts_with("2 output lines longer than 64 MiB were dropped"))
+            dropped += 2;
+        else
+            ADD_FAILURE() << text;
+    }
+    EXPECT_EQ(dropped, 2u);
 }
 
 TEST(AgentChild, UsesOnlyTheGivenEnvironmentAndFolder) {

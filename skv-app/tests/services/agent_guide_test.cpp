@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "source_dir.h"
+
 namespace skv {
 namespace {
 
@@ -19,6 +23,9 @@ TEST(AgentGuide, RewritesLinksForAgentsAndForTheWeb) {
         {skill, "[g](../../README.md)", true, "[g](../../README.md)"},
         {skill, "[n](../../../../site/content/docs/reference/noisy-stubs.md)", false, "[n](skv://docs/reference/noisy-stubs.md)"},
         {skill, "[n](../../../../site/content/docs/reference/noisy-stubs.md)", true, "[n](https://skarvel.dev/docs/reference/noisy-stubs/)"},
+        {skill, "[n](../../../pages/reference/noisy-stubs.md#top)", false, "[n](skv://docs/reference/noisy-stubs.md#top)"},
+        {skill, "[n](../../../pages/reference/noisy-stubs.md)", true, "[n](https://skarvel.dev/docs/reference/noisy-stubs/)"},
+        {"agent/README.md", "[r](../pages/testing/running-tests.md)", false, "[r](skv://docs/testing/running-tests.md)"},
         {"testing/writing-tests.md", "[r](@/docs/testing/running-tests.md#the-json-report)", false,
          "[r](skv://docs/testing/running-tests.md#the-json-report)"},
         {"testing/writing-tests.md", "[x](@/docs/other/page.md)", false, "[x](https://skarvel.dev/docs/other/page/)"},
@@ -71,6 +78,26 @@ TEST(AgentGuide, PagesReadWithTheirTitleAndEveryEmbeddedLinkResolves) {
             if (target.find("://") == std::string::npos) continue;
             if (!target.starts_with("skv://")) continue;
             EXPECT_TRUE(find_agent_doc(target.substr(0, target.find('#'))).has_value()) << doc.path << ": " << target;
+        }
+    }
+}
+
+// The guide and the recipes are read in the checkout as well as over the
+// tool server: each relative link names a file of the checkout and becomes
+// an address of the server.
+TEST(AgentGuide, TheGuidesLinksWorkInTheCheckoutAndOverTheServer) {
+    const std::filesystem::path docs = testing::source_dir() / "skv-app" / "agent_docs";
+    for (const AgentDoc& doc : agent_docs()) {
+        if (!doc.path.starts_with("agent/")) continue;
+        const std::string text(doc.source);
+        for (std::size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 1)) {
+            const std::string target = text.substr(at + 2, text.find(')', at) - at - 2);
+            if (target.find("://") != std::string::npos || target.starts_with('#')) continue;
+            const std::string file = target.substr(0, target.find('#'));
+            EXPECT_TRUE(std::filesystem::is_regular_file(docs / std::filesystem::path(doc.path).parent_path() / file))
+                << doc.path << ": " << target;
+            EXPECT_TRUE(rewrite_doc_links(doc.path, "](" + target + ")", false).starts_with("](skv://docs/"))
+                << doc.path << ": " << target;
         }
     }
 }

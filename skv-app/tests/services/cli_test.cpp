@@ -281,8 +281,11 @@ TEST(CommandLine, CheckWithoutAnInstallPackagesFirstThenRunsOnNoClient) {
         << result;
     EXPECT_NE(outcome.out.find("Packaged MyAddon 1.0.0 (Alpha): 2 file(s), 0 left out\n"), std::string::npos)
         << outcome.out;
-    EXPECT_NE(outcome.out.find("  Not checked on any client: no World of Warcraft install is set in SKV\n"),
+    EXPECT_NE(outcome.out.find("  Not checked on any client: no World of Warcraft install is set in SKV\n"
+                               "  To check on a client, set the World of Warcraft folder as \"retail_install_path\" in "),
               std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("user_prefs.json (SKV_SANDBOX_DIR picks the data folder).\n"), std::string::npos)
         << outcome.out;
     EXPECT_EQ(outcome.err, "Error: the check ran on no client: no installed client is one this package is for\n");
     EXPECT_TRUE(fs::is_regular_file(dir / "data" / "package_check" / "MyAddon" / "MyAddon.toc"));

@@ -852,6 +852,11 @@ TEST(Window, WithoutADisplayEndsWithTheToolkitsErrorBeforeAnyWork) {
     ASSERT_EQ(run.start, platform::ChildOutcome::Start::Started) << run.start_error;
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err.rfind("Error: GLFW error: ", 0), 0u) << run.err;
+    // It says what to check and what to run instead.
+    EXPECT_NE(run.err.find(". The window needs a display: is there one (DISPLAY='', WAYLAND_DISPLAY='')? Start it in "
+                           "a desktop session or under xvfb-run, or run a headless mode (skv-app --help lists them).\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_FALSE(fs::exists(dir / "data" / "agent"));
 }
 

@@ -232,10 +232,23 @@ Result<void, std::string> start_agent_session(AgentState& state, std::string_vie
     return {};
 }
 
+namespace {
+
+std::string dropped_lines_notice(std::size_t count) {
+    const std::size_t mib = kAgentLineLimit >> 20;
+    if (count == 1) return fmt::format("An output line longer than {} MiB was dropped; this chat lacks what it held.", mib);
+    return fmt::format("{} output lines longer than {} MiB were dropped; this chat lacks what they held.", count, mib);
+}
+
+}  // namespace
+
 std::vector<AgentEvent> read_agent_events(AgentSession& session) {
     std::vector<AgentEvent> events;
     if (session.child.exit_seen) return events;
     AgentDrain drain = drain_agent_lines(session.child);
+    // The reader can't say where in the stream the line stood; the notice
+    // comes before the lines that arrived with it.
+    if (drain.dropped_lines > 0) events.push_back(agent_event::Notice{dropped_lines_notice(drain.dropped_lines)});
     for (const std::string& raw : drain.lines) {
         const auto line = agent_json::parse_line(raw);
         if (!line) continue;

@@ -18,6 +18,8 @@ namespace skv {
 struct AgentLineChannel {
     std::mutex mutex;
     std::deque<std::string> lines;
+    // Lines dropped for their length since the last drain.
+    std::size_t dropped_lines = 0;
     bool sender_done = false;
     bool receiver_gone = false;
 };
@@ -78,6 +80,10 @@ void read_agent_output(int fd, std::shared_ptr<AgentLineChannel> channel, std::s
         // One wake for the lines of one read.
         if (start > 0) wake_ui();
         pending.erase(0, start);
+        if (pending.size() > max_line_bytes && !dropping) {
+            std::lock_guard lock(channel->mutex);
+            ++channel->dropped_lines;
+        }
         if (pending.size() > max_line_bytes) {
             pending.clear();
             dropping = true;
@@ -188,6 +194,7 @@ AgentDrain drain_agent_lines(AgentChild& child) {
         drain.lines.assign(std::make_move_iterator(child.lines->lines.begin()),
                            std::make_move_iterator(child.lines->lines.end()));
         child.lines->lines.clear();
+        drain.dropped_lines = std::exchange(child.lines->dropped_lines, 0);
         if (child.lines->sender_done) child.output_closed = true;
     }
     if (child.output_closed && !child.exit_seen && child.process) {

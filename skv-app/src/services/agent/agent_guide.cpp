@@ -57,6 +57,10 @@ std::optional<std::string> linked_doc_path(std::string_view doc_path, std::strin
     }
     if (repository_path.starts_with("docs/agent/")) return "agent/" + repository_path.substr(11);
     if (repository_path.starts_with("site/content/docs/")) return repository_path.substr(18);
+    // This checkout keeps the pages beside the guide's folder
+    // (agent_docs/pages/ beside agent_docs/agent/), and the guide links to
+    // them there, so that its links work when it is read in the checkout.
+    if (repository_path.starts_with("docs/pages/")) return repository_path.substr(11);
     return std::nullopt;
 }
 

@@ -383,6 +383,12 @@ Result<CheckSummary, std::string> run_package_check(const PackageResult& package
     for (const SkippedClient& skipped : plan.skipped) {
         print_line(out, "  Not checked on " + skipped.label + ": " + skipped.reason);
     }
+    // Without the window there is no setup to pick the install in; the
+    // settings file is the way.
+    if (!install_root) {
+        print_line(out, "  To check on a client, set the World of Warcraft folder as \"retail_install_path\" in " +
+                            utf8_of_path(data_folder / "user_prefs.json") + " (SKV_SANDBOX_DIR picks the data folder).");
+    }
     if (plan.targets.empty()) return unexpected(no_client_checked(plan));
     const fs::path executable = platform::running_program_path();
     if (executable.empty()) return unexpected(std::string("SKV couldn't find its own program's file"));

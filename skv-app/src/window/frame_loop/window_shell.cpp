@@ -506,7 +506,14 @@ public:
         // refused its hidden helper window ("Resource data not found") and
         // the second given it: one more try before the start fails.
         if (glfwInit() != GLFW_TRUE && glfwInit() != GLFW_TRUE) {
-            return unexpected(glfw_failure("the window system couldn't be reached"));
+            std::string failure = glfw_failure("the window system couldn't be reached");
+            if (const std::string hint = platform::window_system_start_hint(); !hint.empty()) {
+                // X11's text ends with the display's name, empty here.
+                while (failure.ends_with(' ')) failure.pop_back();
+                if (!failure.ends_with('.')) failure += '.';
+                failure += " " + hint;
+            }
+            return unexpected(std::move(failure));
         }
         glfw_ = true;
         glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);

@@ -6,6 +6,7 @@ namespace skv::platform {
 
 void keep_window_system_errors() {}
 std::vector<std::string> take_window_system_errors() { return {}; }
+std::string window_system_start_hint() { return {}; }
 
 }  // namespace skv::platform
 
@@ -15,6 +16,7 @@ std::vector<std::string> take_window_system_errors() { return {}; }
 
 #include <fmt/format.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -105,6 +107,14 @@ std::vector<std::string> take_window_system_errors() {
         kept.unkept = 0;
     }
     return texts;
+}
+
+std::string window_system_start_hint() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return fmt::format("The window needs a display: is there one (DISPLAY='{}', WAYLAND_DISPLAY='{}')? Start it in a "
+                       "desktop session or under xvfb-run, or run a headless mode (skv-app --help lists them).",
+                       display != nullptr ? display : "", wayland != nullptr ? wayland : "");
 }
 
 }  // namespace skv::platform

@@ -18,4 +18,9 @@ void keep_window_system_errors();
 // The refusals since the last call, a sentence each, oldest first.
 std::vector<std::string> take_window_system_errors();
 
+// What to do when the window system can't be reached at all (GLFW's own
+// text says only what failed): a sentence to put after it, or empty where
+// the system has nothing to check.
+std::string window_system_start_hint();
+
 }  // namespace skv::platform

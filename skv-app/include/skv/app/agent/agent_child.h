@@ -77,6 +77,9 @@ Result<void, AgentWriteError> write_agent_line(AgentChild& child, std::string_vi
 
 struct AgentDrain {
     std::vector<std::string> lines;
+    // Output lines dropped whole for passing the line limit since the last
+    // drain: the agent said something that never arrives.
+    std::size_t dropped_lines = 0;
     std::optional<AgentExit> exit;
 };
 // Every line waiting now, and once the output has ended and the process has
