@@ -593,9 +593,19 @@ private:
     static constexpr float kResolutionWidth = 92.0f;
     static constexpr float kUiScaleWidthGuess = 200.0f;
     static constexpr float kZoomWidthGuess = 100.0f;
+    static constexpr float kSameWidth = 0.01f;
     // The group just drawn, for the next frame's fit: kept in the row's
-    // window, wherever it was drawn.
-    void remember_width(ImGuiID id) const { storage_->SetFloat(id, ImGui::GetItemRectSize().x); }
+    // window, wherever it was drawn. A group measures its right edge less
+    // its left, and where the fit places it from its own width (at the
+    // end of the row) that difference can come out a bit in the last place
+    // apart from one place to the next: kept as it came, it moved the
+    // group by that bit every frame, and an idle window drew on and on. A
+    // width that moved by less than a hundredth of a point is the same.
+    void remember_width(ImGuiID id) const {
+        const float measured = ImGui::GetItemRectSize().x;
+        const float kept = storage_->GetFloat(id, -1.0f);
+        if (std::fabs(measured - kept) >= kSameWidth) storage_->SetFloat(id, measured);
+    }
 
     // A click in the menu has done what it was for; the menu goes.
     static void close_menu_after(bool clicked, bool in_menu) {
