@@ -18,6 +18,7 @@
 #include "theme/label_elide.h"
 #include "skv/app/common/palette.h"
 #include "theme/themed_widgets.h"
+#include "theme/tooltips.h"
 #include "skv/core/name_rules.h"
 #include "skv/frame_engine/frame_store.h"
 #include "skv/lua/load/login_sequence.h"
@@ -70,7 +71,7 @@ ButtonStyle more_style() {
 }
 
 void tooltip_on_hover(const Response& response, const char* text) {
-    if (response.hovered) ImGui::SetTooltip("%s", text);
+    if (response.hovered) show_tooltip(text);
 }
 
 // The width `styled_button` gives the button.
@@ -122,9 +123,7 @@ void show_canvas_status(const CanvasToolbarState& state, float width) {
     painter->PopClipRect();
     ImGui::PopFont();
     if (hovered) {
-        if (auto hover = canvas_status_hover(text, state.show_anchors, errors)) {
-            ImGui::SetTooltip("%s", hover->c_str());
-        }
+        if (auto hover = canvas_status_hover(text, state.show_anchors, errors)) show_tooltip(*hover);
     }
 }
 
