@@ -413,9 +413,9 @@ void open_addon_settings(PanelContext& context, const std::string& category) {
     live.pump();
 }
 
-Response systems_menu_button(bool enabled) {
+Response systems_menu_button(bool enabled, float min_width) {
     ImGui::BeginDisabled(!enabled);
-    const Response response = styled_button(icons::kStack, "Systems", toggle_style(false), 0.0f);
+    const Response response = styled_button(icons::kStack, "Systems", toggle_style(false), min_width);
     ImGui::EndDisabled();
     Response shown = response;
     shown.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
@@ -574,7 +574,7 @@ public:
             case ToolbarItem::Inspect: inspect(width, in_menu); break;
             case ToolbarItem::Anchors: anchors(width, in_menu); break;
             case ToolbarItem::EditMode: edit_mode(width, in_menu); break;
-            case ToolbarItem::Systems: systems(); break;
+            case ToolbarItem::Systems: systems(width, in_menu); break;
             case ToolbarItem::Status: show_canvas_status(state_, width); break;
             case ToolbarItem::ReloadLabel:
                 themed_label({FontFamily::Monospace, 11.0f}, palette::kFaintText, reload_);
@@ -648,8 +648,8 @@ private:
         close_menu_after(edit.clicked, in_menu);
     }
 
-    void systems() {
-        const Response systems = systems_menu_button(blizzard_ui_);
+    void systems(float width, bool in_menu) {
+        const Response systems = systems_menu_button(blizzard_ui_, in_menu ? width : 0.0f);
         tooltip_on_hover(systems, blizzard_ui_ ? "Show and hide Edit Mode's systems: action bars 2-8, and each "
                                                  "system's Bar Visible or Visibility setting"
                                                : "Needs Blizzard's UI loaded (Settings > Game UI)");
