@@ -76,14 +76,15 @@ void TooltipBox::open(const Rect* item, float wrap_width) {
     const Vec2 display{io.DisplaySize.x, io.DisplaySize.y};
     // Placed from its size as last drawn: a tooltip that has just appeared
     // is measured in a hidden frame first, wherever it stands then.
+    // Without a pointer (a keyboard's focus) the toolkit places it.
     const Vec2 size = last_tooltip_size();
-    Vec2 at;
     if (item != nullptr) {
-        at = tooltip_position_beside(*item, size, display);
+        const Vec2 at = tooltip_position_beside(*item, size, display);
+        ImGui::SetNextWindowPos({at.x, at.y});
     } else if (ImGui::IsMousePosValid()) {
-        at = tooltip_position({io.MousePos.x, io.MousePos.y}, size, display);
+        const Vec2 at = tooltip_position({io.MousePos.x, io.MousePos.y}, size, display);
+        ImGui::SetNextWindowPos({at.x, at.y});
     }
-    ImGui::SetNextWindowPos({at.x, at.y});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {kTooltipPadding, kTooltipPadding});
     ImGui::BeginTooltip();
     ImGui::PopStyleVar();
