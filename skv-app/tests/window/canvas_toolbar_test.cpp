@@ -17,6 +17,8 @@
 #include "skv/lua/world/world_operations.h"
 #include "test_support.h"
 #include "window_panels_fixture.h"
+#include "item_id_watch.h"
+#include "theme/icons.h"
 
 namespace skv {
 namespace {
@@ -383,6 +385,88 @@ TEST_F(CanvasToolbarWorld, TheMoreButtonClosesItsOpenMenuAndOpensItAgain) {
     EXPECT_EQ(open_popups(), 0);
     click(*more);
     EXPECT_EQ(open_popups(), 1);
+}
+
+// The toolbar over the App in a window of its own, `width` points wide,
+// drawn one headless frame at a time with the pointer where asked.
+class ToolbarFrames {
+public:
+    ToolbarFrames(App& app, float width) : model_(app), width_(width) {}
+
+    void frame(ImVec2 pointer = {-1, -1}, bool down = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = pointer;
+        io.MouseDown[0] = down;
+        test::HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({width_, 200});
+        ImGui::Begin("toolbar", nullptr, ImGuiWindowFlags_NoDecoration);
+        draw_canvas_toolbar(*model_, state_);
+        model_.apply();
+        ImGui::End();
+        test::HeadlessGui::end_frame();
+    }
+    void click(ImVec2 at) {
+        frame(at);
+        frame(at, true);
+        frame(at);
+    }
+
+private:
+    CanvasState view_;
+    CanvasInputState input_;
+    bool inspect_ = false;
+    bool anchors_ = false;
+    std::optional<std::string> edit_;
+    test::ModelContext model_;
+    CanvasToolbarState state_{view_, input_, inspect_, anchors_, edit_, std::nullopt};
+    float width_;
+};
+
+// The id a styled button makes from its icon and label.
+std::string button_id(std::string_view icon, std::string_view label) {
+    return "##" + std::string(icon) + "|" + std::string(label);
+}
+
+// In a narrow row's More menu every control that gave way is a full-width
+// row, the Systems button as well as the toggles and the debug actions.
+TEST_F(CanvasToolbarWorld, ControlsInTheMoreMenuAreAsWideAsItsRows) {
+    test::HeadlessGui gui{{1200.0f, 800.0f}};
+    test::ItemIdWatch watch;
+    ToolbarFrames toolbar(*app_, 260);
+    toolbar.frame();
+    toolbar.frame();
+    const std::optional<ImVec2> more = watch.centre_of(button_id("\xEE\x87\xBE", ""));
+    ASSERT_TRUE(more);
+    toolbar.click(*more);
+    toolbar.frame();
+    const std::optional<ImRect> play = watch.rect_of(button_id(icons::kSparkle, "Play AnimationGroups"));
+    const std::optional<ImRect> systems = watch.rect_of(button_id(icons::kStack, "Systems"));
+    const std::optional<ImRect> anchors = watch.rect_of(button_id("\xEE\x97\x98", "Anchors"));
+    ASSERT_TRUE(play && systems && anchors);
+    EXPECT_FLOAT_EQ(systems->GetWidth(), play->GetWidth());
+    EXPECT_FLOAT_EQ(anchors->GetWidth(), play->GetWidth());
+    EXPECT_FLOAT_EQ(systems->Min.x, play->Min.x);
+}
+
+// The UI scale control's hover text stands below the control: the value
+// the slider sets stays in sight beside it.
+TEST_F(CanvasToolbarWorld, TheUiScaleHoverTextLeavesTheValueInSight) {
+    test::HeadlessGui gui{{1600.0f, 800.0f}};
+    test::ItemIdWatch watch;
+    ToolbarFrames toolbar(*app_, 1600);
+    toolbar.frame();
+    const std::optional<ImRect> slider = watch.rect_of("##skv_ui_scale_slider");
+    const std::optional<ImRect> value = watch.rect_of("##skv_ui_scale_field");
+    ASSERT_TRUE(slider && value);
+    for (const ImVec2 pointer : {slider->GetCenter(), ImVec2{slider->Min.x - 20, slider->GetCenter().y}}) {
+        for (int i = 0; i < 4; ++i) toolbar.frame(pointer);
+        const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+        ASSERT_TRUE(tooltip != nullptr && tooltip->Active);
+        const ImRect box(tooltip->Pos, {tooltip->Pos.x + tooltip->Size.x, tooltip->Pos.y + tooltip->Size.y});
+        EXPECT_FALSE(box.Overlaps(*value)) << pointer.x;
+        EXPECT_GE(box.Min.y, value->Max.y) << pointer.x;
+    }
 }
 
 TEST_F(CanvasToolbarWorld, RowWrapsWithinItsWidthAndFramesTheZoomControl) {

@@ -155,6 +155,34 @@ TEST(GameScreen, InspectTagStaysInsideTheScreen) {
     }
 }
 
+// The label above the monitor leaves out what doesn't fit whole before the
+// canvas's right edge (UIParent's size, then the UI scale), so that a
+// narrow pane never cuts it mid-figure; the resolution always shows.
+TEST(GameScreen, DisplayLabelLeavesOutWhatDoesntFitWhole) {
+    test::HeadlessGui gui;
+    test::HeadlessGui::begin_frame();
+    const DisplaySettings display{1920, 1080, 0.71f};
+    const UiSize ui = ui_size_of(display);
+    const TextJob whole = display_label(display, ui, 10000);
+    ASSERT_EQ(whole.sections.size(), 3u);
+    EXPECT_EQ(whole.sections[2].text, "UIParent 1923\u00D71082");
+    const float full = text_job_size(whole).x;
+    TextJob two = whole;
+    two.sections.pop_back();
+    const float without_ui_parent = text_job_size(two).x;
+    struct Case { float room; std::size_t sections; };
+    const Case cases[] = {
+        {full, 3}, {full - 0.5f, 2}, {without_ui_parent, 2}, {without_ui_parent - 0.5f, 1}, {10, 1}, {-40, 1},
+        {std::nanf(""), 1},
+    };
+    for (const Case& c : cases) {
+        const TextJob label = display_label(display, ui, c.room);
+        EXPECT_EQ(label.sections.size(), c.sections) << c.room;
+        EXPECT_EQ(label.sections.front().text, "1920\u00D71080") << c.room;
+    }
+    test::HeadlessGui::end_frame();
+}
+
 TEST(GameScreen, CirclePointsCloseTheRing) {
     const std::vector<Vec2> ring = circle_points({10.0f, 20.0f}, 5.0f, 0, 96);
     ASSERT_EQ(ring.size(), 97u);

@@ -64,10 +64,15 @@ ItemIdWatch::~ItemIdWatch() { item_id_record() = ItemIdRecord{}; }
 std::vector<ItemIdConflict> ItemIdWatch::take_conflicts() { return std::exchange(item_id_record().conflicts, {}); }
 
 std::optional<ImVec2> ItemIdWatch::centre_of(std::string_view label) const {
+    if (const std::optional<ImRect> rect = rect_of(label)) return rect->GetCenter();
+    return std::nullopt;
+}
+
+std::optional<ImRect> ItemIdWatch::rect_of(std::string_view label) const {
     const ItemIdRecord& record = item_id_record();
     for (const auto& [id, text] : record.labels) {
         if (text != label) continue;
-        if (const auto rect = record.rects.find(id); rect != record.rects.end()) return rect->second.GetCenter();
+        if (const auto rect = record.rects.find(id); rect != record.rects.end()) return rect->second;
     }
     return std::nullopt;
 }

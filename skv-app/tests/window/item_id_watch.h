@@ -39,6 +39,8 @@ public:
     // The centre of the item whose id was made from that label in the last
     // frame drawn, for a test to click it; none when no item had it.
     std::optional<ImVec2> centre_of(std::string_view label) const;
+    // The same item's rectangle.
+    std::optional<ImRect> rect_of(std::string_view label) const;
 };
 
 // Called for every item the toolkit registers, and for every id a widget

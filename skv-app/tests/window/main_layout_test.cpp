@@ -1,5 +1,6 @@
 // The main window's panels over headless toolkit frames: which exist, where
-// they stand, their fills, and the dock's height setting.
+// they stand, their fills, the dock's height setting, and that an idle
+// window's layout settles on one picture.
 
 #include "frame_loop/main_layout.h"
 
@@ -19,6 +20,8 @@
 #include "theme/theme.h"
 #include "window_panels_fixture.h"
 #include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
+#include "test_support.h"
 #include "skv/app/common/palette.h"
 
 namespace skv {
@@ -247,6 +250,34 @@ TEST(MainLayout, UnfinishedSetupShowsOnlyTheWizardOverTheWholeWindow) {
     }
 }
 
+// The window's fonts on a headless toolkit, for layouts that measure text
+// as the window does.
+class ThemedGui {
+public:
+    ThemedGui() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.Fonts->Clear();
+        setup_theme(ImGui::GetCurrentContext());
+        unsigned char* pixels = nullptr;
+        int atlas_width = 0, atlas_height = 0;
+        io.Fonts->GetTexDataAsAlpha8(&pixels, &atlas_width, &atlas_height);
+    }
+
+private:
+    HeadlessGui gui_;
+};
+
+// Whether the layout of `panels` at this display settles on one picture:
+// a new size takes a few frames, a flip never does.
+bool settles(test::WindowPanels& panels) {
+    PresentedFrame presented;
+    for (int frame = 0; frame < 12; ++frame) {
+        panels.frame();
+        if (!presented.must_present(*ImGui::GetDrawData(), 0)) return true;
+    }
+    return false;
+}
+
 // An idle window draws one picture: once a size has settled, the next
 // frame draws exactly what the last one did, so the window stops drawing.
 // A layout that alternates between two states (a group placed from its
@@ -258,27 +289,49 @@ TEST(MainLayout, AnIdleWindowSettlesOnOnePictureAtEverySize) {
     std::vector<Size> sizes = {{1780, 1040}, {1800, 1040}, {1840, 1040}, {1900, 1040}, {1800, 980},
                                {2560, 1369}, {1680, 980},  {1880, 1040}, {1910, 1040}, {1920, 1009}};
     for (int width = 1024; width <= 2560; width += 37) sizes.push_back({width, 900});
-    HeadlessGui gui;
-    ImGuiIO& io = ImGui::GetIO();
-    io.Fonts->Clear();
-    setup_theme(ImGui::GetCurrentContext());
-    unsigned char* pixels = nullptr;
-    int atlas_width = 0, atlas_height = 0;
-    io.Fonts->GetTexDataAsAlpha8(&pixels, &atlas_width, &atlas_height);
-    App app;
-    completed_setup(app);
-    test::WindowPanels panels(app);
-    const float zoom = app.prefs.ui_zoom_factor;
+    ThemedGui gui;
+    test::TempDir dir;
+    // With a Lua world, so that the game screen and its toolbar show.
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    completed_setup(*app);
+    test::WindowPanels panels(*app);
+    const float zoom = app->prefs.ui_zoom_factor;
     for (const Size& size : sizes) {
-        io.DisplaySize = {static_cast<float>(size.width) / zoom, static_cast<float>(size.height) / zoom};
-        PresentedFrame presented;
-        // A new size takes a few frames to settle; a flip never does.
-        bool settled = false;
-        for (int frame = 0; frame < 12 && !settled; ++frame) {
-            panels.frame();
-            settled = !presented.must_present(*ImGui::GetDrawData(), 0);
+        ImGui::GetIO().DisplaySize = {static_cast<float>(size.width) / zoom, static_cast<float>(size.height) / zoom};
+        EXPECT_TRUE(settles(panels)) << size.width << " x " << size.height;
+    }
+}
+
+// The same at the sizes and zooms of a small screen, with the side panel,
+// the inspector or both beside a narrow game screen: the toolbar's right
+// part, placed from its zoom group's width as last drawn, once moved by a
+// fraction of a point with every width it measured there.
+TEST(MainLayout, ANarrowWindowSettlesWithItsSidePanelsOpenAtEveryZoom) {
+    struct Size { int width, height; };
+    std::vector<Size> sizes = {{1024, 640}, {1366, 768}, {1024, 900}, {1200, 640}, {1024, 760}, {1600, 640}};
+    for (int width = 1024; width <= 1400; width += 23) sizes.push_back({width, 700});
+    const float zooms[] = {0.9f, 1.0f, 1.1f, 1.16f, 1.2f, 1.35f, 1.4f, 1.5f, 1.75f};
+    struct Panels { bool side, inspector; };
+    const Panels opened[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    ThemedGui gui;
+    for (const Panels& open : opened) {
+        test::TempDir dir;
+        // With a Lua world, so that the game screen and its toolbar show.
+        std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+        completed_setup(*app);
+        app->prefs.side_panel_open = open.side;
+        app->prefs.inspector_open = open.inspector;
+        test::WindowPanels panels(*app);
+        for (const Size& size : sizes) {
+            for (const float zoom : zooms) {
+                // The window eases a zoom too large for it, as the shell does.
+                const auto width = static_cast<float>(size.width), height = static_cast<float>(size.height);
+                const float drawn = fitted_view_scale(width, height, zoom);
+                ImGui::GetIO().DisplaySize = {width / drawn, height / drawn};
+                EXPECT_TRUE(settles(panels)) << size.width << " x " << size.height << " at " << zoom << " with the side panel "
+                                             << open.side << " and the inspector " << open.inspector;
+            }
         }
-        EXPECT_TRUE(settled) << size.width << " x " << size.height;
     }
 }
 

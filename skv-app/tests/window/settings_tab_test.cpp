@@ -113,6 +113,29 @@ TEST_F(SettingsTab, AZoomSegmentStoresItsPreset) {
     EXPECT_FLOAT_EQ(app_->prefs.ui_zoom_factor, 1.35f);
 }
 
+// In a small window with the inspector open too, the side panel narrows
+// below the zoom presets' natural widths: they give up some padding and
+// stay whole inside the panel, still in their order.
+TEST_F(SettingsTab, TheZoomPresetsStayInsideANarrowedSidePanel) {
+    app_->prefs.inspector_open = true;
+    app_->prefs.ui_zoom_factor = 1.2f;
+    for (const float width : {880.0f, 1000.0f, 1600.0f}) {
+        ImGui::GetIO().DisplaySize = {width, 550.0f};
+        frame();
+        const ImGuiWindow* panel = HeadlessGui::drawn_window(kSidePanel);
+        ASSERT_NE(panel, nullptr);
+        float right = panel->Pos.x;
+        for (const float preset : kZoomPresets) {
+            const ShownControl* chip = shown().find_control(zoom_preset_label(preset));
+            ASSERT_NE(chip, nullptr) << zoom_preset_label(preset);
+            EXPECT_GE(chip->rect.min.x, right) << zoom_preset_label(preset) << " at " << width;
+            right = chip->rect.max.x;
+        }
+        // Clear of the panel's scroll bar at its right edge.
+        EXPECT_LE(right, panel->Pos.x + panel->Size.x - ImGui::GetStyle().ScrollbarSize) << width;
+    }
+}
+
 // A window too small for the stored zoom draws at less: the control
 // marks the zoom asked, not a preset near the one drawn, and says why.
 TEST_F(SettingsTab, TheZoomShownIsTheOneDrawn) {

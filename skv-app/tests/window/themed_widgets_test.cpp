@@ -80,6 +80,27 @@ TEST(ThemedWidgets, ButtonWidthIsMinimumOrContentPlusPadding) {
     EXPECT_EQ(primary.icon_font, (FontId{FontFamily::PhosphorFill, 14.0f}));
 }
 
+// Segments too wide for their row give up their padding alike, down to 3
+// points a side (a segment narrower than that keeps what it has); a row
+// with room keeps their natural widths. The control's inset (3 points a
+// side) and gaps (2 points) take their part of the row first.
+TEST(ThemedWidgets, SegmentsNarrowToTheirRowDownToALittlePadding) {
+    struct Case { const char* what; std::vector<float> natural; float available; std::vector<float> widths; };
+    const Case cases[] = {
+        {"room enough", {40, 40, 40}, 200, {40, 40, 40}},
+        {"the zoom presets in a narrowed side panel", {44, 44, 44, 44, 44}, 200, {37.2f, 37.2f, 37.2f, 37.2f, 37.2f}},
+        {"no room left for any padding", {44, 44, 44, 44, 44}, 100, {32, 32, 32, 32, 32}},
+        {"uneven labels", {60, 24}, 80, {54, 18}},
+        {"a tiny segment gives what it has, the other the rest", {10, 60}, 63, {6, 49}},
+        {"nothing to narrow", {}, 10, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> widths = narrowed_segment_widths(c.natural, c.available);
+        ASSERT_EQ(widths.size(), c.widths.size()) << c.what;
+        for (std::size_t i = 0; i < widths.size(); ++i) EXPECT_NEAR(widths[i], c.widths[i], 1e-3) << c.what << " " << i;
+    }
+}
+
 TEST(ThemedWidgets, FillSegmentsShareTheWidthOrKeepTheirOwn) {
     struct Case { std::vector<float> natural; float available; std::vector<float> widths; };
     const Case cases[] = {

@@ -18,6 +18,7 @@
 #include "theme/label_elide.h"
 #include "skv/app/common/palette.h"
 #include "theme/themed_widgets.h"
+#include "theme/tooltips.h"
 #include "skv/core/name_rules.h"
 #include "skv/frame_engine/frame_store.h"
 #include "skv/lua/load/login_sequence.h"
@@ -70,7 +71,7 @@ ButtonStyle more_style() {
 }
 
 void tooltip_on_hover(const Response& response, const char* text) {
-    if (response.hovered) ImGui::SetTooltip("%s", text);
+    if (response.hovered) show_tooltip(text);
 }
 
 // The width `styled_button` gives the button.
@@ -122,9 +123,7 @@ void show_canvas_status(const CanvasToolbarState& state, float width) {
     painter->PopClipRect();
     ImGui::PopFont();
     if (hovered) {
-        if (auto hover = canvas_status_hover(text, state.show_anchors, errors)) {
-            ImGui::SetTooltip("%s", hover->c_str());
-        }
+        if (auto hover = canvas_status_hover(text, state.show_anchors, errors)) show_tooltip(*hover);
     }
 }
 
@@ -414,9 +413,9 @@ void open_addon_settings(PanelContext& context, const std::string& category) {
     live.pump();
 }
 
-Response systems_menu_button(bool enabled) {
+Response systems_menu_button(bool enabled, float min_width) {
     ImGui::BeginDisabled(!enabled);
-    const Response response = styled_button(icons::kStack, "Systems", toggle_style(false), 0.0f);
+    const Response response = styled_button(icons::kStack, "Systems", toggle_style(false), min_width);
     ImGui::EndDisabled();
     Response shown = response;
     shown.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
@@ -575,7 +574,7 @@ public:
             case ToolbarItem::Inspect: inspect(width, in_menu); break;
             case ToolbarItem::Anchors: anchors(width, in_menu); break;
             case ToolbarItem::EditMode: edit_mode(width, in_menu); break;
-            case ToolbarItem::Systems: systems(); break;
+            case ToolbarItem::Systems: systems(width, in_menu); break;
             case ToolbarItem::Status: show_canvas_status(state_, width); break;
             case ToolbarItem::ReloadLabel:
                 themed_label({FontFamily::Monospace, 11.0f}, palette::kFaintText, reload_);
@@ -593,9 +592,19 @@ private:
     static constexpr float kResolutionWidth = 92.0f;
     static constexpr float kUiScaleWidthGuess = 200.0f;
     static constexpr float kZoomWidthGuess = 100.0f;
+    static constexpr float kSameWidth = 0.01f;
     // The group just drawn, for the next frame's fit: kept in the row's
-    // window, wherever it was drawn.
-    void remember_width(ImGuiID id) const { storage_->SetFloat(id, ImGui::GetItemRectSize().x); }
+    // window, wherever it was drawn. A group measures its right edge less
+    // its left, and where the fit places it from its own width (at the
+    // end of the row) that difference can come out a bit in the last place
+    // apart from one place to the next: kept as it came, it moved the
+    // group by that bit every frame, and an idle window drew on and on. A
+    // width that moved by less than a hundredth of a point is the same.
+    void remember_width(ImGuiID id) const {
+        const float measured = ImGui::GetItemRectSize().x;
+        const float kept = storage_->GetFloat(id, -1.0f);
+        if (std::fabs(measured - kept) >= kSameWidth) storage_->SetFloat(id, measured);
+    }
 
     // A click in the menu has done what it was for; the menu goes.
     static void close_menu_after(bool clicked, bool in_menu) {
@@ -639,8 +648,8 @@ private:
         close_menu_after(edit.clicked, in_menu);
     }
 
-    void systems() {
-        const Response systems = systems_menu_button(blizzard_ui_);
+    void systems(float width, bool in_menu) {
+        const Response systems = systems_menu_button(blizzard_ui_, in_menu ? width : 0.0f);
         tooltip_on_hover(systems, blizzard_ui_ ? "Show and hide Edit Mode's systems: action bars 2-8, and each "
                                                  "system's Bar Visible or Visibility setting"
                                                : "Needs Blizzard's UI loaded (Settings > Game UI)");

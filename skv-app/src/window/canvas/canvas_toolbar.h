@@ -129,8 +129,9 @@ struct EditModeRequests {
     std::optional<std::string> inspect;
 };
 
-// The toolbar's Systems button, disabled unless Blizzard's UI is loaded.
-Response systems_menu_button(bool enabled);
+// The toolbar's Systems button, disabled unless Blizzard's UI is loaded;
+// at least `min_width` wide (the More menu's rows are its full width).
+Response systems_menu_button(bool enabled, float min_width = 0.0f);
 
 // One row per system, sorted by the caller; `locked` disables the setting
 // buttons (Edit Mode is open or the layout is a preset).

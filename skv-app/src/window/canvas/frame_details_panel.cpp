@@ -23,6 +23,7 @@
 #include "panel/window_state.h"
 #include "panel/panel.h"
 #include "theme/themed_widgets.h"
+#include "theme/tooltips.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 #include "skv/frame_engine/frame_store.h"
@@ -86,7 +87,7 @@ FontId proportional(float size) { return {FontFamily::Proportional, size}; }
 bool link_label(FontId font, Rgba colour, std::string_view text, std::string_view hover) {
     text_in(font, colour, text);
     const bool hovered = ImGui::IsItemHovered();
-    if (hovered && !hover.empty()) ImGui::SetTooltip("%.*s", static_cast<int>(hover.size()), hover.data());
+    if (hovered && !hover.empty()) show_tooltip(hover);
     return hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
 }
 

@@ -242,6 +242,17 @@ void paint_monitor_shadow(ImDrawList& list, const Rect& canvas, const Rect& scre
     }
 }
 
+TextJob display_label(const DisplaySettings& display, UiSize ui, float room) {
+    const FontId mono{FontFamily::Monospace, 10.5f};
+    TextJob label{{
+        {fmt::format("{}\u00D7{}", display.physical_width, display.physical_height), mono, repaint::kLabelBright},
+        {fmt::format("UI scale {:.2f}", display.ui_scale), mono, repaint::kLabelDim, 0.0f, 8.0f},
+        {fmt::format("UIParent {:.0f}\u00D7{:.0f}", ui.width, ui.height), mono, repaint::kLabelDim, 0.0f, 8.0f},
+    }};
+    while (label.sections.size() > 1 && !(text_job_size(label).x <= room)) label.sections.pop_back();
+    return label;
+}
+
 namespace {
 namespace repaint {
 
@@ -265,13 +276,8 @@ void draw_decoration(const GameScreenState& screen, ImDrawList& list, const Scre
     list.AddRectFilled(im(canvas.min), im(canvas.max), kCanvasFill.packed());
     add_dot_grid(screen, list, {canvas, canvas.min, kCanvasGridSpacing, kCanvasDots});
 
-    const FontId mono{FontFamily::Monospace, 10.5f};
-    const TextJob label{{
-        {fmt::format("{}\u00D7{}", display.physical_width, display.physical_height), mono, kLabelBright},
-        {fmt::format("UI scale {:.2f}", display.ui_scale), mono, kLabelDim, 0.0f, 8.0f},
-        {fmt::format("UIParent {:.0f}\u00D7{:.0f}", ui.width, ui.height), mono, kLabelDim, 0.0f, 8.0f},
-    }};
-    paint_text_job(&list, {transform.origin_x, transform.origin_y - 20.0f}, label);
+    paint_text_job(&list, {transform.origin_x, transform.origin_y - 20.0f},
+                   display_label(display, ui, canvas.max.x - transform.origin_x));
 
     paint_monitor_shadow(list, canvas, screen_rect);
     list.AddRectFilled(im(screen_rect.min), im(screen_rect.max), kScreenFill.packed());

@@ -18,6 +18,7 @@
 #include "skv/app/common/palette.h"
 #include "skv/core/display_settings.h"
 #include "skv/lua/frames/locked_font_measurer.h"
+#include "theme/themed_widgets.h"
 
 namespace skv {
 
@@ -95,6 +96,12 @@ struct UiSize {
     float height = 0.0f;
 };
 UiSize ui_size_of(const DisplaySettings& display);
+
+// The label above the monitor: its resolution, the UI scale and UIParent's
+// size, in that order. A section that doesn't fit whole in `room` points
+// (from the label's start to the canvas's right edge, which a narrow pane
+// brings close) is left out, the last first; the resolution always shows.
+TextJob display_label(const DisplaySettings& display, UiSize ui, float room);
 
 // The names to lay out: the shown ids followed by every name of the store,
 // kept when the store holds the record and it is effectively shown, sorted

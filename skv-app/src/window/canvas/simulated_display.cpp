@@ -18,6 +18,7 @@
 #include "panel/panel.h"
 #include "skv/app/common/palette.h"
 #include "theme/theme.h"
+#include "theme/tooltips.h"
 #include "skv/core/ascii_text.h"
 #include "skv/lua/load/login_sequence.h"
 #include "skv/lua/world/world.h"
@@ -209,7 +210,11 @@ UiScaleChoice choose_ui_scale(std::optional<std::string>& edit_buffer, const Dis
         show_ui_scale_field(edit_buffer, metrics, choice);
         ImGui::PopStyleVar(2);
     }
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("UI scale (%.2f\u2013%.2f)", range.lo, range.hi);
+    // Below the control, whose value the pointer's place would cover.
+    if (ImGui::IsItemHovered()) {
+        const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+        show_tooltip_beside({{min.x, min.y}, {max.x, max.y}}, fmt::format("UI scale ({:.2f}\u2013{:.2f})", range.lo, range.hi));
+    }
     return choice;
 }
 

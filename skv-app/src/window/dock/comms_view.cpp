@@ -9,6 +9,7 @@
 #include "dock/dock_views.h"
 #include "theme/styled_text.h"
 #include "theme/shell_paint.h"
+#include "theme/tooltips.h"
 
 namespace skv::dock {
 
@@ -84,12 +85,9 @@ void paint_comms_row(const lua::AddonMessageRecord& record) {
     painter->PopClipRect();
 
     if (hovered) {
-        ImGui::BeginTooltip();
-        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 640);
+        const TooltipBox tooltip(640.0f);
         themed_label(small, kCodeText, prefix + "  " + text, true);
         if (record.reason) themed_label(small, palette::kError, "Dropped: " + drawable_text(*record.reason), true);
-        ImGui::PopTextWrapPos();
-        ImGui::EndTooltip();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "shell/hosted_pieces.h"
 #include "theme/shell_paint.h"
 #include "theme/button_looks.h"
+#include "theme/tooltips.h"
 
 namespace skv::dock {
 
@@ -19,6 +20,8 @@ namespace {
 
 // The lines of a row's text its hover box shows.
 constexpr std::size_t kHoverLines = 8;
+// A row's whole text wraps this wide in its tooltip, or at the window's edge.
+constexpr float kRowTooltipWidth = 720.0f;
 
 struct CategoryTag {
     const char* text;
@@ -123,8 +126,7 @@ std::optional<std::string> draw_console_row(const DevLogEntry& entry, const DevL
 
     const bool more = first.size() != text.size() || repeat.count > 0 || first.size() > 60;
     if (hovered && more) {
-        ImGui::BeginTooltip();
-        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 720);
+        const TooltipBox tooltip(kRowTooltipWidth);
         const HoverLines hover = hover_lines(text, kHoverLines);
         themed_label(small, kCodeText, drawable_text(hover.head), true);
         if (hover.more > 0) {
@@ -139,8 +141,6 @@ std::optional<std::string> draw_console_row(const DevLogEntry& entry, const DevL
                                      repeat.last_at.value_or(entry.time)),
                          true);
         }
-        ImGui::PopTextWrapPos();
-        ImGui::EndTooltip();
     }
 
     std::optional<std::string> clicked;

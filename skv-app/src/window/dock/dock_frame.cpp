@@ -10,6 +10,7 @@
 #include "theme/shell_paint.h"
 #include "theme/label_elide.h"
 #include "theme/styled_text.h"
+#include "theme/tooltips.h"
 
 namespace skv::dock {
 
@@ -321,7 +322,7 @@ StatusClick status_bar_view(const StatusBarItems& items) {
         if (ImGui::IsItemHovered()) {
             // A shortened text shows whole on hover.
             const std::string& tooltip = item.tooltip.empty() && shortened ? item.text : item.tooltip;
-            if (!tooltip.empty()) ImGui::SetTooltip("%s", tooltip.c_str());
+            if (!tooltip.empty()) show_tooltip(tooltip);
             if (item.click != StatusClick::None) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         }
         if (pressed && item.click != StatusClick::None) clicked = item.click;

@@ -16,6 +16,8 @@ constexpr float kSegmentRowHeight = 30;   // the frame of a segmented control, b
 constexpr float kSegmentFrameInset = 3;   // margin 2 inside a 1-point border
 constexpr float kSegmentGap = 2;
 constexpr float kSegmentPadding = 9;
+// What a segment narrowed to fit its row keeps of its padding on each side.
+constexpr float kLeastSegmentPadding = 3;
 constexpr std::size_t kMaxGridDots = std::size_t{1} << 20;
 constexpr std::size_t kDotsPerBatch = 8192;  // 4 vertices each, inside 16-bit indices
 
@@ -132,7 +134,10 @@ Response draw_segments(const std::vector<Segment>& segments, std::optional<std::
         const Segment& segment = segments[i];
         ImGui::SetCursorScreenPos(ImVec2(x, start.y + kSegmentFrameInset));
         ImGui::PushID(static_cast<int>(i));
-        const ButtonStyle style = segment_style(selected == i, label_font, icon_font);
+        // The width given is the segment's, its padding included: a
+        // segment narrowed to fit its row keeps less of it.
+        ButtonStyle style = segment_style(selected == i, label_font, icon_font);
+        style.padding = 0;
         const Response clicked = styled_button(segment.icon, segment.label, style, widths[i]);
         ImGui::PopID();
         if (clicked.hovered && !segment.tooltip.empty()) ImGui::SetTooltip("%s", segment.tooltip.c_str());
@@ -442,6 +447,50 @@ Response segmented_control(const std::vector<Segment>& segments, std::optional<s
                            FontId label_font, FontId icon_font, float segment_width) {
     std::vector<float> widths = natural_segment_widths(segments, label_font, icon_font);
     for (float& w : widths) w = styled_button_width(w - 2 * kSegmentPadding, kSegmentPadding, segment_width);
+    return draw_segments(segments, selected, label_font, icon_font, widths);
+}
+
+std::vector<float> narrowed_segment_widths(const std::vector<float>& natural_widths, float available_width) {
+    if (natural_widths.empty()) return {};
+    const float n = static_cast<float>(natural_widths.size());
+    const float space = std::max(0.0f, available_width - (kSegmentGap * (n - 1) + 2 * kSegmentFrameInset));
+    float sum = 0;
+    for (float w : natural_widths) sum += w;
+    if (!std::isfinite(space) || sum <= space) return natural_widths;
+    // Each gives up the same part of its padding; one left with only the
+    // least keeps it and the others give up more, until all fit or none
+    // has padding left to give.
+    std::vector<float> floors;
+    for (float w : natural_widths) {
+        floors.push_back(std::max(w - 2 * (kSegmentPadding - kLeastSegmentPadding), std::min(w, 2 * kLeastSegmentPadding)));
+    }
+    std::vector<float> widths = natural_widths;
+    float excess = sum - space;
+    // Each round either ends the excess or leaves one more at its floor.
+    for (std::size_t round = 0; round <= widths.size() && excess > 0.0f; ++round) {
+        std::size_t giving = 0;
+        for (std::size_t i = 0; i < widths.size(); ++i) giving += widths[i] > floors[i] ? 1 : 0;
+        if (giving == 0) break;
+        const float each = excess / static_cast<float>(giving);
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            if (widths[i] <= floors[i]) continue;
+            if (widths[i] - floors[i] <= each) {
+                excess -= widths[i] - floors[i];
+                widths[i] = floors[i];
+            } else {
+                widths[i] -= each;
+                excess -= each;
+            }
+        }
+    }
+    return widths;
+}
+
+Response segmented_control_within(const std::vector<Segment>& segments, std::optional<std::size_t>& selected,
+                                  FontId label_font, FontId icon_font, std::vector<float>* drawn) {
+    const std::vector<float> widths =
+        narrowed_segment_widths(natural_segment_widths(segments, label_font, icon_font), ImGui::GetContentRegionAvail().x);
+    if (drawn != nullptr) *drawn = widths;
     return draw_segments(segments, selected, label_font, icon_font, widths);
 }
 

@@ -93,6 +93,14 @@ Response segmented_control_fill(const std::vector<Segment>& segments, std::optio
 // Every segment gets `segment_width` as its minimum; 0 lets each take its natural width.
 Response segmented_control(const std::vector<Segment>& segments, std::optional<std::size_t>& selected,
                            FontId label_font, FontId icon_font, float segment_width);
+// Segments of natural widths within `available_width` (with the control's
+// gaps and inset): as they are where they fit, else each narrowed by the
+// same amount, but never below its label and a little padding on each side.
+std::vector<float> narrowed_segment_widths(const std::vector<float>& natural_widths, float available_width);
+// Each segment at its natural width, narrowed to fit the rest of the row as
+// narrowed_segment_widths says; the widths drawn go to `drawn` when given.
+Response segmented_control_within(const std::vector<Segment>& segments, std::optional<std::size_t>& selected,
+                                  FontId label_font, FontId icon_font, std::vector<float>* drawn = nullptr);
 
 // A text field the width set for the next item, else the rest of the row;
 // `height` points high when given, else the font's height and its margin.

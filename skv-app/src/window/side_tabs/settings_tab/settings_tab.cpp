@@ -42,17 +42,15 @@ constexpr std::string_view kDownloadIcon = "\xEE\x88\x8C";  // U+E20C download-s
 constexpr std::string_view kSetupAgainIcon = "\xEE\x80\xB8";  // U+E038 arrow-counter-clockwise
 
 // The segments' places for the record of the frame, laid out as the
-// segmented control lays them: natural widths inside a 3-point inset,
+// segmented control lays them: their widths inside a 3-point inset,
 // 2 points apart.
-void record_segments(SettingsUi& ui, const std::vector<Segment>& segments, FontId label_font, ImVec2 at) {
-    constexpr float kInset = 3, kGap = 2, kPadding = 9, kHeight = 24;
+void record_segments(SettingsUi& ui, const std::vector<Segment>& segments, const std::vector<float>& widths,
+                     ImVec2 at) {
+    constexpr float kInset = 3, kGap = 2, kHeight = 24;
     float x = at.x + kInset;
-    for (const Segment& segment : segments) {
-        const float width =
-            text_job_size(icon_label_job(segment.icon, {FontFamily::Proportional, 13}, segment.label, label_font, {})).x +
-            2 * kPadding;
-        ui.shown.control(segment.label, {{x, at.y + kInset}, {x + width, at.y + kInset + kHeight}}, true);
-        x += width + kGap;
+    for (std::size_t i = 0; i < segments.size() && i < widths.size(); ++i) {
+        ui.shown.control(segments[i].label, {{x, at.y + kInset}, {x + widths[i], at.y + kInset + kHeight}}, true);
+        x += widths[i] + kGap;
     }
 }
 
@@ -70,8 +68,11 @@ void zoom_section(SettingsUi& ui) {
     std::optional<std::size_t> selected = zoom_preset_of(stored);
     const std::optional<std::size_t> before = selected;
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    segmented_control(segments, selected, {FontFamily::Monospace, 11}, {FontFamily::Proportional, 13}, 0);
-    record_segments(ui, segments, {FontFamily::Monospace, 11}, at);
+    // A side panel narrowed beside a small window has less room than the
+    // labels' natural widths: the segments give up some of their padding.
+    std::vector<float> widths;
+    segmented_control_within(segments, selected, {FontFamily::Monospace, 11}, {FontFamily::Proportional, 13}, &widths);
+    record_segments(ui, segments, widths, at);
     if (selected && selected != before) {
         const float zoom = kZoomPresets[*selected];
         ui.context.intents.edit_prefs([zoom](UserPrefs& prefs) { prefs.ui_zoom_factor = zoom; });
@@ -222,8 +223,9 @@ void updates_section(SettingsUi& ui) {
     std::optional<std::size_t> channel = update.update_channel == UpdateChannel::Preview ? 1 : 0;
     const std::optional<std::size_t> before = channel;
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    segmented_control(channels, channel, kSettingsBody, {FontFamily::Proportional, 13}, 0);
-    record_segments(ui, channels, kSettingsBody, at);
+    std::vector<float> widths;
+    segmented_control_within(channels, channel, kSettingsBody, {FontFamily::Proportional, 13}, &widths);
+    record_segments(ui, channels, widths, at);
     if (channel != before) {
         const UpdateChannel picked = *channel == 1 ? UpdateChannel::Preview : UpdateChannel::Stable;
         intents.command([picked](App& model) { choose_update_channel(model, picked); });
