@@ -155,6 +155,53 @@ TEST_F(PermissionFixture, GateHoldsStateChangingToolsUntilAnswered) {
     EXPECT_EQ(gate_agent_tool_call(state, 2, run_lua).kind, ToolGateResult::Kind::Hold);
 }
 
+// An allowance for this chat is the developer's answer to one agent: another
+// agent that reaches the tools with the token asks for itself, while an
+// allowance for the workspace covers every agent there.
+TEST_F(PermissionFixture, AnAllowanceForThisChatCoversOnlyTheConnectionThatGotIt) {
+    state.listener = ToolListenerAddress{1, "t"};
+    const std::string reload = R"({"id":1,"method":"tools/call","params":{"name":"reload"}})";
+    const std::string run_lua = R"({"id":2,"method":"tools/call","params":{"name":"run_lua","arguments":{"code":"x"}}})";
+    ASSERT_EQ(gate_agent_tool_call(state, 3, reload).kind, ToolGateResult::Kind::Hold);
+    ASSERT_EQ(gate_agent_tool_call(state, 3, reload).kind, ToolGateResult::Kind::Hold);
+    ASSERT_EQ(gate_agent_tool_call(state, 4, reload).kind, ToolGateResult::Kind::Hold);
+    ASSERT_EQ(state.pending_prompts.size(), 3u);
+    answer_permission_prompt(state, state.pending_prompts[0].number, PromptChoice::AllowForChat);
+    // The answer covered connection 3's other card; connection 4's still waits.
+    EXPECT_EQ(state.held_tool_requests.size(), 2u);
+    ASSERT_EQ(state.pending_prompts.size(), 1u);
+    EXPECT_EQ(prompt_connection(state.pending_prompts[0]), 4u);
+    EXPECT_EQ(gate_agent_tool_call(state, 3, reload).kind, ToolGateResult::Kind::Run);
+    EXPECT_EQ(gate_agent_tool_call(state, 3, run_lua).kind, ToolGateResult::Kind::Hold);
+    EXPECT_EQ(gate_agent_tool_call(state, 5, reload).kind, ToolGateResult::Kind::Hold);
+    EXPECT_TRUE(state.chat_approvals.empty());
+
+    // The workspace's allowance answers every agent's waiting card of its kind.
+    const std::uint64_t fours = state.pending_prompts[0].number;
+    answer_permission_prompt(state, fours, PromptChoice::AllowForWorkspace);
+    EXPECT_EQ(state.pending_prompts.size(), 1u);  // run_lua of connection 3
+    EXPECT_EQ(gate_agent_tool_call(state, 6, reload).kind, ToolGateResult::Kind::Run);
+
+    // A connection that has gone takes its allowances with it; New chat takes all.
+    withdraw_tool_calls_of(state, 3);
+    EXPECT_FALSE(state.connection_approvals.contains(3));
+    ASSERT_EQ(gate_agent_tool_call(state, 7, run_lua).kind, ToolGateResult::Kind::Hold);
+    answer_permission_prompt(state, state.pending_prompts[0].number, PromptChoice::AllowForChat);
+    EXPECT_EQ(gate_agent_tool_call(state, 7, run_lua).kind, ToolGateResult::Kind::Run);
+    start_new_chat(state);
+    EXPECT_EQ(gate_agent_tool_call(state, 7, run_lua).kind, ToolGateResult::Kind::Hold);
+}
+
+// The session's own file edits have no connection: their allowance stays the chat's.
+TEST_F(PermissionFixture, AnEditAllowedForThisChatStaysAllowedForTheChat) {
+    open_session(false);
+    request("r1", "Edit", R"({"file_path":"Foo.lua"})");
+    answer_permission_prompt(state, state.pending_prompts[0].number, PromptChoice::AllowForChat);
+    EXPECT_EQ(state.chat_approvals, (std::set<std::string>{"edits"}));
+    EXPECT_TRUE(is_approved(state, "edits"));
+    EXPECT_TRUE(is_approved(state, "edits", 9));
+}
+
 TEST_F(PermissionFixture, AcpCommandIsRefusedWithTheRejectOptionOrCancelled) {
     open_session(true);
     auto& client = std::get<AcpClient>(state.session->protocol);

@@ -687,6 +687,34 @@ TEST_F(AgentRequests, ACardGoesWithTheConnectionThatAskedForIt) {
     EXPECT_NE(result_text(parsed(answer)).find("nil"), std::string::npos);
 }
 
+// The two relays: the developer allowed one agent's call for this
+// chat, and another agent with the token asks again for the same tool.
+TEST_F(AgentRequests, AChatAllowanceGoesToTheConnectionThatGotItOnly) {
+    auto allowed = connect();
+    auto other = connect();
+    allowed->send(run_lua_line(1, "return 'first'"));
+    for (int i = 0; i < 200 && app_->agent->pending_prompts.empty(); ++i) {
+        std::this_thread::sleep_for(20ms);
+        frame();
+    }
+    ASSERT_EQ(app_->agent->pending_prompts.size(), 1u);
+    answer_permission_prompt(*app_->agent, app_->agent->pending_prompts[0].number, PromptChoice::AllowForChat);
+    frame();
+    EXPECT_NE(result_text(parsed(allowed->line())).find("first"), std::string::npos);
+
+    other->send(run_lua_line(2, "other_ran = true"));
+    allowed->send(run_lua_line(3, "return tostring(other_ran)"));
+    std::optional<std::string> answer;
+    for (int i = 0; i < 100 && !answer; ++i) {
+        frame();
+        answer = allowed->line(50ms);
+    }
+    EXPECT_NE(result_text(parsed(answer)).find("nil"), std::string::npos);
+    ASSERT_EQ(app_->agent->pending_prompts.size(), 1u);
+    EXPECT_NE(app_->agent->pending_prompts[0].detail.find("other_ran"), std::string::npos);
+    EXPECT_EQ(other->line(100ms), std::nullopt);
+}
+
 // An id comes back as it was sent, on the listener's path as over --mcp: a
 // call whose id would come back rounded is refused before it can raise a card.
 TEST_F(AgentRequests, AnIdThatWouldNotComeBackAsSentIsRefusedBeforeTheGate) {

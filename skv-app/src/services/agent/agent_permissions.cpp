@@ -237,7 +237,7 @@ ToolGateResult gate_agent_tool_call(AgentState& state, std::uint64_t connection,
         notice(state, "Plan only: " + unicode::to_lower_full(title) + " didn't run.");
         return {ToolGateResult::Kind::Answer, tool_error_response(id, kPlanOnlyTool)};
     }
-    if (is_approved(state, name->as_string())) return {};
+    if (is_approved(state, name->as_string(), connection)) return {};
     add_permission_prompt(state, name->as_string(), title, args,
                           prompt_reply::HeldToolCall{std::string(line), id, connection});
     return {ToolGateResult::Kind::Hold, {}};
@@ -254,6 +254,7 @@ void withdraw_tool_calls_of(AgentState& state, std::optional<std::uint64_t> conn
     });
     std::erase_if(state.held_tool_requests, [&](const HeldToolRequest& held) { return gone(held.connection); });
     std::erase_if(state.tool_answers, [&](const ToolAnswer& answer) { return gone(answer.connection); });
+    std::erase_if(state.connection_approvals, [&](const auto& allowed) { return gone(allowed.first); });
     if (withdrawn > 0) {
         notice(state, withdrawn == 1 ? "Withdrawn: the agent that asked has disconnected from SKV's tools."
                                      : fmt::format("Withdrawn: {} requests; the agent that asked has disconnected from "
