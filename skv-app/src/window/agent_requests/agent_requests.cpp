@@ -198,6 +198,7 @@ void queue_new_requests(App& app, ToolListenerState& state) {
             send_line(state, request.connection, *refusal);
             continue;
         }
+        note_tool_client(agent, request.connection, request.line);
         const ToolGateResult gate = gate_agent_tool_call(agent, request.connection, request.line);
         switch (gate.kind) {
             case ToolGateResult::Kind::Run: run.push_back(std::move(request)); break;

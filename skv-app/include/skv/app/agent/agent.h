@@ -141,6 +141,9 @@ struct AgentState {
     bool listener_kept_open = false;
     std::vector<HeldToolRequest> held_tool_requests;
     std::vector<ToolAnswer> tool_answers;
+    // How each tool-listener connection's agent named itself when it said
+    // initialize (its clientInfo), for the cards it raises.
+    std::map<std::uint64_t, std::string> tool_client_names;
     std::vector<std::filesystem::path> unsaved_files;
 
     // Agent choice and availability.
