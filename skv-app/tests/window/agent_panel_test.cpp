@@ -30,6 +30,7 @@
 #include "side_tabs/agent_tab/agent_sending.h"
 #include "side_tabs/agent_tab/coding_agent_settings.h"
 #include "panel/panel.h"
+#include "shell/side_panel.h"
 #include "frame_loop/window_panel_list.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
@@ -493,6 +494,10 @@ TEST_F(AgentTab, AWaitingToolCallShowsItsCardOverTheIntroductionAndOnTheTabsButt
                           prompt_reply::HeldToolCall{line, 5, 7});
     add_permission_prompt(agent, "reload", "Reload the addon", JsonValue(), prompt_reply::HeldToolCall{"", 6, 8});
     EXPECT_EQ(tab->badge(*app), "2");
+    // On a bar too short for the tab, the More button that holds it counts for it.
+    const Panel* explorer = panels->registry().side_tab(SidePanelTab::Explorer);
+    EXPECT_EQ(shell::more_button_badge(*app, {explorer, tab}), "2");
+    EXPECT_EQ(shell::more_button_badge(*app, {explorer}), std::nullopt);
     EXPECT_EQ(prompt_asker_text(agent, agent.pending_prompts[0], "Claude"), "inspector");
     EXPECT_EQ(prompt_asker_text(agent, agent.pending_prompts[1], "Claude"), "An agent");
     // The introduction is still what the tab shows around the card.
