@@ -155,6 +155,105 @@ TEST_F(PermissionFixture, GateHoldsStateChangingToolsUntilAnswered) {
     EXPECT_EQ(gate_agent_tool_call(state, 2, run_lua).kind, ToolGateResult::Kind::Hold);
 }
 
+// An allowance for this chat is the developer's answer to one agent: another
+// agent that reaches the tools with the token asks for itself, while an
+// allowance for the workspace covers every agent there.
+TEST_F(PermissionFixture, AnAllowanceForThisChatCoversOnlyTheConnectionThatGotIt) {
+    state.listener = ToolListenerAddress{1, "t"};
+    const std::string reload = R"({"id":1,"method":"tools/call","params":{"name":"reload"}})";
+    const std::string run_lua = R"({"id":2,"method":"tools/call","params":{"name":"run_lua","arguments":{"code":"x"}}})";
+    ASSERT_EQ(gate_agent_tool_call(state, 3, reload).kind, ToolGateResult::Kind::Hold);
+    ASSERT_EQ(gate_agent_tool_call(state, 3, reload).kind, ToolGateResult::Kind::Hold);
+    ASSERT_EQ(gate_agent_tool_call(state, 4, reload).kind, ToolGateResult::Kind::Hold);
+    ASSERT_EQ(state.pending_prompts.size(), 3u);
+    answer_permission_prompt(state, state.pending_prompts[0].number, PromptChoice::AllowForChat);
+    // The answer covered connection 3's other card; connection 4's still waits.
+    EXPECT_EQ(state.held_tool_requests.size(), 2u);
+    ASSERT_EQ(state.pending_prompts.size(), 1u);
+    EXPECT_EQ(prompt_connection(state.pending_prompts[0]), 4u);
+    EXPECT_EQ(gate_agent_tool_call(state, 3, reload).kind, ToolGateResult::Kind::Run);
+    EXPECT_EQ(gate_agent_tool_call(state, 3, run_lua).kind, ToolGateResult::Kind::Hold);
+    EXPECT_EQ(gate_agent_tool_call(state, 5, reload).kind, ToolGateResult::Kind::Hold);
+    EXPECT_TRUE(state.chat_approvals.empty());
+
+    // The workspace's allowance answers every agent's waiting card of its kind.
+    const std::uint64_t fours = state.pending_prompts[0].number;
+    answer_permission_prompt(state, fours, PromptChoice::AllowForWorkspace);
+    EXPECT_EQ(state.pending_prompts.size(), 1u);  // run_lua of connection 3
+    EXPECT_EQ(gate_agent_tool_call(state, 6, reload).kind, ToolGateResult::Kind::Run);
+
+    // A connection that has gone takes its allowances with it; New chat takes all.
+    withdraw_tool_calls_of(state, 3);
+    EXPECT_FALSE(state.connection_approvals.contains(3));
+    ASSERT_EQ(gate_agent_tool_call(state, 7, run_lua).kind, ToolGateResult::Kind::Hold);
+    answer_permission_prompt(state, state.pending_prompts[0].number, PromptChoice::AllowForChat);
+    EXPECT_EQ(gate_agent_tool_call(state, 7, run_lua).kind, ToolGateResult::Kind::Run);
+    start_new_chat(state);
+    EXPECT_EQ(gate_agent_tool_call(state, 7, run_lua).kind, ToolGateResult::Kind::Hold);
+}
+
+// The session's own file edits have no connection: their allowance stays the chat's.
+TEST_F(PermissionFixture, AnEditAllowedForThisChatStaysAllowedForTheChat) {
+    open_session(false);
+    request("r1", "Edit", R"({"file_path":"Foo.lua"})");
+    answer_permission_prompt(state, state.pending_prompts[0].number, PromptChoice::AllowForChat);
+    EXPECT_EQ(state.chat_approvals, (std::set<std::string>{"edits"}));
+    EXPECT_TRUE(is_approved(state, "edits"));
+    EXPECT_TRUE(is_approved(state, "edits", 9));
+}
+
+TEST(ToolClientNames, ComeFromTheInitializeRequestAsOnePrintableLine) {
+    struct Case {
+        std::string params;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {R"({"clientInfo":{"name":"my-client","version":"1.0"}})", "my-client"},
+        {R"({"clientInfo":{"name":"my-client","title":"My Client"}})", "My Client"},
+        {R"({"clientInfo":{"name":"my-client","title":"  "}})", "my-client"},
+        {R"({"clientInfo":{"name":"  spaced  "}})", "spaced"},
+        {R"({"clientInfo":{"name":"two\nlines\u0007\u2028"}})", "twolines"},
+        {R"({"clientInfo":{"name":")" + std::string(45, 'a') + R"("}})", std::string(40, 'a') + "…"},
+        {R"({"clientInfo":{"name":7}})", std::nullopt},
+        {R"({"clientInfo":{}})", std::nullopt},
+        {R"({})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        AgentState state = new_agent_state("");
+        note_tool_client(state, 2, R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":)" + c.params + "}");
+        const PermissionPrompt held{"run_lua", "Run Lua in the addon's runtime", "", prompt_reply::HeldToolCall{"", 1, 2}, 1};
+        EXPECT_EQ(prompt_asker_name(state, held, "Claude"), c.name) << c.params;
+    }
+    AgentState state = new_agent_state("");
+    note_tool_client(state, 2, R"({"id":0,"method":"initialize","params":{"clientInfo":{"name":"first"}}})");
+    // Only an initialize request names the client; a later one renames it.
+    note_tool_client(state, 2, R"({"id":1,"method":"ping","params":{"clientInfo":{"name":"initialize"}}})");
+    EXPECT_EQ(state.tool_client_names.at(2), "first");
+    note_tool_client(state, 2, R"({"id":2,"method":"initialize","params":{"clientInfo":{"name":"second"}}})");
+    EXPECT_EQ(state.tool_client_names.at(2), "second");
+    // The session's own requests are its agent's; another connection's is unnamed.
+    const PermissionPrompt edit{"edits", "Edit Foo.lua", "", prompt_reply::ClaudeCodeEdit{}, 1};
+    EXPECT_EQ(prompt_asker_name(state, edit, "Claude"), "Claude");
+    const PermissionPrompt other{"reload", "Reload the addon", "", prompt_reply::HeldToolCall{"", 1, 3}, 2};
+    EXPECT_EQ(prompt_asker_name(state, other, "Claude"), std::nullopt);
+    withdraw_tool_calls_of(state, 2);
+    EXPECT_TRUE(state.tool_client_names.empty());
+}
+
+TEST_F(PermissionFixture, ADenialNamesTheToolClientThatAsked) {
+    state.listener = ToolListenerAddress{1, "t"};
+    note_tool_client(state, 3, R"({"id":0,"method":"initialize","params":{"clientInfo":{"name":"inspector"}}})");
+    const std::string reload = R"({"id":1,"method":"tools/call","params":{"name":"reload"}})";
+    ASSERT_EQ(gate_agent_tool_call(state, 3, reload).kind, ToolGateResult::Kind::Hold);
+    ASSERT_EQ(gate_agent_tool_call(state, 4, reload).kind, ToolGateResult::Kind::Hold);
+    std::vector<std::string> denied = answer_permission_prompt(state, state.pending_prompts[0].number, PromptChoice::Deny);
+    const std::vector<std::string> unnamed =
+        answer_permission_prompt(state, state.pending_prompts[0].number, PromptChoice::Deny);
+    denied.insert(denied.end(), unnamed.begin(), unnamed.end());
+    EXPECT_EQ(denied, (std::vector<std::string>{"The user denied inspector's request: Reload the addon",
+                                                "The user denied an agent's request: Reload the addon"}));
+}
+
 TEST_F(PermissionFixture, AcpCommandIsRefusedWithTheRejectOptionOrCancelled) {
     open_session(true);
     auto& client = std::get<AcpClient>(state.session->protocol);

@@ -69,6 +69,92 @@ TEST(JsonRpc, AnswersMalformedAndUnservedMessagesAsTheErrorTableSays) {
     }
 }
 
+// An id comes back as the client wrote it, or the request is refused: an
+// answer under an id the client can't match with its request is lost on it.
+TEST(JsonRpc, EchoesIdsAsWrittenOrRefusesThem) {
+    const std::string refused_tail = " back as it was written: use a string, or an integer from -9223372036854775808 "
+                                     "to 18446744073709551615\"},\"id\":null,\"jsonrpc\":\"2.0\"}";
+    const auto refusal = [&](std::string_view shown) {
+        return R"({"error":{"code":-32600,"message":"Invalid request: SKV can't send the id )" + std::string(shown) +
+               refused_tail;
+    };
+    struct Case {
+        std::string id;
+        // The id the answer carries, or the text the refusal shows.
+        std::string echoed;
+        bool refused = false;
+    };
+    const Case cases[] = {
+        {"1", "1"},
+        {"0", "0"},
+        {"-1", "-1"},
+        {"18446744073709551615", "18446744073709551615"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"1.5", "1.5"},
+        {"null", "null"},
+        {R"("abc")", R"("abc")"},
+        {R"("")", R"("")"},
+        {R"("99999999999999999999999")", R"("99999999999999999999999")"},
+        {R"("a\"b\\c")", R"("a\"b\\c")"},
+        {R"("\u00e9")", "\"\xC3\xA9\""},
+        {"99999999999999999999999", "99999999999999999999999", true},
+        {"18446744073709551616", "18446744073709551616", true},
+        {"-9223372036854775809", "-9223372036854775809", true},
+        {"1e2", "1e2", true},
+        {"1E+2", "1E+2", true},
+        {"1.50", "1.50", true},
+        {"-0", "-0", true},
+        {std::string(60, '9'), std::string(40, '9') + "…", true},
+    };
+    for (const Case& c : cases) {
+        Handler handler;
+        const std::string call = R"({"jsonrpc":"2.0","id":)" + c.id +
+                                 R"(,"method":"tools/call","params":{"name":"run_lua","arguments":{"code":"return 1"}}})";
+        if (c.refused) {
+            EXPECT_EQ(handler.answer(call), refusal(c.echoed)) << c.id;
+            EXPECT_TRUE(handler.host.calls.empty()) << c.id;
+            EXPECT_EQ(unechoed_id_refusal(call), parse_json_text(refusal(c.echoed)).value()) << c.id;
+            // A request without a method hears the same; a response takes no answer.
+            EXPECT_EQ(handler.answer(R"({"id":)" + c.id + "}"), refusal(c.echoed)) << c.id;
+            EXPECT_EQ(handler.answer(R"({"id":)" + c.id + R"(,"result":{}})"), "") << c.id;
+        } else {
+            const std::string ping = R"({"jsonrpc":"2.0","id":)" + c.id + R"(,"method":"ping"})";
+            EXPECT_EQ(handler.answer(ping), R"({"id":)" + c.echoed + R"(,"jsonrpc":"2.0","result":{}})") << c.id;
+            EXPECT_EQ(unechoed_id_refusal(call), std::nullopt) << c.id;
+        }
+    }
+    // A repeated id counts as its last, as the object keeps it.
+    Handler handler;
+    EXPECT_EQ(handler.answer(R"({"id":1,"id":1e2,"method":"ping"})"), refusal("1e2"));
+    EXPECT_EQ(handler.answer(R"({"id":1e2 , "id" : 7,"method":"ping"})"), R"({"id":7,"jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(unechoed_id_refusal(R"({"id":1e2,"result":{}})"), std::nullopt);
+    EXPECT_EQ(unechoed_id_refusal("not json"), std::nullopt);
+}
+
+// Both transports send an answer only within the line limit they read by.
+TEST(JsonRpc, BoundedAnswerLineSaysWhyAnAnswerWasntSent) {
+    JsonObject big_result;
+    big_result.set("text", std::string(200, 'x'));
+    JsonObject answer;
+    answer.set("id", "7");
+    answer.set("jsonrpc", "2.0");
+    answer.set("result", JsonValue(std::move(big_result)));
+    const JsonValue success(std::move(answer));
+    const std::string whole = compact_json_text(success);
+    const std::string why = "SKV's answer holds " + std::to_string(whole.size()) +
+                            " bytes, more than the 100 bytes a message line carries, so SKV didn't send it: ask for "
+                            "less, such as a part of the value or its length";
+    EXPECT_EQ(bounded_answer_line(success, true, whole.size() + 1), whole);
+    EXPECT_EQ(bounded_answer_line(success, true, 100), compact_json_text(tool_error_result(JsonValue("7"), why)));
+    EXPECT_EQ(bounded_answer_line(success, false, 100),
+              compact_json_text(jsonrpc_error_response(JsonValue("7"), -32603, why)));
+    // A tool call that failed at the protocol level stays a protocol error.
+    const JsonValue failed = jsonrpc_error_response(JsonValue(3), -32602, std::string(200, 'y'));
+    EXPECT_EQ(parse_json_text(bounded_answer_line(failed, true, 100)).value().as_object().find("error")->as_object()
+                  .find("code")->as_signed(),
+              -32603);
+}
+
 TEST(JsonRpc, RefusesDeeplyNestedJsonWithAParseError) {
     Handler handler;
     const std::string line = std::string(100000, '[') + std::string(100000, ']');

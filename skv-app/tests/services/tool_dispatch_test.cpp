@@ -227,11 +227,6 @@ TEST(ToolDispatch, ScenarioListsLoadsAndSaves) {
     const Call listed = call(host, "scenario", R"({"action":"list"})");
     EXPECT_EQ(compact_json_text(listed["profiles"]), R"([{"character":null,"name":"broken"}])");
 
-    EXPECT_EQ(call(host, "scenario", R"({"action":"LIST"})").body, "`name` is required, as a string");
-    EXPECT_EQ(call(host, "scenario", R"({"action":"LIST","name":"x"})").body,
-              R"(`action` is list, load, or save, not "LIST")");
-    EXPECT_EQ(call(host, "scenario", R"({"action":"load","name":"  "})").body,
-              "`name` is empty: load needs the profile's name");
     const Call saved = call(host, "scenario", R"({"action":"save","name":"  Raid night  "})");
     EXPECT_EQ(saved["saved"].as_string(), "Raid night");
 
@@ -244,6 +239,35 @@ TEST(ToolDispatch, ScenarioListsLoadsAndSaves) {
     EXPECT_EQ(compact_json_text(loaded["fired"]), "[]");
     EXPECT_EQ(std::get<WorldChangeProfile>(seen).name, "Raid");
     EXPECT_EQ(std::get<WorldChangeProfile>(seen).folder, folder.path() / "profiles");
+}
+
+TEST(ToolDispatch, ScenarioNamesAWrongActionBeforeWhatAnActionNeeds) {
+    TempFolder folder;
+    FakeToolHost host;
+    host.data = folder.path();
+    const std::pair<std::string_view, std::string_view> refusals[] = {
+        {R"({"action":"explode"})", R"(`action` is list, load, or save, not "explode")"},
+        {R"({"action":"LIST"})", R"(`action` is list, load, or save, not "LIST")"},
+        {R"({"action":"LIST","name":"x"})", R"(`action` is list, load, or save, not "LIST")"},
+        {R"({"action":"","name":7})", R"(`action` is list, load, or save, not "")"},
+        {R"({})", "`action` is required, as a string"},
+        {R"({"action":1,"name":"x"})", "`action` is required, as a string"},
+        {R"({"action":"load"})", "`name` is required, as a string"},
+        {R"({"action":"save","name":false})", "`name` is required, as a string"},
+        {R"({"action":"load","name":"  "})", "`name` is empty: load needs the profile's name"},
+        {R"({"action":"save","name":""})", "`name` is empty: save needs the profile's name"},
+    };
+    for (const auto& [args, text] : refusals) {
+        const Call refused = call(host, "scenario", args);
+        EXPECT_TRUE(refused.error) << args;
+        EXPECT_EQ(refused.body, text) << args;
+    }
+    // Listing needs no name, and a name of any type given with it is not read.
+    for (const std::string_view args : {R"({"action":"list"})", R"({"action":"list","name":5})"}) {
+        const Call listed = call(host, "scenario", args);
+        EXPECT_FALSE(listed.error) << args;
+        EXPECT_EQ(compact_json_text(listed.value), R"({"character":null,"profiles":[]})") << args;
+    }
 }
 
 TEST(ToolDispatch, SetLoadoutAndClientTargetCheckTheirWords) {

@@ -25,9 +25,12 @@
 #include "platform/piped_child.h"
 #include "skv/app/agent/claude_stream.h"
 #include "skv/app/agent/agent.h"
+#include "skv/app/agent/agent_permissions.h"
+#include "skv/app/agent/agent_prompts.h"
 #include "side_tabs/agent_tab/agent_sending.h"
 #include "side_tabs/agent_tab/coding_agent_settings.h"
 #include "panel/panel.h"
+#include "shell/side_panel.h"
 #include "frame_loop/window_panel_list.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
@@ -453,6 +456,52 @@ TEST_F(AgentTab, AChipShowsEachItemAndClickingOneLeavesItOutOfTheMessage) {
     frame();
     EXPECT_FALSE(watch.centre_of(chip(glyphs::kErrorItem, "Addon.lua:1: boom")));
     EXPECT_FALSE(watch.centre_of(file_chip));
+}
+
+// A relay's call that waits for the developer is shown whatever else the
+// tab shows: here the introduction of a window where Claude Code isn't
+// installed and no chat has begun. Its card answers as in a chat, and the
+// tab's button counts what waits, for the developer on another tab.
+TEST_F(AgentTab, AWaitingToolCallShowsItsCardOverTheIntroductionAndOnTheTabsButton) {
+    AgentState& agent = *app->agent;
+    agent.desktop = true;
+    agent.claude_status.kind = ClaudeStatus::Kind::NotInstalled;
+    ASSERT_FALSE(coding_agent_ready(agent));
+    const Panel* tab = panels->registry().side_tab(SidePanelTab::Agent);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->badge(*app), std::nullopt);
+
+    const std::string line = R"({"id":4,"method":"tools/call","params":{"name":"run_lua","arguments":{"code":"x"}}})";
+    add_permission_prompt(agent, "run_lua", "Run Lua in the addon's runtime", JsonValue(),
+                          prompt_reply::HeldToolCall{line, 4, 7});
+    EXPECT_EQ(tab->badge(*app), "1");
+    test::ItemIdWatch watch;
+    frame();
+    frame();
+    const std::string allow_once = "##" + std::string(glyphs::kCheck) + "|Allow once";
+    const std::optional<ImVec2> at = watch.centre_of(allow_once);
+    ASSERT_TRUE(at) << "no card in the introduction";
+    panels->frame(*at, false);
+    panels->frame(*at, true);
+    panels->frame(*at, false);
+    ASSERT_EQ(agent.held_tool_requests.size(), 1u);
+    EXPECT_EQ(agent.held_tool_requests[0].line, line);
+    EXPECT_EQ(tab->badge(*app), std::nullopt);
+
+    // Each card names its asker as the client named itself, or neutrally.
+    note_tool_client(agent, 7, R"({"id":0,"method":"initialize","params":{"clientInfo":{"name":"inspector"}}})");
+    add_permission_prompt(agent, "run_lua", "Run Lua in the addon's runtime", JsonValue(),
+                          prompt_reply::HeldToolCall{line, 5, 7});
+    add_permission_prompt(agent, "reload", "Reload the addon", JsonValue(), prompt_reply::HeldToolCall{"", 6, 8});
+    EXPECT_EQ(tab->badge(*app), "2");
+    // On a bar too short for the tab, the More button that holds it counts for it.
+    const Panel* explorer = panels->registry().side_tab(SidePanelTab::Explorer);
+    EXPECT_EQ(shell::more_button_badge(*app, {explorer, tab}), "2");
+    EXPECT_EQ(shell::more_button_badge(*app, {explorer}), std::nullopt);
+    EXPECT_EQ(prompt_asker_text(agent, agent.pending_prompts[0], "Claude"), "inspector");
+    EXPECT_EQ(prompt_asker_text(agent, agent.pending_prompts[1], "Claude"), "An agent");
+    // The introduction is still what the tab shows around the card.
+    EXPECT_TRUE(agent.transcript.empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -878,6 +879,95 @@ TEST_F(AgentRequests, ACardGoesWithTheConnectionThatAskedForIt) {
         answer = staying->line(50ms);
     }
     EXPECT_NE(result_text(parsed(answer)).find("nil"), std::string::npos);
+}
+
+// The issue's two relays: the developer allowed one agent's call for this
+// chat, and another agent with the token asks again for the same tool.
+TEST_F(AgentRequests, AChatAllowanceGoesToTheConnectionThatGotItOnly) {
+    auto allowed = connect();
+    auto other = connect();
+    allowed->send(run_lua_line(1, "return 'first'"));
+    for (int i = 0; i < 200 && app_->agent->pending_prompts.empty(); ++i) {
+        std::this_thread::sleep_for(20ms);
+        frame();
+    }
+    ASSERT_EQ(app_->agent->pending_prompts.size(), 1u);
+    answer_permission_prompt(*app_->agent, app_->agent->pending_prompts[0].number, PromptChoice::AllowForChat);
+    frame();
+    EXPECT_NE(result_text(parsed(allowed->line())).find("first"), std::string::npos);
+
+    other->send(run_lua_line(2, "other_ran = true"));
+    allowed->send(run_lua_line(3, "return tostring(other_ran)"));
+    std::optional<std::string> answer;
+    for (int i = 0; i < 100 && !answer; ++i) {
+        frame();
+        answer = allowed->line(50ms);
+    }
+    EXPECT_NE(result_text(parsed(answer)).find("nil"), std::string::npos);
+    ASSERT_EQ(app_->agent->pending_prompts.size(), 1u);
+    EXPECT_NE(app_->agent->pending_prompts[0].detail.find("other_ran"), std::string::npos);
+    EXPECT_EQ(other->line(100ms), std::nullopt);
+}
+
+// An id comes back as it was sent, on the listener's path as over --mcp: a
+// call whose id would come back rounded is refused before it can raise a card.
+TEST_F(AgentRequests, AnIdThatWouldNotComeBackAsSentIsRefusedBeforeTheGate) {
+    auto client = connect();
+    client->send("{\"jsonrpc\":\"2.0\",\"id\":99999999999999999999999,\"method\":\"ping\"}\n");
+    client->send("{\"jsonrpc\":\"2.0\",\"id\":1e2,\"method\":\"tools/call\",\"params\":{\"name\":\"run_lua\","
+                 "\"arguments\":{\"code\":\"refused_ran = true\"}}}\n");
+    client->send("{\"jsonrpc\":\"2.0\",\"id\":\"99999999999999999999999\",\"method\":\"ping\"}\n");
+    client->send("{\"jsonrpc\":\"2.0\",\"id\":18446744073709551615,\"method\":\"ping\"}\n");
+    settle();
+    frame();
+    const auto refused = [](std::string_view shown) {
+        return "{\"error\":{\"code\":-32600,\"message\":\"Invalid request: SKV can't send the id " + std::string(shown) +
+               " back as it was written: use a string, or an integer from -9223372036854775808 to "
+               "18446744073709551615\"},\"id\":null,\"jsonrpc\":\"2.0\"}";
+    };
+    EXPECT_EQ(client->line(), refused("99999999999999999999999"));
+    EXPECT_EQ(client->line(), refused("1e2"));
+    EXPECT_EQ(client->line(), "{\"id\":\"99999999999999999999999\",\"jsonrpc\":\"2.0\",\"result\":{}}");
+    EXPECT_EQ(client->line(), "{\"id\":18446744073709551615,\"jsonrpc\":\"2.0\",\"result\":{}}");
+    EXPECT_TRUE(app_->agent->pending_prompts.empty());
+}
+
+// The listener takes lines of at most 16 MiB, and sends none longer: an
+// answer past it is a failed call that says so, as over --mcp.
+TEST_F(AgentRequests, AnAnswerPastTheLineLimitIsAFailedCallThatSaysSo) {
+    app_->agent->chat_approvals.insert("run_lua");
+    auto client = connect();
+    client->send(run_lua_line(1, "return string.rep('x', 17 * 1024 * 1024)"));
+    client->send("{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\"}\n");
+    // Read apart from the frames: a line as long as the answer would hold
+    // the window's write until someone reads it.
+    std::vector<std::string> lines;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (lines.size() < 2) {
+            std::optional<std::string> line = client->line(20s);
+            if (!line) break;
+            lines.push_back(std::move(*line));
+        }
+        done = true;
+    });
+    for (int i = 0; i < 400 && !done; ++i) {
+        frame();
+        std::this_thread::sleep_for(20ms);
+    }
+    reader.join();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_LT(lines[0].size(), 1024u);
+    const JsonValue refused = parsed(lines[0]);
+    EXPECT_EQ(at(refused, "id"), JsonValue(std::uint64_t{1}));
+    EXPECT_TRUE(is_tool_error(refused));
+    const std::string text = result_text(refused);
+    EXPECT_TRUE(text.starts_with("SKV's answer holds ")) << text;
+    EXPECT_NE(text.find(" bytes, more than the 16777216 bytes a message line carries, so SKV didn't send it"),
+              std::string::npos)
+        << text;
+    // The connection goes on.
+    EXPECT_EQ(lines[1], "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}");
 }
 
 TEST_F(AgentRequests, ReloadRunsOverFramesWithProgressAndAnswersAfterIt) {

@@ -325,6 +325,7 @@ void start_new_chat(AgentState& state) {
     std::vector<std::string> dropped;
     save_chat(state, dropped);
     state.chat_approvals.clear();
+    state.connection_approvals.clear();
     state.session.reset();
     forget_session_tools(state);
     state.config_options.clear();

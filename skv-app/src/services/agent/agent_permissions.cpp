@@ -237,10 +237,47 @@ ToolGateResult gate_agent_tool_call(AgentState& state, std::uint64_t connection,
         notice(state, "Plan only: " + unicode::to_lower_full(title) + " didn't run.");
         return {ToolGateResult::Kind::Answer, tool_error_response(id, kPlanOnlyTool)};
     }
-    if (is_approved(state, name->as_string())) return {};
+    if (is_approved(state, name->as_string(), connection)) return {};
     add_permission_prompt(state, name->as_string(), title, args,
                           prompt_reply::HeldToolCall{std::string(line), id, connection});
     return {ToolGateResult::Kind::Hold, {}};
+}
+
+void note_tool_client(AgentState& state, std::uint64_t connection, std::string_view line) {
+    constexpr std::size_t kNameChars = 40;
+    if (line.find("initialize") == std::string_view::npos) return;
+    const auto request = agent_json::parse_line(line);
+    if (!request || !agent_json::is_text_at(*request, "/method", "initialize")) return;
+    std::string given = agent_json::text_at(*request, "/params/clientInfo/title");
+    if (unicode::trim(given).empty()) given = agent_json::text_at(*request, "/params/clientInfo/name");
+    // The name is the peer's own text: one line of printable characters.
+    std::string name;
+    std::size_t chars = 0;
+    for (std::size_t at = 0; at < given.size();) {
+        const auto [length, code] = unicode::next_utf8(given, at);
+        const char32_t c = code.value_or(U'\uFFFD');
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+        if (!control) {
+            if (++chars > kNameChars) {
+                name += "…";
+                break;
+            }
+            unicode::append_code_point(name, c);
+        }
+        at += length;
+    }
+    name = std::string(unicode::trim(name));
+    if (name.empty()) state.tool_client_names.erase(connection);
+    else state.tool_client_names[connection] = std::move(name);
+}
+
+std::optional<std::string> prompt_asker_name(const AgentState& state, const PermissionPrompt& prompt,
+                                             std::string_view session_name) {
+    const std::optional<std::uint64_t> connection = prompt_connection(prompt);
+    if (!connection) return std::string(session_name);
+    const auto named = state.tool_client_names.find(*connection);
+    if (named == state.tool_client_names.end()) return std::nullopt;
+    return named->second;
 }
 
 void withdraw_tool_calls_of(AgentState& state, std::optional<std::uint64_t> connection) {
@@ -254,6 +291,8 @@ void withdraw_tool_calls_of(AgentState& state, std::optional<std::uint64_t> conn
     });
     std::erase_if(state.held_tool_requests, [&](const HeldToolRequest& held) { return gone(held.connection); });
     std::erase_if(state.tool_answers, [&](const ToolAnswer& answer) { return gone(answer.connection); });
+    std::erase_if(state.connection_approvals, [&](const auto& allowed) { return gone(allowed.first); });
+    std::erase_if(state.tool_client_names, [&](const auto& named) { return gone(named.first); });
     if (withdrawn > 0) {
         notice(state, withdrawn == 1 ? "Withdrawn: the agent that asked has disconnected from SKV's tools."
                                      : fmt::format("Withdrawn: {} requests; the agent that asked has disconnected from "
@@ -268,7 +307,8 @@ void resolve_permission_prompt(AgentState& state, PermissionPrompt prompt, bool 
                          ". Carry on without it, or ask them about it.";
     if (!allowed) {
         notice(state, "Denied: " + prompt.title + ".");
-        lines.push_back("The user denied " + agent + "'s request: " + prompt.title);
+        const std::optional<std::string> asker = prompt_asker_name(state, prompt, agent);
+        lines.push_back("The user denied " + (asker ? *asker : std::string("an agent")) + "'s request: " + prompt.title);
     }
     const fs::path* file = nullptr;
     if (auto* edit = std::get_if<prompt_reply::ClaudeCodeEdit>(&prompt.reply)) file = &edit->path;

@@ -31,16 +31,26 @@ std::vector<std::string> answer_permission_prompt(AgentState& state, std::uint64
     if (found == state.pending_prompts.end()) return lines;
     PermissionPrompt prompt = std::move(*found);
     state.pending_prompts.erase(found);
-    if (choice == PromptChoice::AllowForChat) state.chat_approvals.insert(prompt.key);
+    const std::optional<std::uint64_t> connection = prompt_connection(prompt);
+    if (choice == PromptChoice::AllowForChat) {
+        if (connection) state.connection_approvals[*connection].insert(prompt.key);
+        else state.chat_approvals.insert(prompt.key);
+    }
     if (choice == PromptChoice::AllowForWorkspace && state.session_folder)
         state.workspace_approvals[absolute_path_text(*state.session_folder)].insert(prompt.key);
     const std::string key = prompt.key;
     resolve_permission_prompt(state, std::move(prompt), choice != PromptChoice::Deny, lines);
     if (choice == PromptChoice::AllowForChat || choice == PromptChoice::AllowForWorkspace) {
+        // A chat's allowance answers the waiting prompts it now covers: those
+        // of the same connection; a workspace's answers them all.
+        const auto covered = [&](const PermissionPrompt& waiting) {
+            return waiting.key == key &&
+                   (choice == PromptChoice::AllowForWorkspace || prompt_connection(waiting) == connection);
+        };
         std::vector<PermissionPrompt> same;
         std::vector<PermissionPrompt> others;
         for (PermissionPrompt& waiting : state.pending_prompts)
-            (waiting.key == key ? same : others).push_back(std::move(waiting));
+            (covered(waiting) ? same : others).push_back(std::move(waiting));
         state.pending_prompts = std::move(others);
         for (PermissionPrompt& waiting : same) resolve_permission_prompt(state, std::move(waiting), true, lines);
     }
@@ -55,11 +65,20 @@ void deny_pending_prompts(AgentState& state) {
     state.allowed_edit_paths.clear();
 }
 
-bool is_approved(const AgentState& state, std::string_view key) {
+bool is_approved(const AgentState& state, std::string_view key, std::optional<std::uint64_t> connection) {
     if (state.chat_approvals.contains(std::string(key))) return true;
+    if (connection) {
+        const auto allowed = state.connection_approvals.find(*connection);
+        if (allowed != state.connection_approvals.end() && allowed->second.contains(std::string(key))) return true;
+    }
     if (!state.session_folder) return false;
     const auto found = state.workspace_approvals.find(absolute_path_text(*state.session_folder));
     return found != state.workspace_approvals.end() && found->second.contains(std::string(key));
+}
+
+std::optional<std::uint64_t> prompt_connection(const PermissionPrompt& prompt) {
+    if (const auto* held = std::get_if<prompt_reply::HeldToolCall>(&prompt.reply)) return held->connection;
+    return std::nullopt;
 }
 
 std::string absolute_path_text(const fs::path& folder) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "skv/app/agent_tools/mcp_tool_catalog.h"
 #include "skv/app/common/json_line.h"
 #include "skv/app/agent_tools/tool_dispatch.h"
@@ -33,7 +35,74 @@ JsonValue single_member(std::string key, JsonValue value) {
     return JsonValue(std::move(object));
 }
 
+// The text of the top-level member `key` as the line wrote it (the last one
+// when the key is repeated, as the parsed object keeps it).
+std::optional<std::string_view> member_as_written(std::string_view line, std::string_view key) {
+    JsonTextReader reader(line);
+    if (reader.peek_after_whitespace() != '{') return std::nullopt;
+    reader.advance();
+    std::optional<std::string_view> found;
+    for (bool first = true;; first = false) {
+        JsonResult<bool> more = reader.next_object_member(first);
+        if (!more || !*more) break;
+        JsonResult<std::string> name = reader.parse_string();
+        if (!name || !reader.expect_colon()) return std::nullopt;
+        reader.skip_whitespace();
+        const std::size_t start = reader.position();
+        if (!reader.skip_value()) return std::nullopt;
+        if (*name == key) found = line.substr(start, reader.position() - start);
+    }
+    return found;
+}
+
+// Integers, strings and null always come back as sent; a float only when
+// the writer spells it as the client did.
+bool id_comes_back_as_written(const JsonValue& id, std::string_view line) {
+    if (id.kind() != JsonValue::Kind::Float) return true;
+    const std::optional<std::string_view> written = member_as_written(line, "id");
+    return written && *written == compact_json_text(id);
+}
+
+JsonValue unechoed_id_answer(std::string_view line) {
+    constexpr std::size_t kShownBytes = 40;
+    std::string shown(member_as_written(line, "id").value_or("?"));
+    if (shown.size() > kShownBytes) shown = shown.substr(0, kShownBytes) + "…";
+    return jsonrpc_error_response(
+        JsonValue(), -32600,
+        fmt::format("Invalid request: SKV can't send the id {} back as it was written: use a string, or an integer "
+                    "from -9223372036854775808 to 18446744073709551615",
+                    shown));
+}
+
 }  // namespace
+
+std::optional<JsonValue> unechoed_id_refusal(std::string_view line) {
+    const std::optional<JsonValue> message = parse_object(line);
+    if (!message) return std::nullopt;
+    // A line without a method is a response, which takes no answer, or
+    // the request handler's to refuse.
+    const JsonValue* id = message->as_object().find("id");
+    if (id == nullptr || !message->as_object().contains("method") || id_comes_back_as_written(*id, line))
+        return std::nullopt;
+    return unechoed_id_answer(line);
+}
+
+std::string bounded_answer_line(const JsonValue& answer, bool tool_call, std::size_t max_bytes) {
+    std::string line = compact_json_text(answer);
+    if (line.size() < max_bytes) return line;
+    // One line of hundreds of megabytes would cost the agent's side as much
+    // memory as it costs SKV, and the agent's side reads bounded lines too.
+    JsonValue id;
+    if (answer.is_object())
+        if (const JsonValue* found = answer.as_object().find("id")) id = *found;
+    std::string text = fmt::format(
+        "SKV's answer holds {} bytes, more than the {} bytes a message line carries, so SKV didn't send it: ask for "
+        "less, such as a part of the value or its length",
+        line.size(), max_bytes);
+    const bool failed = answer.is_object() && answer.as_object().contains("error");
+    if (tool_call && !failed) return compact_json_text(tool_error_result(std::move(id), std::move(text)));
+    return compact_json_text(jsonrpc_error_response(std::move(id), -32603, std::move(text)));
+}
 
 std::optional<JsonValue> handle_mcp_request(ToolHost& host, const AgentGuide& guide, std::string_view line,
                                             ToolProgress& progress) {
@@ -45,16 +114,20 @@ std::optional<JsonValue> handle_mcp_request(ToolHost& host, const AgentGuide& gu
     const JsonObject& message = parsed->as_object();
     const JsonValue* method_value = message.find("method");
     const JsonValue* id_value = message.find("id");
-    if (method_value == nullptr || !method_value->is_string()) {
-        // A client's response to the server carries an id and no method, and needs no answer; a request that
-        // carries an id with a missing or malformed method waits for one, so it hears why nothing ran.
-        const bool is_response = message.contains("result") || message.contains("error");
-        if (id_value == nullptr || is_response) return std::nullopt;
+    const bool has_method = method_value != nullptr && method_value->is_string();
+    // A client's response to the server carries an id and no method, and needs no answer.
+    if (!has_method && (message.contains("result") || message.contains("error"))) return std::nullopt;
+    if (id_value == nullptr) return std::nullopt;
+    // An answer that the client can't match with its request would be lost on it: it hears why
+    // instead, and nothing runs.
+    if (!id_comes_back_as_written(*id_value, line)) return unechoed_id_answer(line);
+    if (!has_method) {
+        // A request that carries an id with a missing or malformed method waits for one, so it hears why
+        // nothing ran.
         const bool id_is_valid = id_value->is_string() || id_value->is_number() || id_value->is_null();
         return jsonrpc_error_response(id_is_valid ? *id_value : JsonValue(), -32600,
                                       "Invalid request: the method must be a string");
     }
-    if (id_value == nullptr) return std::nullopt;
     JsonValue id = *id_value;
     const std::string& method = method_value->as_string();
     const JsonValue* params_value = message.find("params");

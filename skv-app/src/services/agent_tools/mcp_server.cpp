@@ -260,32 +260,15 @@ private:
         running_id_.reset();
         if (!write_error_.empty()) return unexpected(write_error_);
         if (!answer || progress.cancelled()) return {};
-        return write_answer(bounded_answer(std::move(*answer), tool_call));
+        write_text(bounded_answer_line(*answer, tool_call, limits_.max_line_bytes));
+        if (!write_error_.empty()) return unexpected(write_error_);
+        return {};
     }
 
     static bool is_method(const JsonValue& message, std::string_view name) {
         if (!message.is_object()) return false;
         const JsonValue* method = message.as_object().find("method");
         return method != nullptr && method->is_string() && method->as_string() == name;
-    }
-
-    // An answer longer than a request may be is not written: the agent's
-    // side reads lines of a bounded length too, and one line of hundreds of
-    // megabytes would cost both sides that much memory. The call is answered
-    // with the reason instead, as a failed tool call where it was one.
-    JsonValue bounded_answer(JsonValue answer, bool tool_call) const {
-        const std::size_t size = compact_json_text(answer).size();
-        if (size < limits_.max_line_bytes) return answer;
-        JsonValue id;
-        if (answer.is_object())
-            if (const JsonValue* found = answer.as_object().find("id")) id = *found;
-        const std::string text = fmt::format(
-            "SKV's answer holds {} bytes, more than the {} bytes a message line carries, so SKV didn't send it: "
-            "ask for less, such as a part of the value or its length",
-            size, limits_.max_line_bytes);
-        const bool failed = answer.is_object() && answer.as_object().contains("error");
-        if (tool_call && !failed) return tool_error_result(std::move(id), text);
-        return jsonrpc_error_response(std::move(id), -32603, text);
     }
 
     static std::optional<JsonValue> progress_token(const JsonValue& message) {
@@ -309,8 +292,10 @@ private:
         if (write_error_.empty()) write_line(notification);
     }
 
-    void write_line(const JsonValue& value) {
-        const std::string text = compact_json_text(value) + "\n";
+    void write_line(const JsonValue& value) { write_text(compact_json_text(value)); }
+
+    void write_text(std::string text) {
+        text.push_back('\n');
         output_.write(text.data(), static_cast<std::streamsize>(text.size()));
         output_.flush();
         if (!output_) write_error_ = "SKV couldn't write to standard output: the agent's end of it has closed";

@@ -179,6 +179,10 @@ ToolOutcome set_world(ToolHost& host, const JsonValue& args) {
 
 ToolOutcome scenario(ToolHost& host, const JsonValue& args) {
     const std::string action = SKV_TRY(required_string_arg(args, "action"));
+    // The action decides what else the call needs, so a wrong one is named
+    // before any argument that only some actions take.
+    if (action != "list" && action != "load" && action != "save")
+        return unexpected(fmt::format("`action` is list, load, or save, not {}", quoted_text(action)));
     const std::filesystem::path folder = host.data_folder() / "profiles";
     if (action == "list") {
         const EngineWorldState& world = host.world_state();
@@ -201,14 +205,11 @@ ToolOutcome scenario(ToolHost& host, const JsonValue& args) {
     const std::string name = trimmed(SKV_TRY(required_string_arg(args, "name")));
     if (name.empty()) return unexpected(fmt::format("`name` is empty: {} needs the profile's name", action));
     if (action == "load") return change_world_and_report(host, WorldChangeProfile{folder, name});
-    if (action == "save") {
-        const std::filesystem::path path = SKV_TRY(host.write_scenario_profile_file(name));
-        JsonObject answer;
-        answer.set("path", utf8_of_path(path));
-        answer.set("saved", name);
-        return JsonValue(std::move(answer));
-    }
-    return unexpected(fmt::format("`action` is list, load, or save, not {}", quoted_text(action)));
+    const std::filesystem::path path = SKV_TRY(host.write_scenario_profile_file(name));
+    JsonObject answer;
+    answer.set("path", utf8_of_path(path));
+    answer.set("saved", name);
+    return JsonValue(std::move(answer));
 }
 
 ToolOutcome set_loadout(ToolHost& host, const JsonValue& args) {

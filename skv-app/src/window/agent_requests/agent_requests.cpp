@@ -67,6 +67,20 @@ void send_line(ToolListenerState& state, std::uint64_t connection, const JsonVal
     if (state.listener) state.listener->send_to_mcp_client(connection, compact_json_text(message));
 }
 
+// An answer goes out within the line limit that the listener holds incoming
+// lines to, as the tool server over standard output does.
+void send_answer(ToolListenerState& state, std::uint64_t connection, const JsonValue& answer, bool tool_call) {
+    if (state.listener)
+        state.listener->send_to_mcp_client(connection, bounded_answer_line(answer, tool_call, kMaxMcpLineBytes));
+}
+
+bool is_tool_call_line(std::string_view line) {
+    const std::optional<JsonValue> message = parse_request_line(line);
+    if (!message) return false;
+    const JsonValue* method = member_at(*message, {"method"});
+    return method != nullptr && method->is_string() && method->as_string() == "tools/call";
+}
+
 JsonValue success_response(const JsonValue& id, JsonValue result) {
     JsonObject answer;
     answer.set("id", id);
@@ -141,7 +155,7 @@ void finish_run_tests_call(App& app, ToolListenerState& state, ToolHost& host, P
         host.record_agent_test_run(report, call.filter);
         outcome = run_report_to_value(report);
     }
-    send_line(state, call.connection, success_response(call.id, call_tool_result(tool, outcome)));
+    send_answer(state, call.connection, success_response(call.id, call_tool_result(tool, outcome)), true);
 }
 
 void serve_request_now(App& app, ToolListenerState& state, ToolHost& host, const McpRequest& request) {
@@ -154,7 +168,7 @@ void serve_request_now(App& app, ToolListenerState& state, ToolHost& host, const
         ToolProgress progress;
         answer = handle_mcp_request(host, *state.guide, request.line, progress);
     }
-    if (answer) send_line(state, request.connection, *answer);
+    if (answer) send_answer(state, request.connection, *answer, is_tool_call_line(request.line));
 }
 
 // Gates the new lines and queues them behind the approved ones; a
@@ -182,6 +196,13 @@ void queue_new_requests(App& app, ToolListenerState& state) {
     agent.held_tool_requests.clear();
     for (McpRequest& request : state.listener->take_requests()) {
         if (std::find(closed.begin(), closed.end(), request.connection) != closed.end()) continue;
+        // Refused before anything holds it: a card or a refusal would
+        // answer it under an id the agent can't match.
+        if (const std::optional<JsonValue> refusal = unechoed_id_refusal(request.line)) {
+            send_line(state, request.connection, *refusal);
+            continue;
+        }
+        note_tool_client(agent, request.connection, request.line);
         const ToolGateResult gate = gate_agent_tool_call(agent, request.connection, request.line);
         switch (gate.kind) {
             case ToolGateResult::Kind::Run: run.push_back(std::move(request)); break;
@@ -299,8 +320,9 @@ void serve_screenshot_calls(App& app, ToolListenerState& state, const AgentScree
     std::vector<PendingScreenshotCall> calls = std::move(state.pending_screenshot_calls);
     state.pending_screenshot_calls.clear();
     for (const PendingScreenshotCall& call : calls) {
-        send_line(state, call.connection,
-                  outcome ? screenshot_answer(call.id, *outcome, display) : tool_error_result(call.id, outcome.error()));
+        send_answer(state, call.connection,
+                    outcome ? screenshot_answer(call.id, *outcome, display) : tool_error_result(call.id, outcome.error()),
+                    true);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -84,6 +85,22 @@ void activity_bar_button(const App& app, const Panel& panel, PanelIntents& inten
     }
 }
 
+std::optional<std::string> more_button_badge(const App& app, const std::vector<const Panel*>& hidden) {
+    std::uint64_t total = 0;
+    bool any = false;
+    for (const Panel* panel : hidden) {
+        const std::optional<std::string> badge = panel->badge(app);
+        if (!badge) continue;
+        std::uint64_t count = 0;
+        const auto [end, error] = std::from_chars(badge->data(), badge->data() + badge->size(), count);
+        if (error != std::errc() || end != badge->data() + badge->size()) continue;
+        total += count;
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    return std::to_string(total);
+}
+
 ActivityBarFit fit_activity_bar(float height, std::size_t top, std::size_t bottom) {
     const float room = height - kBarTopSpace - kBarBottomSpace - static_cast<float>(bottom) * kButtonHeight;
     const auto places = static_cast<std::size_t>(std::max(0.0f, std::floor(room / kButtonHeight)));
@@ -109,6 +126,7 @@ void activity_more_button(const App& app, const std::vector<const Panel*>& hidde
     const ImVec2 icon = text_size(kIconFont, kMoreIcon);
     paint_text(painter, {min.x + (kButtonWidth - icon.x) / 2, min.y + (kButtonHeight - icon.y) / 2}, kIconFont, colour,
                kMoreIcon);
+    if (auto badge = more_button_badge(app, hidden)) paint_badge(painter, min, *badge);
     if (hovered) {
         ImGui::SetTooltip("More tabs");
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -118,7 +136,9 @@ void activity_more_button(const App& app, const std::vector<const Panel*>& hidde
     if (ImGui::BeginPopup(kActivityMoreMenu, ImGuiWindowFlags_NoMove)) {
         ImGui::Dummy(ImVec2(180, 0));
         for (const Panel* panel : hidden) {
-            if (menu_item(panel->look().icon, panel->look().title).clicked) {
+            std::string title(panel->look().title);
+            if (auto badge = panel->badge(app)) title += " (" + *badge + ")";
+            if (menu_item(panel->look().icon, title).clicked) {
                 intents.show_side_tab(*panel->look().side_tab);
                 ImGui::CloseCurrentPopup();
             }

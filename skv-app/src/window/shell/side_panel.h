@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "panel/panel_registry.h"
 
@@ -26,6 +27,11 @@ struct ActivityBarFit {
     bool more = false;
 };
 ActivityBarFit fit_activity_bar(float height, std::size_t top, std::size_t bottom);
+
+// The More button's count: the sum of its tabs' counts, so that a tab the
+// bar had no room for still shows that something waits there; none when
+// none of them has a count.
+std::optional<std::string> more_button_badge(const App& app, const std::vector<const Panel*>& hidden);
 
 // The More button's popup id, open while its menu shows.
 inline constexpr const char* kActivityMoreMenu = "##skv_activity_more";

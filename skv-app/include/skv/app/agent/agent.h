@@ -141,6 +141,9 @@ struct AgentState {
     bool listener_kept_open = false;
     std::vector<HeldToolRequest> held_tool_requests;
     std::vector<ToolAnswer> tool_answers;
+    // How each tool-listener connection's agent named itself when it said
+    // initialize (its clientInfo), for the cards it raises.
+    std::map<std::uint64_t, std::string> tool_client_names;
     std::vector<std::filesystem::path> unsaved_files;
 
     // Agent choice and availability.
@@ -170,6 +173,10 @@ struct AgentState {
     std::uint64_t prompt_counter = 0;
     std::vector<std::filesystem::path> allowed_edit_paths;
     std::set<std::string> chat_approvals;
+    // "For this chat" answers to a tool-listener connection's calls: each
+    // covers that connection's agent only, since another agent that
+    // connects with the token is not the one the developer answered.
+    std::map<std::uint64_t, std::set<std::string>> connection_approvals;
     std::map<std::string, std::set<std::string>> workspace_approvals;
     std::map<std::string, ModelPick> model_picks;
     std::optional<std::string> session_id;

@@ -31,6 +31,16 @@ struct ToolGateResult {
 // Decides a tool-server request line that an agent child sent.
 ToolGateResult gate_agent_tool_call(AgentState& state, std::uint64_t connection, std::string_view line);
 
+// Notes how the agent on a tool-listener connection names itself when the
+// line is its initialize request: clientInfo's title, else its name, as
+// one line of at most 40 characters. Any other line changes nothing.
+void note_tool_client(AgentState& state, std::uint64_t connection, std::string_view line);
+// How the prompt's asker is named to the developer: a held tool call by the
+// name its connection's agent gave itself, or none when it gave none; any
+// other prompt by the session's agent, `session_name`.
+std::optional<std::string> prompt_asker_name(const AgentState& state, const PermissionPrompt& prompt,
+                                             std::string_view session_name);
+
 // Takes back what waits for a tool-listener connection that has gone (every
 // connection when none is given): its permission cards, the calls allowed
 // but not yet run, and the answers not yet sent. Nobody is left to see what

@@ -21,7 +21,12 @@ void add_permission_prompt(AgentState& state, std::string key, std::string title
 // The dev-log lines of the answers; none when no prompt has that number.
 std::vector<std::string> answer_permission_prompt(AgentState& state, std::uint64_t number, PromptChoice choice);
 void deny_pending_prompts(AgentState& state);
-bool is_approved(const AgentState& state, std::string_view key);
+// Whether the key is allowed for this chat or for the session's workspace;
+// a tool call's `connection` adds what was allowed for that connection.
+bool is_approved(const AgentState& state, std::string_view key,
+                 std::optional<std::uint64_t> connection = std::nullopt);
+// The tool-listener connection a prompt holds a call of, if it does.
+std::optional<std::uint64_t> prompt_connection(const PermissionPrompt& prompt);
 
 // The folder made absolute (not resolving links), as the workspace key.
 std::string absolute_path_text(const std::filesystem::path& folder);

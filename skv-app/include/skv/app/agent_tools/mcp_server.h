@@ -12,13 +12,14 @@
 
 #include "skv/app/agent_tools/mcp_protocol.h"
 #include "skv/app/agent_tools/tool_host.h"
+#include "skv/app/common/json_line.h"
 #include "skv/core/result.h"
 
 namespace skv {
 
 struct McpServerLimits {
     // A longer line is answered with an error instead of being held in memory.
-    std::size_t max_line_bytes = 16 * 1024 * 1024;
+    std::size_t max_line_bytes = kMaxMcpLineBytes;
     // Lines that may wait behind a running call; while a tool runs, a ping
     // beyond them is answered at once and any other request with an error.
     std::size_t max_pending_lines = 256;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "skv/app/common/json_line.h"
 #include "skv/core/result.h"
 
 namespace skv {
@@ -45,7 +46,7 @@ struct McpListenerLimits {
     std::chrono::milliseconds token_wait{10'000};
     // A longer message line is answered with an error instead of being held
     // in memory (the tool server's own limit).
-    std::size_t max_line_bytes = 16 * 1024 * 1024;
+    std::size_t max_line_bytes = kMaxMcpLineBytes;
 };
 
 class McpListener {

@@ -152,6 +152,13 @@ public:
 
     const PanelLook& look() const override { return look_; }
 
+    // A request that waits for the developer shows on the tab's button, so
+    // that it is seen while another tab is open.
+    std::optional<std::string> badge(const App& model) const override {
+        if (!model.agent || model.agent->pending_prompts.empty()) return std::nullopt;
+        return std::to_string(model.agent->pending_prompts.size());
+    }
+
     void draw(PanelContext& context) override {
         const App& app = context.model;
         if (!app.agent) return;
@@ -216,8 +223,21 @@ public:
     agent_panel::MessagePanelState& message_box() { return box_; }
 
 private:
+    // No agent can start here, yet an agent of the developer's own may be
+    // connected to the tools and wait for an answer: its cards come first.
     void draw_introduction(PanelContext& context) {
+        const AgentState& agent = *context.model.agent;
         margined_area("##skv_agent_intro", 0, ImVec2(12, 6), [&] {
+            if (!agent.pending_prompts.empty()) {
+                AgentTabRequests requests;
+                requests.short_name = agent_panel::agent_short_name(agent);
+                requests.answers = agent_panel::permission_prompt_cards(agent, requests.short_name);
+                if (!requests.answers.empty()) {
+                    context.intents.window_command([requests = std::move(requests)](App& model, WindowState& window) {
+                        carry_out(model, window, requests);
+                    });
+                }
+            }
             themed_label({FontFamily::Proportional, 12.5f}, palette::kFaintText,
                          "Chat with a coding agent about this addon. Its SKV tools run the tests, reload, and read the "
                          "dev log in this window.",

@@ -11,6 +11,7 @@
 #include "side_tabs/agent_tab/agent_panel_texts.h"
 #include "theme/dock_paint.h"
 #include "theme/markdown_view.h"
+#include "skv/app/agent/agent_permissions.h"
 #include "skv/app/agent/agent_summaries.h"
 #include "skv/app/agent/claude_stream.h"
 #include "theme/themed_widgets.h"
@@ -160,7 +161,7 @@ void single_entry(const TranscriptEntry& entry) {
     }
 }
 
-void permission_prompt_card(const PermissionPrompt& prompt, std::string_view short_name,
+void permission_prompt_card(const PermissionPrompt& prompt, std::string_view asker,
                             std::vector<PromptAnswer>& answers) {
     struct Choice {
         std::string_view icon, text, hover;
@@ -179,7 +180,7 @@ void permission_prompt_card(const PermissionPrompt& prompt, std::string_view sho
     look.outline = kOutline;
     ImGui::PushID(static_cast<int>(prompt.number));
     agent_card(look, [&] {
-        label(11, palette::kWarning, std::string(glyphs::kAsks) + " " + std::string(short_name) + " asks to:");
+        label(11, palette::kWarning, std::string(glyphs::kAsks) + " " + std::string(asker) + " asks to:");
         label(12.5f, palette::kText, prompt.title);
         if (!prompt.detail.empty()) {
             const float wrap_width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
@@ -273,12 +274,22 @@ TurnViewResult agent_turn_view(const AgentState& state, std::string_view short_n
         else single_entry(row.entries.front());
         space(6);
     }
-    for (const PermissionPrompt& prompt : state.pending_prompts) {
-        permission_prompt_card(prompt, short_name, result.answers);
-        space(6);
-    }
+    result.answers = permission_prompt_cards(state, short_name);
     if (state.turn_running) status_line(state);
     return result;
+}
+
+std::vector<PromptAnswer> permission_prompt_cards(const AgentState& state, std::string_view short_name) {
+    std::vector<PromptAnswer> answers;
+    for (const PermissionPrompt& prompt : state.pending_prompts) {
+        permission_prompt_card(prompt, prompt_asker_text(state, prompt, short_name), answers);
+        space(6);
+    }
+    return answers;
+}
+
+std::string prompt_asker_text(const AgentState& state, const PermissionPrompt& prompt, std::string_view short_name) {
+    return prompt_asker_name(state, prompt, short_name).value_or("An agent");
 }
 
 }  // namespace skv::agent_panel

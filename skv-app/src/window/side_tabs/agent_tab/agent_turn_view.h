@@ -39,6 +39,13 @@ TurnViewResult agent_turn_view(const AgentState& state, std::string_view short_n
                                std::uint64_t now);
 std::optional<KeptChatAction> kept_chats_list(const std::vector<SavedChat>& chats, std::uint64_t now);
 
+// A card for each permission prompt that waits, in arrival order, and the
+// answers clicked on them. The Agent tab shows them whatever else it shows.
+std::vector<PromptAnswer> permission_prompt_cards(const AgentState& state, std::string_view short_name);
+// Who a card says asks: the session's agent by its short name, a tool call
+// by the name its client gave itself, or "An agent" when it gave none.
+std::string prompt_asker_text(const AgentState& state, const PermissionPrompt& prompt, std::string_view short_name);
+
 // The text of the welcome line of an empty chat.
 std::string welcome_text(std::string_view short_name);
 
