@@ -897,6 +897,13 @@ TEST_F(AgentRequests, AChatAllowanceGoesToTheConnectionThatGotItOnly) {
     EXPECT_NE(result_text(parsed(allowed->line())).find("first"), std::string::npos);
 
     other->send(run_lua_line(2, "other_ran = true"));
+    // Each connection has a reader of its own, so the other agent's call may
+    // reach the frame loop after the allowed one's: wait for its card first.
+    for (int i = 0; i < 250 && app_->agent->pending_prompts.empty(); ++i) {
+        std::this_thread::sleep_for(20ms);
+        frame();
+    }
+    ASSERT_EQ(app_->agent->pending_prompts.size(), 1u);
     allowed->send(run_lua_line(3, "return tostring(other_ran)"));
     std::optional<std::string> answer;
     for (int i = 0; i < 100 && !answer; ++i) {
