@@ -239,7 +239,9 @@ TEST(AppMount, AMissingClientIsNamed) {
 // the first load's reason says what the mount found.
 TEST(AppMount, TheWindowsFirstLoadSaysWhatTheMountFound) {
     MountedFixture fx;
-    const fs::path nothing = fx.dir / "no install here";
+    // A folder of its own: beside the data folder, a case-insensitive system
+    // would take the fixture's "data" for an install's "Data".
+    const fs::path nothing = fx.dir / "elsewhere" / "no install here";
     fs::create_directories(nothing);
     struct Case {
         const char* what;
