@@ -721,6 +721,10 @@ Result<std::vector<std::string>, AnchorError> layout_all_frames(const FrameLayou
         while (!stack.empty()) {
             Visit& top = stack.back();
             const FrameRecord& current = store.record_at(top.index);
+            // UIParent is the screen whatever its record says, as the layout
+            // takes it: Blizzard's own UIParent:SetPoint("TOPLEFT", 0, y)
+            // names no frame, and would otherwise anchor it to itself.
+            if (current.name == kUIParent) top.anchor = current.anchors.size();
             if (top.anchor < current.anchors.size()) {
                 const std::string& relative = current.anchors[top.anchor++].relative_to;
                 const std::uint32_t target = store.index_of(relative);

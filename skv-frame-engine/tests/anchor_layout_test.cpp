@@ -323,6 +323,17 @@ TEST(AnchorLayoutTest, AllFramesComeAfterTheFramesTheyAnchorTo) {
     ASSERT_FALSE(cycle.has_value());
     EXPECT_EQ(cycle.error(), AnchorError::cycle("A"));
 
+    // UIParent is the screen: its own points, even one naming itself (as
+    // Blizzard's UIParent:SetPoint("TOPLEFT", 0, y) leaves it) or a frame
+    // anchored to it, close no loop.
+    store.find("B")->anchors.clear();
+    anchor(*store.find("B"), AnchorPoint::Center, "UIParent", AnchorPoint::Center);
+    anchor(*store.find("UIParent"), AnchorPoint::TopLeft, "UIParent", AnchorPoint::TopLeft);
+    anchor(*store.find("UIParent"), AnchorPoint::BottomRight, "A", AnchorPoint::BottomRight);
+    auto rooted = layout_all_frames(store);
+    ASSERT_TRUE(rooted.has_value());
+    EXPECT_EQ(*rooted, (std::vector<std::string>{"UIParent", "B", "C", "A"}));
+
     FrameLayoutDag no_root;
     anchor(add(no_root, "Lonely"), AnchorPoint::Center, "UIParent", AnchorPoint::Center);
     auto missing = layout_all_frames(no_root);
