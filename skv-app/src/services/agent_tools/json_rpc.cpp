@@ -77,13 +77,17 @@ JsonValue unechoed_id_answer(std::string_view line) {
 }  // namespace
 
 std::optional<JsonValue> unechoed_id_refusal(std::string_view line) {
-    const std::optional<JsonValue> message = parse_object(line);
-    if (!message) return std::nullopt;
+    // Asked of every line the window takes, so only the id's own text is
+    // read: a request's params may run to megabytes.
+    const std::optional<std::string_view> written = member_as_written(line, "id");
+    if (!written || written->empty()) return std::nullopt;
+    const char first = written->front();
+    if (first != '-' && (first < '0' || first > '9')) return std::nullopt;
+    JsonResult<JsonValue> id = parse_json_text(*written);
+    if (!id || id->kind() != JsonValue::Kind::Float || compact_json_text(*id) == *written) return std::nullopt;
     // A line without a method is a response, which takes no answer, or
     // the request handler's to refuse.
-    const JsonValue* id = message->as_object().find("id");
-    if (id == nullptr || !message->as_object().contains("method") || id_comes_back_as_written(*id, line))
-        return std::nullopt;
+    if (!member_as_written(line, "method")) return std::nullopt;
     return unechoed_id_answer(line);
 }
 

@@ -168,7 +168,13 @@ void serve_request_now(App& app, ToolListenerState& state, ToolHost& host, const
         ToolProgress progress;
         answer = handle_mcp_request(host, *state.guide, request.line, progress);
     }
-    if (answer) send_answer(state, request.connection, *answer, is_tool_call_line(request.line));
+    if (!answer || !state.listener) return;
+    // Whether the request was a tool call matters only to an answer past
+    // the limit, so the line is read again only then.
+    std::string line = compact_json_text(*answer);
+    if (line.size() >= kMaxMcpLineBytes)
+        line = bounded_answer_line(*answer, is_tool_call_line(request.line), kMaxMcpLineBytes);
+    state.listener->send_to_mcp_client(request.connection, line);
 }
 
 // Gates the new lines and queues them behind the approved ones; a
