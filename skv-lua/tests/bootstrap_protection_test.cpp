@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "frame_world_support.h"
 
 namespace skv::lua {
@@ -110,6 +112,46 @@ TEST_F(BootstrapProtection, ErrorsInBlizzardCodeAnAddonCalledAreTheAddons) {
     EXPECT_TRUE(own.starts_with("[Blizzard UI] ")) << own;
     EXPECT_FALSE(addons.empty());
     EXPECT_FALSE(addons.starts_with("[Blizzard UI] ")) << addons;
+}
+
+// What a test asks of C_SKV (a tick, an event, an addon message) the game's
+// engine runs with no addon on the stack: an error Blizzard's handlers raise
+// there is Blizzard's, though the test's file called C_SKV. The addon's own
+// handlers, and Blizzard's code they call, raise the addon's errors in the
+// same run.
+TEST_F(BootstrapProtection, ErrorsBlizzardsHandlersRaiseUnderCSkvAreBlizzards) {
+    lua("function BlizzFail(what) error(what) end\n"
+        "local ticker = CreateFrame('Frame') ticker:SetScript('OnUpdate', function() BlizzFail('its OnUpdate') end)\n"
+        "local listener = CreateFrame('Frame') listener:RegisterEvent('BAG_UPDATE')\n"
+        "listener:SetScript('OnEvent', function() BlizzFail('its OnEvent') end)\n"
+        "local hooked = CreateFrame('Frame') hooked:RegisterEvent('BAG_UPDATE') hooked:SetScript('OnEvent', function() end)\n"
+        "hooked:HookScript('OnEvent', function() BlizzFail('its hook') end)\n"
+        "C_Timer.After(0, function() BlizzFail('its timer') end)\n"
+        "C_ChatInfo.RegisterAddonMessagePrefix('P') local chat = CreateFrame('Frame') chat:RegisterEvent('CHAT_MSG_ADDON')\n"
+        "chat:SetScript('OnEvent', function() BlizzFail('its addon message') end)\n",
+        "@Interface/AddOns/Blizzard_Foo/Foo.lua");
+    lua("local f = CreateFrame('Frame') f:RegisterEvent('BAG_UPDATE')\n"
+        "f:SetScript('OnEvent', function() BlizzFail('the addon called it') end)\n"
+        "local g = CreateFrame('Frame') g:SetScript('OnUpdate', function(self) self:Hide() error('the addon raised it') end)\n");
+    messages();
+    lua("C_SKV.AdvanceTime(0.1) C_SKV.FireEvent('BAG_UPDATE') C_SKV.ReceiveAddonMessage('P', 'x', 'PARTY', 'Other')\n"
+        "securecall(BlizzFail, 'the addon securecalled it')");
+    const std::vector<std::string> lines = messages();
+    struct Attribution { const char* message; bool blizzards; };
+    for (const Attribution& c : {Attribution{"its OnUpdate", true}, Attribution{"its OnEvent", true},
+                                 Attribution{"its hook", true}, Attribution{"its timer", true},
+                                 Attribution{"its addon message", true}, Attribution{"the addon called it", false},
+                                 Attribution{"the addon raised it", false},
+                                 Attribution{"the addon securecalled it", false}}) {
+        const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(c.message) != std::string::npos;
+        });
+        if (found == lines.end()) {
+            ADD_FAILURE() << "not logged: " << c.message;
+            continue;
+        }
+        EXPECT_EQ(found->starts_with("[Blizzard UI] "), c.blizzards) << *found;
+    }
 }
 
 TEST_F(BootstrapProtection, SecureActionButtonsLogWhatTheyWouldDo) {

@@ -16,10 +16,12 @@
 #include "skv/app/agent_tools/mcp_server.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/app_views.h"
 #include "skv/app/model/install_actions.h"
 #include "skv/app/model/reload_actions.h"
 #include "skv/app/model/simulation_actions.h"
 #include "skv/app/model/test_run_actions.h"
+#include "skv/app/report/problem_report.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/casc/global_colors_file.h"
 #include "skv/casc/global_strings_file.h"
@@ -352,6 +354,52 @@ TEST(AppMount, StringsMetatableAnswersAlikeWithAndWithoutAnInstall) {
         new_app_state(fx.dir.path() / "bare_data", std::nullopt, (fx.dir / "ws" / "Shop").string());
     EXPECT_EQ(bare->install.mount_status.find("CASC open"), std::string::npos) << bare->install.mount_status;
     EXPECT_EQ(answer(*bare), "trueA!nil");
+}
+
+// A test run with Blizzard's UI: what Blizzard's handlers raise while a test
+// ticks the world or fires an event is counted as Blizzard's, in the run
+// report and in the problem report's counts, and the addon's own error of
+// the same run is its runtime error.
+TEST(AppMount, BlizzardsErrorsDuringATestAreCountedAsBlizzards) {
+    const std::string core = blizzard_core_addons(GameType::Mainline).front();
+    const std::string folder = "Interface\\AddOns\\" + core + "\\";
+    const std::map<std::string, std::string> install_files{
+        {folder + core + ".toc", "Feedback.lua\n"},
+        {folder + "Feedback.lua",
+         "local frame = CreateFrame('Frame', 'SkvFeedbackProbe')\n"
+         "frame:SetScript('OnUpdate', function(self) local text = self.feedbackText text:SetAlpha(1) end)\n"
+         "frame:RegisterEvent('BAG_UPDATE')\n"
+         "frame:SetScript('OnEvent', function() error('SkvFeedbackProbe has no bag') end)\n"},
+    };
+    MountedFixture fx(install_files);
+    test::write_file(fx.dir / "ws" / "Shop" / "skv_tests" / "shop_test.lua",
+                     "C_SKV.RegisterTest('time passes', function() C_SKV.AdvanceTime(1) end)\n"
+                     "C_SKV.RegisterTest('bags change', function() C_SKV.FireEvent('BAG_UPDATE', 0) end)\n"
+                     "C_SKV.RegisterTest('its own error', function()\n"
+                     "  local f = CreateFrame('Frame')\n"
+                     "  f:SetScript('OnUpdate', function(self) self:Hide() error('Shop broke') end)\n"
+                     "  C_SKV.AdvanceTime(0.1)\n"
+                     "end)\n");
+    std::unique_ptr<App> app = fx.start();
+    const RunReport report = run_ci_tests(*app, std::nullopt, TestProgress{});
+    ASSERT_TRUE(app->world->blizzard_ui());
+    EXPECT_EQ(report.passed, 3u);
+    ASSERT_EQ(report.runtime_errors.size(), 1u) << ::testing::PrintToString(report.runtime_errors);
+    EXPECT_NE(report.runtime_errors[0].find("Shop broke"), std::string::npos) << report.runtime_errors[0];
+    // A tick a frame for a second, and the event once.
+    EXPECT_GE(report.blizzard_ui_errors, 31u);
+    std::size_t probe_rows = 0;
+    for (const DevLogEntry& entry : app->dev_log.entries) {
+        if (entry.text.find("SkvFeedbackProbe") == std::string::npos && entry.text.find("'text'") == std::string::npos) {
+            continue;
+        }
+        ++probe_rows;
+        EXPECT_TRUE(entry.text.starts_with("[Blizzard UI] ")) << entry.text;
+    }
+    EXPECT_GE(probe_rows, 2u);
+    const ReportFile summary = write_report_summary(report_sources(*app), ReportOptions{}, "R-00000001", {}, {});
+    const std::string& text = summary.bytes;
+    EXPECT_NE(text.find("- Errors: 1 (1 occurrences)\n"), std::string::npos) << text;
 }
 
 // An install that lists its addons loads those whose .toc files start them,

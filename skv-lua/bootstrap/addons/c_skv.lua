@@ -103,7 +103,9 @@ do
     if type(prefix) ~= "string" or type(channel) ~= "string" or type(sender) ~= "string" then
       error("Usage: C_SKV.ReceiveAddonMessage(prefix, text, channel, sender)", 2)
     end
-    return __SKV_ReceiveAddonMessage(prefix, text, channel, sender)
+    -- Not a tail call: this function stays on the stack under the handlers.
+    local received = __SKV_ReceiveAddonMessage(prefix, text, channel, sender)
+    return received
   end
 
   -- Each tick is the step asked, or the part of the seconds left, counted
@@ -171,4 +173,7 @@ do
       bossHealthPct = state.targetHealthPct,
     }
   end
+
+  -- An error under any of these is raised by what the engine runs.
+  for _, fn in pairs(C_SKV) do engineEntries[fn] = true end
 end

@@ -44,16 +44,22 @@ do
   -- The traceback and source of the latest error, taken where it was
   -- raised, and the number under which the host keeps its stack with the
   -- values of the addon's locals.
-  local lastErrorTraceback, lastErrorOrigin, lastErrorValue, lastErrorFrames
+  local lastErrorTraceback, lastErrorOrigin, lastErrorValue, lastErrorFrames, lastErrorAddonCalled
   -- The host writes the traceback as debug.traceback does, with the file
   -- names Lua cuts given whole, and finds the first function that is not
   -- the bootstrap's: the source the error is charged to.
   local errorTraceback = __host_error_traceback
+  -- Where the walk for an addon's call under an error stops: C_SKV's
+  -- functions (its section adds them) stand for the game's engine and its
+  -- player. What a test's AdvanceTime, FireEvent or SetWorld runs, the game
+  -- runs from the engine with no addon on the stack, so the test that asked
+  -- for the tick or the event is not the caller of Blizzard's handlers.
+  engineEntries = {}
   -- Called by message handlers: level 3 is the host's guard that called the
   -- handler, 4 the function that raised.
   local function captureTraceback(err)
-    local traceback, origin, frames = errorTraceback(4, err)
-    lastErrorTraceback, lastErrorFrames = traceback, frames
+    local traceback, origin, frames, addonCalled = errorTraceback(4, err, engineEntries)
+    lastErrorTraceback, lastErrorFrames, lastErrorAddonCalled = traceback, frames, addonCalled
     lastErrorOrigin = origin and __SKV_BASE.shortFileLabels(origin)
     lastErrorValue = err
     return err
@@ -114,48 +120,35 @@ do
   -- kRecentErrorTexts messages are remembered.
   local kRecentErrorTexts = 64
   local recentErrorTexts, recentErrorCount = {}, 0
-  -- Whether a traceback's file is an addon's own: its short label is
-  -- "<Addon>/<path>" (the install's files are named from Interface/AddOns),
-  -- not Blizzard's and not this program's.
-  local function isAddonFileLabel(name)
-    local label = __SKV_BASE.shortFileLabels(name)
-    return find(label, "/", 1, true) ~= nil and find(label, "^Blizzard_") == nil
-      and find(label, "^middleclass/") == nil and find(label, "^%[") == nil
-  end
   local function recordError(msg, level)
     local traceback, frames, origin = lastErrorTraceback, lastErrorFrames, lastErrorOrigin
+    local addonCalled = lastErrorAddonCalled
     if not capturedFor(msg) then
-      local taken, _, number = errorTraceback(level, msg)
-      traceback, frames, origin = taken, number, nil
+      local taken, _, number, called = errorTraceback(level, msg, engineEntries)
+      traceback, frames, origin, addonCalled = taken, number, nil, called
     end
-    lastErrorTraceback, lastErrorOrigin, lastErrorValue, lastErrorFrames = nil, nil, nil, nil
+    lastErrorTraceback, lastErrorOrigin, lastErrorValue, lastErrorFrames, lastErrorAddonCalled = nil, nil, nil, nil, nil
     local message = tostring(msg)
     local recent = recentErrorTexts[message]
-    if recent and recent.traceback == traceback and recent.origin == origin then
+    if recent and recent.traceback == traceback and recent.origin == origin and recent.addonCalled == addonCalled then
       __host_lua_error(recent.text, frames)
       return
     end
+    -- Blizzard's code that an addon's own call started (a secure snippet
+    -- run by its SetAttribute, a hook of its call) raises the addon's error;
+    -- what C_SKV runs for a test has no addon's call under it.
     local blizzard = type(origin) == "string" and (find(origin, "^@?Blizzard_") or find(origin, "^@?middleclass/"))
+      and not addonCalled
     -- The traceback names its files whole: they are the names the message may cut.
     local files = {}
     for name in gmatch(traceback, "\n\t([^\n:]+):%d+:") do files[#files + 1] = name end
-    -- Blizzard's code that an addon's own call started (a secure snippet
-    -- run by its SetAttribute, a hook of its call) raises the addon's error.
-    if blizzard then
-      for _, name in ipairs(files) do
-        if isAddonFileLabel(name) then
-          blizzard = false
-          break
-        end
-      end
-    end
     local text = __SKV_BASE.shortFileLabels((blizzard and "[Blizzard UI] " or "") ..
       __SKV_WholeFileNames(message, files) .. traceback)
     if not recent then
       if recentErrorCount >= kRecentErrorTexts then recentErrorTexts, recentErrorCount = {}, 0 end
       recentErrorCount = recentErrorCount + 1
     end
-    recentErrorTexts[message] = { traceback = traceback, origin = origin, text = text }
+    recentErrorTexts[message] = { traceback = traceback, origin = origin, addonCalled = addonCalled, text = text }
     __host_lua_error(text, frames)
   end
   -- The error whose handler is running: it is in the dev log already, and a
@@ -191,7 +184,7 @@ do
 
   reportScriptError = function(err)
     pcall(handOver, currentErrorHandler, 3, err)
-    lastErrorTraceback, lastErrorOrigin, lastErrorValue, lastErrorFrames = nil, nil, nil, nil
+    lastErrorTraceback, lastErrorOrigin, lastErrorValue, lastErrorFrames, lastErrorAddonCalled = nil, nil, nil, nil, nil
   end
 
   -- The addon of the innermost dispatch under way, for its message

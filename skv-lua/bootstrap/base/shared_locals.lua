@@ -32,7 +32,9 @@ local string, table, math = string, table, math
 local loadstring, xpcall = loadstring, xpcall
 local __debug, BOOTSTRAP_SOURCE, isSkvSource
 local activeHandlerAddon, runCharged, runAttributed, safeDispatch, reportScriptError
-local captureOnce
+-- captureOnce: the dispatch's message handler; engineEntries: C_SKV's
+-- functions, where an error's look for the addon's call under it stops.
+local captureOnce, engineEntries
 -- Frame tables whose read fields changed since the host last read them (the
 -- host's __SKV_CHANGED_FRAMES): every write of such a field marks its table.
 local changedFrames

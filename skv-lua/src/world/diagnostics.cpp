@@ -684,11 +684,45 @@ std::vector<CapturedFrame> capture_error_frames(lua_State* L, int level, int dag
     return frames;
 }
 
-// __host_error_traceback(level [, message]): the traceback of an error from
-// `level` (counted as debug.traceback counts) with its cut file names given
-// whole; the chunk name of the first Lua function from there that is not
-// the bootstrap's, within 64 levels (nil when there is none); and the
-// number of the stack captured with it, for __host_lua_error. Every error a
+// Whether a chunk is a file of an addon's own: "<Addon>/<path>" once the
+// install's folder is cut from its name, and neither Blizzard's, a library
+// the client carries, nor the program's.
+bool is_addon_file_source(std::string_view source) {
+    if (!source.starts_with('@') && !source.starts_with('=')) return false;
+    if (is_own_source(source, "") || source.find("SKV_Bootstrap") != std::string_view::npos) return false;
+    const std::string label = short_file_labels(source.substr(1));
+    return label.find('/') != std::string::npos && !label.starts_with("Blizzard_") &&
+           !label.starts_with("middleclass/") && !label.starts_with('[');
+}
+
+// The levels walked for an addon's call under an error: a stack deeper than
+// this is a runaway recursion, and each level's look-up walks the levels
+// below it again.
+constexpr int kAddonCallerLevels = 256;
+
+// Whether an addon's file stands on the stack from `level` up to the first
+// function that is a key of the table at `stops` (not included).
+bool addon_called(lua_State* L, int level, int stops) {
+    lua_Debug info;
+    for (int at = level; at < level + kAddonCallerLevels && lua_getstack(L, at, &info); ++at) {
+        lua_getinfo(L, "Sf", &info);
+        lua_rawget(L, stops);
+        const bool stop = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (stop) return false;
+        if (info.what[0] == 'C' || std::strcmp(info.what, "tail") == 0 || !info.source) continue;
+        if (is_addon_file_source(info.source)) return true;
+    }
+    return false;
+}
+
+// __host_error_traceback(level [, message [, stops]]): the traceback of an
+// error from `level` (counted as debug.traceback counts) with its cut file
+// names given whole; the chunk name of the first Lua function from there
+// that is not the bootstrap's, within 64 levels (nil when there is none);
+// the number of the stack captured with it, for __host_lua_error; and, with
+// a table `stops`, whether an addon's file is on the stack below the first
+// function that is one of its keys (false without the table). Every error a
 // handler catches is captured: Blizzard's handlers raise hundreds in a
 // login with the install's missing strings.
 HostBody error_traceback(std::shared_ptr<ErrorFramesSlot> slot) {
@@ -730,7 +764,8 @@ HostBody error_traceback(std::shared_ptr<ErrorFramesSlot> slot) {
         }
         if (!origin) lua_pushnil(L);
         lua_pushnumber(L, number);
-        return 3;
+        lua_pushboolean(L, lua_type(L, 3) == LUA_TTABLE && addon_called(L, level, 3));
+        return 4;
     };
 }
 
