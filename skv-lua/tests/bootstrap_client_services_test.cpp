@@ -324,6 +324,30 @@ TEST_F(ClientServices, RaidRosterPutsFivePerSubgroup) {
               "ok");
 }
 
+// A raid of a group size alone (no fake player in it): the player is raid1,
+// and the roster has a row at every place GetNumGroupMembers counts, each in
+// its subgroup, as Blizzard's raid frames read it.
+TEST_F(ClientServices, RaidOfAGroupSizeAloneHasARowAtEachPlace) {
+    EXPECT_EQ(check(R"lua(
+      local s = __SKV_WORLD_STATE
+      s.playerName, s.playerClass = "Me", "MAGE"
+      s.groupMembers, s.fakePlayers, s.groupSize, s.isInRaid = {}, {}, 20, true
+      eq(UnitName("raid1"), "Me") eq(UnitExists("raid2"), false)
+      local me, leads, first = GetRaidRosterInfo(1) eq(me .. "," .. leads .. "," .. first, "Me,2,1")
+      local rows = {}
+      for _, index in ipairs({ 2, 6, 20 }) do
+        local name, rank, subgroup = GetRaidRosterInfo(index)
+        rows[#rows + 1] = tostring(name) .. "/" .. rank .. "/" .. subgroup
+        eq(select(12, GetRaidRosterInfo(index)), "NONE")
+      end
+      eq(table.concat(rows, " "), "nil/0/1 nil/0/2 nil/0/4")
+      eq(select("#", GetRaidRosterInfo(21)), 1) eq(select("#", GetRaidRosterInfo(2.5)), 1)
+      s.isInRaid, s.groupSize = false, 5
+      eq(UnitExists("raid1"), false) eq(GetRaidRosterInfo(2), nil)
+    )lua"),
+              "ok");
+}
+
 TEST_F(ClientServices, ColourObjectsAndUtilities) {
     EXPECT_EQ(check(R"lua(
       local c = CreateColor(1, 0.5, 0)

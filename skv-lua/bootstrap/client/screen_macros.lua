@@ -323,7 +323,16 @@ do
   function GetRaidRosterInfo(index)
     if type(index) ~= "number" or not callGlobal("IsInRaid") then return nil end
     local unit = "raid" .. index
-    if not callGlobal("UnitExists", unit) then return nil end
+    if not callGlobal("UnitExists", unit) then
+      -- A raid of the world's group size has a row at each place up to
+      -- GetNumGroupMembers, as the game's roster does; a place no fake
+      -- player fills is a member whose data hasn't come (the game's
+      -- roster then has no name yet), in its subgroup of five.
+      if index < 1 or index ~= math.floor(index) or index > (tonumber(callGlobal("GetNumGroupMembers")) or 0) then
+        return nil
+      end
+      return nil, 0, math.floor((index - 1) / 5) + 1, 0, nil, nil, nil, false, false, nil, false, "NONE"
+    end
     local name, realm = UnitName(unit)
     if type(realm) == "string" and realm ~= "" then name = name .. "-" .. realm end
     local className, classFile = UnitClass(unit)

@@ -93,6 +93,9 @@ do
       if t == "target" then return "target" end
       if t == "boss1" and world.encounterID ~= nil then return "target" end
     end
+    -- The player is raid1 of any raid, one of fake players or of a group
+    -- size alone.
+    if t == "raid1" and world.isInRaid then return "player" end
     local group = members()
     if #group == 0 then return nil end
     local n = string.match(t, "^party(%d+)$")
