@@ -93,8 +93,8 @@ do
       if t == "target" then return "target" end
       if t == "boss1" and world.encounterID ~= nil then return "target" end
     end
-    -- The player is raid1 of any raid, one of fake players or of a group
-    -- size alone.
+    -- The player is raid1 of any raid, whether fake players fill it or the
+    -- group's size alone makes it.
     if t == "raid1" and world.isInRaid then return "player" end
     local group = members()
     if #group == 0 then return nil end
