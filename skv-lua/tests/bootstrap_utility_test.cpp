@@ -422,3 +422,46 @@ TEST(BootstrapUtilityEdges, StringUtilitiesCalledInTailPositionNameTheCallersLin
 
 }  // namespace
 }  // namespace skv::lua
+
+namespace skv::lua {
+namespace {
+
+// The client's helpers that the game's engine makes in C keep their caller
+// when called in tail position, as Lua's own C functions do: their errors
+// name the line of the function that made the call, with the texts stock
+// Lua 5.1 gives. `return format(...)` is among the commonest lines of an
+// addon.
+TEST(BootstrapUtilityEdges, ClientHelpersCalledInTailPositionNameTheCallersLine) {
+    World world{std::string(bootstrap_source())};
+    const Case cases[] = {
+        {"format('%y', 1)", "A/tail.lua:2: invalid option '%y' to 'format'"},
+        {"string.format('%d', 'x')", "A/tail.lua:2: bad argument #2 to 'format' (number expected, got string)"},
+        // A method call doesn't count the string it is called on.
+        {"('%d'):format('x')", "A/tail.lua:2: bad argument #1 to 'format' (number expected, got string)"},
+        {"('%d %s'):format(1)", "A/tail.lua:2: bad argument #2 to 'format' (no value)"},
+        {"setmetatable({}, { __index = string }):format()",
+         "A/tail.lua:2: calling 'format' on bad self (string expected, got table)"},
+        {"format('%s', nil)", "A/tail.lua:2: bad argument #2 to 'format' (string expected, got nil)"},
+        {"format()", "A/tail.lua:2: bad argument #1 to 'format' (string expected, got no value)"},
+        {"format('%5.123f', 1)", "A/tail.lua:2: invalid format (width or precision too long)"},
+        // The client's own forms, rewritten first, fail the same way.
+        {"format('%.2F %d', 1.5, {})", "A/tail.lua:2: bad argument #3 to 'format' (number expected, got table)"},
+        {"format('%2$d %1$s', 'a', 'x')", "A/tail.lua:2: bad argument #2 to 'format' (number expected, got string)"},
+        // Called by a C function there is no line to name, and no name but 'format'.
+        {"select(2, pcall(format, '%d', {}))", "bad argument #2 to 'format' (number expected, got table)"},
+        // What passes answers all it answers through a tail call too.
+        {"format('%d-%s %2$s', 1, 'a')", "1-a a"},
+        {"('%.1F%%'):format(2.25)", "2.2%"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(testing::run_lua(world,
+                                   "local function f()\n  return " + c.expression +
+                                       "\nend\nlocal ok, answer = pcall(f)\nreturn answer",
+                                   "@A/tail.lua"),
+                  c.expected)
+            << c.expression;
+    }
+}
+
+}  // namespace
+}  // namespace skv::lua

@@ -451,21 +451,18 @@ do
     end
     return table.concat(out), picked, count
   end
-  local function formatError(message)
-    return (string.gsub(tostring(message), "to '%?'", "to 'format'", 1))
-  end
-  function string.format(fmt, ...)
-    local ok, result
-    if type(fmt) == "string" and string.find(fmt, "F", 1, true) then fmt = rewriteUpperF(fmt) end
-    if type(fmt) == "string" and string.find(fmt, "%%%d+%$") then
+  -- The client's format is the engine's C function: its errors name the
+  -- caller's line (a tail call's caller too) and 'format'. It hands a format
+  -- holding %F or a positional conversion to this first.
+  local function rewriteClientForms(fmt, ...)
+    if string.find(fmt, "F", 1, true) then fmt = rewriteUpperF(fmt) end
+    if string.find(fmt, "%%%d+%$") then
       local rewritten, picked, count = pickPositional(fmt, ...)
-      ok, result = pcall(stockFormat, rewritten, unpack(picked, 1, count))
-    else
-      ok, result = pcall(stockFormat, fmt, ...)
+      return rewritten, unpack(picked, 1, count)
     end
-    if not ok then error(formatError(result), 2) end
-    return result
+    return fmt, ...
   end
+  string.format = __host_client_format(rewriteClientForms)
   format = string.format
   -- A widget's formatted-text setter formats as string.format does; a bad
   -- argument is its caller's fault, so the error names the caller's line and

@@ -20,6 +20,7 @@
 #include "skv/lua/vm/host_function.h"
 #include "skv/lua/world/bootstrap.h"
 #include "skv/lua/world/world.h"
+#include "vm/string_format.h"
 
 namespace skv::lua {
 
@@ -1153,6 +1154,15 @@ HostResult push_engine_function(lua_State* L) {
     return 1;
 }
 
+// __host_client_format(rewrite): the client's string.format, which hands a
+// format holding the client's extra forms to `rewrite` first.
+HostResult push_client_format_function(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TFUNCTION) return unexpected(std::string("bad argument #1 (function expected)"));
+    lua_settop(L, 1);
+    push_client_format(L);
+    return 1;
+}
+
 // The chunk name the game gives an addon file of that short label.
 HostResult push_addon_chunk_name(lua_State* L) {
     auto arg = raw_string_arg(L, 1);
@@ -1197,6 +1207,7 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
     register_host_function(L, "__host_global_metatable_functions", push_global_metatable_functions);
     register_host_function(L, "__host_error_past_global_handlers", push_error_past_global_handlers);
     register_host_function(L, "__host_engine_function", push_engine_function);
+    register_host_function(L, "__host_client_format", push_client_format_function);
     register_host_function(L, "__host_error_traceback", error_traceback(error_frames));
     register_host_function(L, "__host_caller_site", push_caller_site);
     register_host_function(L, "__host_addon_chunk_name", push_addon_chunk_name);
