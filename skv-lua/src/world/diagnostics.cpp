@@ -1214,6 +1214,8 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
     register_host_function(L, "__host_precise_ms", precise_ms(clock_origin));
 }
 
+std::string stack_traceback_text(lua_State* L, int level) { return whole_name_traceback(L, level); }
+
 void report_host_call_error(World& world, std::string_view what, const LuaError& error, SourcePlace where) {
     std::string_view file = where.file_name();
     if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
