@@ -447,6 +447,26 @@ TEST(BootstrapUtilityEdges, ClientHelpersCalledInTailPositionNameTheCallersLine)
         // The client's own forms, rewritten first, fail the same way.
         {"format('%.2F %d', 1.5, {})", "A/tail.lua:2: bad argument #3 to 'format' (number expected, got table)"},
         {"format('%2$d %1$s', 'a', 'x')", "A/tail.lua:2: bad argument #2 to 'format' (number expected, got string)"},
+        // The engine's other functions the client makes in Lua.
+        {"hooksecurefunc('NoSuchFunction', print)", "A/tail.lua:2: hooksecurefunc(): NoSuchFunction is not a function"},
+        {"hooksecurefunc({}, 'x')", "A/tail.lua:2: Usage: hooksecurefunc([table,] \"function\", hookfunc)"},
+        {"DoesTemplateExist(1)", "A/tail.lua:2: Usage: DoesTemplateExist(templateName)"},
+        {"C_FunctionContainers.CreateCallback(1)", "A/tail.lua:2: Usage: C_FunctionContainers.CreateCallback(func)"},
+        {"PlaySound('x')",
+         "A/tail.lua:2: Usage: PlaySound(soundKitID [, channel, forceNoDuplicates, runFinishCallback])"},
+        {"PlaySoundFile({})", "A/tail.lua:2: Usage: PlaySoundFile(sound [, channel])"},
+        {"GetInventorySlotInfo(1)", "A/tail.lua:2: Usage: GetInventorySlotInfo(slotName)"},
+        {"GetInventorySlotInfo('NOSUCHSLOT')", "A/tail.lua:2: Invalid inventory slot in GetInventorySlotInfo"},
+        {"C_ActionBar.SetActionBarPage(0)", "A/tail.lua:2: Usage: C_ActionBar.SetActionBarPage(pageIndex)"},
+        {"RunScript(1)", "A/tail.lua:2: Usage: RunScript(\"script\")"},
+        {"C_EditMode.ConvertLayoutInfoToString(1)",
+         "A/tail.lua:2: Usage: local layoutInfoAsString = C_EditMode.ConvertLayoutInfoToString(layoutInfo)"},
+        {"C_EditMode.ConvertStringToLayoutInfo(1)",
+         "A/tail.lua:2: Usage: local layoutInfo = C_EditMode.ConvertStringToLayoutInfo(layoutInfoAsString)"},
+        {"C_CVar.GetCVarBitfield('x', 'a')", "A/tail.lua:2: bad argument #2 to 'GetCVarBitfield' (number expected, got a)"},
+        {"C_CVar.SetCVarBitfield('x', 'b', true)", "A/tail.lua:2: bad argument #2 to 'SetCVarBitfield' (number expected, got b)"},
+        {"C_EncodingUtil.EncodeBase64({})", "A/tail.lua:2: bad argument #1 to 'EncodeBase64' (string expected, got table)"},
+        {"C_EncodingUtil.DecompressString('not compressed')", "A/tail.lua:2: DecompressString failed: invalid block type"},
         // Called by a C function there is no line to name, and no name but 'format'.
         {"select(2, pcall(format, '%d', {}))", "bad argument #2 to 'format' (number expected, got table)"},
         // What passes answers all it answers through a tail call too.

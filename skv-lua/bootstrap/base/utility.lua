@@ -127,6 +127,14 @@ do
   -- global table's look-up, so a raw read would miss them and drop the
   -- original. The wrapper itself is stored raw in the table.
   local select, unpack = select, unpack
+  -- The game's engine makes many of the client's functions in C, which keep
+  -- the caller of a tail call, where a Lua function takes its caller's
+  -- frame and an error it raises for its caller names no line. A function
+  -- under this closure keeps that caller, one level further up: it raises
+  -- its caller's errors at level 3 where it would say 2.
+  local engineFunction = __host_engine_function
+  __SKV_BASE.engineFunction = engineFunction
+
   local function pack(...) return { n = select("#", ...), ... } end
   function hooksecurefunc(a, b, c)
     local tbl, name, hook
@@ -136,11 +144,11 @@ do
       tbl, name, hook = _G, a, b
     end
     if (type(name) ~= "string" and type(name) ~= "number") or type(hook) ~= "function" then
-      error("Usage: hooksecurefunc([table,] \"function\", hookfunc)", 2)
+      error("Usage: hooksecurefunc([table,] \"function\", hookfunc)", 3)
     end
     local original = tbl[name]
     if type(original) ~= "function" then
-      error("hooksecurefunc(): " .. name .. " is not a function", 2)
+      error("hooksecurefunc(): " .. name .. " is not a function", 3)
     end
     local addon = __SKV_CurrentAddon and __SKV_CurrentAddon() or nil
     if __SKV_IsBlizzardAddon(addon) then addon = nil end
@@ -150,6 +158,7 @@ do
       return unpack(results, 1, results.n)
     end)
   end
+  hooksecurefunc = engineFunction(hooksecurefunc)
 
   function RegisterStaticConstants(t)
     local recorded = __host_recorded_static_constants and __host_recorded_static_constants()
@@ -291,7 +300,6 @@ do
   local function badText(position, name, value)
     error("bad argument #" .. position .. " to '" .. name .. "' (string expected, got " .. type(value) .. ")", 4)
   end
-  local engineFunction = __host_engine_function
   local function isText(value)
     local kind = type(value)
     return kind == "string" or kind == "number"
