@@ -400,12 +400,15 @@ TEST(BootstrapUtilityEdges, StringUtilitiesCalledInTailPositionNameTheCallersLin
         {"strjoin(',', nil)", "A/tail.lua:2: bad argument #2 to 'strjoin' (string expected, got nil)"},
         {"string.join({}, 'a')", "A/tail.lua:2: bad argument #1 to 'strjoin' (string expected, got table)"},
         {"strtrim('a', {})", "A/tail.lua:2: bad argument #2 to 'strtrim' (string expected, got table)"},
-        {"('a'):trim(true)", "A/tail.lua:2: bad argument #2 to 'strtrim' (string expected, got boolean)"},
-        {"(' a'):ltrim({})", "A/tail.lua:2: bad argument #2 to 'ltrim' (string expected, got table)"},
+        // A method call doesn't count the string it is called on.
+        {"('a'):trim(true)", "A/tail.lua:2: bad argument #1 to 'strtrim' (string expected, got boolean)"},
+        {"(' a'):ltrim({})", "A/tail.lua:2: bad argument #1 to 'ltrim' (string expected, got table)"},
+        {"setmetatable({}, { __index = string }):contains('a')",
+         "A/tail.lua:2: calling 'contains' on bad self (string expected, got table)"},
         {"string.rtrim('a ', {})", "A/tail.lua:2: bad argument #2 to 'rtrim' (string expected, got table)"},
         {"string.contains('abc', nil)", "A/tail.lua:2: bad argument #2 to 'contains' (string expected, got nil)"},
         {"string.startswith(nil, 'a')", "A/tail.lua:2: bad argument #1 to 'startswith' (string expected, got nil)"},
-        {"('abc'):endswith(false)", "A/tail.lua:2: bad argument #2 to 'endswith' (string expected, got boolean)"},
+        {"('abc'):endswith(false)", "A/tail.lua:2: bad argument #1 to 'endswith' (string expected, got boolean)"},
         // What passes answers all it answers through a tail call too.
         {"strjoin('-', 'a', 1)", "a-1"},
         {"strtrim('  x ')", "x"},

@@ -296,9 +296,17 @@ do
   -- text and isn't (a number is text to them) raises at the caller's line
   -- and names the argument, as the engine's check of a string argument
   -- does. Called by the function that was given the value, which runs
-  -- under engineFunction's closure (so a tail call keeps its caller).
+  -- under engineFunction's closure (so a tail call keeps its caller). A
+  -- method call (("a"):trim(x)) doesn't count the string it is called on,
+  -- as the engine's check doesn't.
+  local calledAsMethod = __host_called_as_method
   local function badText(position, name, value)
-    error("bad argument #" .. position .. " to '" .. name .. "' (string expected, got " .. type(value) .. ")", 4)
+    local problem = "string expected, got " .. type(value)
+    if calledAsMethod(3) then
+      position = position - 1
+      if position == 0 then error("calling '" .. name .. "' on bad self (" .. problem .. ")", 4) end
+    end
+    error("bad argument #" .. position .. " to '" .. name .. "' (" .. problem .. ")", 4)
   end
   local function isText(value)
     local kind = type(value)
