@@ -470,6 +470,9 @@ TEST(BootstrapUtilityEdges, ClientHelpersCalledInTailPositionNameTheCallersLine)
         {"C_CVar.SetCVarBitfield('x', 'b', true)", "A/tail.lua:2: bad argument #2 to 'SetCVarBitfield' (number expected, got b)"},
         {"C_EncodingUtil.EncodeBase64({})", "A/tail.lua:2: bad argument #1 to 'EncodeBase64' (string expected, got table)"},
         {"C_EncodingUtil.DecompressString('not compressed')", "A/tail.lua:2: DecompressString failed: invalid block type"},
+        {"CreateFrame('Frame'):CreateFontString():SetFormattedText('%d', 'x')",
+         "A/tail.lua:2: bad argument #2 to 'SetFormattedText' (number expected, got string)"},
+        {"CreateFrame('Button'):SetFormattedText('%s')", "A/tail.lua:2: bad argument #2 to 'SetFormattedText' (no value)"},
         // Called by a C function there is no line to name, and no name but 'format'.
         {"select(2, pcall(format, '%d', {}))", "bad argument #2 to 'format' (number expected, got table)"},
         // What passes answers all it answers through a tail call too.

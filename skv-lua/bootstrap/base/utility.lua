@@ -482,10 +482,11 @@ do
   format = string.format
   -- A widget's formatted-text setter formats as string.format does; a bad
   -- argument is its caller's fault, so the error names the caller's line and
-  -- the method rather than the setter's own code.
+  -- the method rather than the setter's own code. The setter is the
+  -- engine's, under engineFunction's closure, so its caller is level 4.
   function __SKV_BASE.formatForMethod(method, fmt, ...)
     local ok, result = pcall(string.format, fmt, ...)
-    if not ok then error((string.gsub(tostring(result), "to 'format'", "to '" .. method .. "'", 1)), 3) end
+    if not ok then error((string.gsub(tostring(result), "to 'format'", "to '" .. method .. "'", 1)), 4) end
     return result
   end
 
