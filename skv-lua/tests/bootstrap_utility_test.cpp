@@ -400,15 +400,84 @@ TEST(BootstrapUtilityEdges, StringUtilitiesCalledInTailPositionNameTheCallersLin
         {"strjoin(',', nil)", "A/tail.lua:2: bad argument #2 to 'strjoin' (string expected, got nil)"},
         {"string.join({}, 'a')", "A/tail.lua:2: bad argument #1 to 'strjoin' (string expected, got table)"},
         {"strtrim('a', {})", "A/tail.lua:2: bad argument #2 to 'strtrim' (string expected, got table)"},
-        {"('a'):trim(true)", "A/tail.lua:2: bad argument #2 to 'strtrim' (string expected, got boolean)"},
-        {"(' a'):ltrim({})", "A/tail.lua:2: bad argument #2 to 'ltrim' (string expected, got table)"},
+        // A method call doesn't count the string it is called on.
+        {"('a'):trim(true)", "A/tail.lua:2: bad argument #1 to 'strtrim' (string expected, got boolean)"},
+        {"(' a'):ltrim({})", "A/tail.lua:2: bad argument #1 to 'ltrim' (string expected, got table)"},
+        {"setmetatable({}, { __index = string }):contains('a')",
+         "A/tail.lua:2: calling 'contains' on bad self (string expected, got table)"},
         {"string.rtrim('a ', {})", "A/tail.lua:2: bad argument #2 to 'rtrim' (string expected, got table)"},
         {"string.contains('abc', nil)", "A/tail.lua:2: bad argument #2 to 'contains' (string expected, got nil)"},
         {"string.startswith(nil, 'a')", "A/tail.lua:2: bad argument #1 to 'startswith' (string expected, got nil)"},
-        {"('abc'):endswith(false)", "A/tail.lua:2: bad argument #2 to 'endswith' (string expected, got boolean)"},
+        {"('abc'):endswith(false)", "A/tail.lua:2: bad argument #1 to 'endswith' (string expected, got boolean)"},
         // What passes answers all it answers through a tail call too.
         {"strjoin('-', 'a', 1)", "a-1"},
         {"strtrim('  x ')", "x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(testing::run_lua(world,
+                                   "local function f()\n  return " + c.expression +
+                                       "\nend\nlocal ok, answer = pcall(f)\nreturn answer",
+                                   "@A/tail.lua"),
+                  c.expected)
+            << c.expression;
+    }
+}
+
+}  // namespace
+}  // namespace skv::lua
+
+namespace skv::lua {
+namespace {
+
+// The client's helpers that the game's engine makes in C keep their caller
+// when called in tail position, as Lua's own C functions do: their errors
+// name the line of the function that made the call, with the texts stock
+// Lua 5.1 gives. `return format(...)` is among the commonest lines of an
+// addon.
+TEST(BootstrapUtilityEdges, ClientHelpersCalledInTailPositionNameTheCallersLine) {
+    World world{std::string(bootstrap_source())};
+    const Case cases[] = {
+        {"format('%y', 1)", "A/tail.lua:2: invalid option '%y' to 'format'"},
+        {"string.format('%d', 'x')", "A/tail.lua:2: bad argument #2 to 'format' (number expected, got string)"},
+        // A method call doesn't count the string it is called on.
+        {"('%d'):format('x')", "A/tail.lua:2: bad argument #1 to 'format' (number expected, got string)"},
+        {"('%d %s'):format(1)", "A/tail.lua:2: bad argument #2 to 'format' (no value)"},
+        {"setmetatable({}, { __index = string }):format()",
+         "A/tail.lua:2: calling 'format' on bad self (string expected, got table)"},
+        {"format('%s', nil)", "A/tail.lua:2: bad argument #2 to 'format' (string expected, got nil)"},
+        {"format()", "A/tail.lua:2: bad argument #1 to 'format' (string expected, got no value)"},
+        {"format('%5.123f', 1)", "A/tail.lua:2: invalid format (width or precision too long)"},
+        // The client's own forms, rewritten first, fail the same way.
+        {"format('%.2F %d', 1.5, {})", "A/tail.lua:2: bad argument #3 to 'format' (number expected, got table)"},
+        {"format('%2$d %1$s', 'a', 'x')", "A/tail.lua:2: bad argument #2 to 'format' (number expected, got string)"},
+        // The engine's other functions the client makes in Lua.
+        {"hooksecurefunc('NoSuchFunction', print)", "A/tail.lua:2: hooksecurefunc(): NoSuchFunction is not a function"},
+        {"hooksecurefunc({}, 'x')", "A/tail.lua:2: Usage: hooksecurefunc([table,] \"function\", hookfunc)"},
+        {"DoesTemplateExist(1)", "A/tail.lua:2: Usage: DoesTemplateExist(templateName)"},
+        {"C_FunctionContainers.CreateCallback(1)", "A/tail.lua:2: Usage: C_FunctionContainers.CreateCallback(func)"},
+        {"PlaySound('x')",
+         "A/tail.lua:2: Usage: PlaySound(soundKitID [, channel, forceNoDuplicates, runFinishCallback])"},
+        {"PlaySoundFile({})", "A/tail.lua:2: Usage: PlaySoundFile(sound [, channel])"},
+        {"GetInventorySlotInfo(1)", "A/tail.lua:2: Usage: GetInventorySlotInfo(slotName)"},
+        {"GetInventorySlotInfo('NOSUCHSLOT')", "A/tail.lua:2: Invalid inventory slot in GetInventorySlotInfo"},
+        {"C_ActionBar.SetActionBarPage(0)", "A/tail.lua:2: Usage: C_ActionBar.SetActionBarPage(pageIndex)"},
+        {"RunScript(1)", "A/tail.lua:2: Usage: RunScript(\"script\")"},
+        {"C_EditMode.ConvertLayoutInfoToString(1)",
+         "A/tail.lua:2: Usage: local layoutInfoAsString = C_EditMode.ConvertLayoutInfoToString(layoutInfo)"},
+        {"C_EditMode.ConvertStringToLayoutInfo(1)",
+         "A/tail.lua:2: Usage: local layoutInfo = C_EditMode.ConvertStringToLayoutInfo(layoutInfoAsString)"},
+        {"C_CVar.GetCVarBitfield('x', 'a')", "A/tail.lua:2: bad argument #2 to 'GetCVarBitfield' (number expected, got a)"},
+        {"C_CVar.SetCVarBitfield('x', 'b', true)", "A/tail.lua:2: bad argument #2 to 'SetCVarBitfield' (number expected, got b)"},
+        {"C_EncodingUtil.EncodeBase64({})", "A/tail.lua:2: bad argument #1 to 'EncodeBase64' (string expected, got table)"},
+        {"C_EncodingUtil.DecompressString('not compressed')", "A/tail.lua:2: DecompressString failed: invalid block type"},
+        {"CreateFrame('Frame'):CreateFontString():SetFormattedText('%d', 'x')",
+         "A/tail.lua:2: bad argument #2 to 'SetFormattedText' (number expected, got string)"},
+        {"CreateFrame('Button'):SetFormattedText('%s')", "A/tail.lua:2: bad argument #2 to 'SetFormattedText' (no value)"},
+        // Called by a C function there is no line to name, and no name but 'format'.
+        {"select(2, pcall(format, '%d', {}))", "bad argument #2 to 'format' (number expected, got table)"},
+        // What passes answers all it answers through a tail call too.
+        {"format('%d-%s %2$s', 1, 'a')", "1-a a"},
+        {"('%.1F%%'):format(2.25)", "2.2%"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(testing::run_lua(world,

@@ -63,7 +63,7 @@ TEST_F(LibraryBounds, LibraryFunctionsAnswerAnyRange) {
         {"return string.sub('abc', -2^31, 2^31 - 1), strsub('abc', 2^31 - 1, -2^31)", "true|abc|"},
         {"return string.char(string.byte('hi', -2^31, 2^31 - 1))", "true|hi"},
         {"return #string.format('%99.99f', -1e308)", "true|410"},
-        {"return string.format('%100d', 1)", "false|invalid format (width or precision too long)"},
+        {"return string.format('%100d', 1)", "false|console:1: invalid format (width or precision too long)"},
         {"return table.concat({}, ',', -2^31, 2^31 - 1)",
          "false|console:1: invalid value (nil) at index -2147483648 in table for 'concat'"},
         {"return table.concat({'a'}, ',', 2, 2^31 - 1)", "false|console:1: invalid value (nil) at index 2 in table for 'concat'"},

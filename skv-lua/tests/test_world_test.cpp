@@ -501,3 +501,51 @@ TEST_F(TestWorldTest, EachResultIsToldBeforeTheNextTestStarts) {
 
 }  // namespace
 }  // namespace skv::lua
+
+namespace skv::lua {
+namespace {
+
+// A test stopped at a limit carries the stack it was stopped in, as every
+// other failure does: the function that ran on, its callers and the test.
+// Its message names the line where it was stopped, whichever limit it met.
+TEST(TestLimit, AStoppedTestCarriesTheStackItWasStoppedIn) {
+    struct Stop {
+        const char* limit;
+        const char* spin;
+        const char* message;
+    };
+    const Stop cases[] = {
+        {"time", "while true do end", "Stop/t.lua:2: Script ran past its time limit and was stopped (an endless loop?)."},
+        {"memory", "local t = {} for i = 1, 1e9 do t[i] = { i } end", "Stop/t.lua:2: Lua memory limit of"},
+    };
+    for (const Stop& c : cases) {
+        World world{std::string(bootstrap_source())};
+        ASSERT_EQ(run_lua(world,
+                          std::string("local function spin()\n  ") + c.spin +
+                              "\nend\nlocal function outer()\n  spin()\n  return 1\nend\n"
+                              "C_SKV.RegisterTest('stopped', function()\n  outer()\nend)",
+                          "@Stop/t.lua"),
+                  "nil");
+        world.vm().collect_garbage();
+        world.vm().set_memory_limit(world.vm().memory_bytes() + (64u << 20));
+        auto results =
+            run_registered_tests(world, std::nullopt, std::nullopt, std::nullopt, {}, std::chrono::milliseconds(500));
+        world.vm().set_memory_limit(LuaVm::kDefaultMemoryLimit);
+        ASSERT_EQ(results.size(), 1u) << c.limit;
+        EXPECT_FALSE(results[0].passed) << c.limit;
+        EXPECT_EQ(results[0].message.value_or("").rfind(c.message, 0), 0u)
+            << c.limit << ": " << results[0].message.value_or("");
+        const std::string trace = results[0].traceback.value_or("");
+        EXPECT_EQ(trace.rfind("stack traceback:", 0), 0u) << c.limit << ": " << trace;
+        const std::size_t spin = trace.find("Stop/t.lua:2: in function 'spin'");
+        const std::size_t outer = trace.find("Stop/t.lua:5: in function 'outer'");
+        const std::size_t test = trace.find("Stop/t.lua:9: in function <Stop/t.lua:8>");
+        EXPECT_NE(spin, std::string::npos) << c.limit << ": " << trace;
+        EXPECT_NE(outer, std::string::npos) << c.limit << ": " << trace;
+        EXPECT_NE(test, std::string::npos) << c.limit << ": " << trace;
+        EXPECT_TRUE(spin < outer && outer < test) << c.limit << ": " << trace;
+    }
+}
+
+}  // namespace
+}  // namespace skv::lua

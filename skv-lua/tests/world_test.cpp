@@ -240,6 +240,7 @@ end
         "__host_line_list", "__host_line_listed", "__host_carried_row", "__host_carried_surface_set",
         "__host_carried_surface_line", "__host_xpcall_passing_arguments", "__host_load_install_chunk",
         "__host_global_metatable_functions", "__host_error_past_global_handlers", "__host_engine_function",
+        "__host_client_format", "__host_called_as_method",
         "__host_split_full_name",
         // Read only the state's own globals table.
         "__host_copy_globals", "__host_restore_globals", "__host_hold_functions", "__host_define_function",

@@ -4,15 +4,16 @@
 do
   C_EncodingUtil = rawget(_G, "C_EncodingUtil") or {}
 
-  -- Both helpers raise at level 3: the addon line that called the namespace.
+  -- Both helpers raise at level 4: the addon line that called the namespace,
+  -- above its function and the engine's closure over it.
   local function textOf(name, source)
     local kind = type(source)
     if kind == "string" then return source end
     if kind == "number" then return tostring(source) end
-    error("bad argument #1 to '" .. name .. "' (string expected, got " .. kind .. ")", 3)
+    error("bad argument #1 to '" .. name .. "' (string expected, got " .. kind .. ")", 4)
   end
   local function answer(ok, result)
-    if ok == false then error(result, 3) end
+    if ok == false then error(result, 4) end
     return result
   end
   local function ignoreFlag(options)
@@ -21,7 +22,7 @@ do
 
   local function define(name, hostName, wrapper)
     local host = rawget(_G, hostName)
-    if type(host) == "function" then C_EncodingUtil[name] = wrapper(host) end
+    if type(host) == "function" then C_EncodingUtil[name] = __SKV_BASE.engineFunction(wrapper(host)) end
   end
 
   define("EncodeBase64", "__host_encoding_encode_base64", function(host)

@@ -127,6 +127,14 @@ do
   -- global table's look-up, so a raw read would miss them and drop the
   -- original. The wrapper itself is stored raw in the table.
   local select, unpack = select, unpack
+  -- The game's engine makes many of the client's functions in C, which keep
+  -- the caller of a tail call, where a Lua function takes its caller's
+  -- frame and an error it raises for its caller names no line. A function
+  -- under this closure keeps that caller, one level further up: it raises
+  -- its caller's errors at level 3 where it would say 2.
+  local engineFunction = __host_engine_function
+  __SKV_BASE.engineFunction = engineFunction
+
   local function pack(...) return { n = select("#", ...), ... } end
   function hooksecurefunc(a, b, c)
     local tbl, name, hook
@@ -136,11 +144,11 @@ do
       tbl, name, hook = _G, a, b
     end
     if (type(name) ~= "string" and type(name) ~= "number") or type(hook) ~= "function" then
-      error("Usage: hooksecurefunc([table,] \"function\", hookfunc)", 2)
+      error("Usage: hooksecurefunc([table,] \"function\", hookfunc)", 3)
     end
     local original = tbl[name]
     if type(original) ~= "function" then
-      error("hooksecurefunc(): " .. name .. " is not a function", 2)
+      error("hooksecurefunc(): " .. name .. " is not a function", 3)
     end
     local addon = __SKV_CurrentAddon and __SKV_CurrentAddon() or nil
     if __SKV_IsBlizzardAddon(addon) then addon = nil end
@@ -150,6 +158,7 @@ do
       return unpack(results, 1, results.n)
     end)
   end
+  hooksecurefunc = engineFunction(hooksecurefunc)
 
   function RegisterStaticConstants(t)
     local recorded = __host_recorded_static_constants and __host_recorded_static_constants()
@@ -287,11 +296,18 @@ do
   -- text and isn't (a number is text to them) raises at the caller's line
   -- and names the argument, as the engine's check of a string argument
   -- does. Called by the function that was given the value, which runs
-  -- under engineFunction's closure (so a tail call keeps its caller).
+  -- under engineFunction's closure (so a tail call keeps its caller). A
+  -- method call (("a"):trim(x)) doesn't count the string it is called on,
+  -- as the engine's check doesn't.
+  local calledAsMethod = __host_called_as_method
   local function badText(position, name, value)
-    error("bad argument #" .. position .. " to '" .. name .. "' (string expected, got " .. type(value) .. ")", 4)
+    local problem = "string expected, got " .. type(value)
+    if calledAsMethod(3) then
+      position = position - 1
+      if position == 0 then error("calling '" .. name .. "' on bad self (" .. problem .. ")", 4) end
+    end
+    error("bad argument #" .. position .. " to '" .. name .. "' (" .. problem .. ")", 4)
   end
-  local engineFunction = __host_engine_function
   local function isText(value)
     local kind = type(value)
     return kind == "string" or kind == "number"
@@ -451,28 +467,26 @@ do
     end
     return table.concat(out), picked, count
   end
-  local function formatError(message)
-    return (string.gsub(tostring(message), "to '%?'", "to 'format'", 1))
-  end
-  function string.format(fmt, ...)
-    local ok, result
-    if type(fmt) == "string" and string.find(fmt, "F", 1, true) then fmt = rewriteUpperF(fmt) end
-    if type(fmt) == "string" and string.find(fmt, "%%%d+%$") then
+  -- The client's format is the engine's C function: its errors name the
+  -- caller's line (a tail call's caller too) and 'format'. It hands a format
+  -- holding %F or a positional conversion to this first.
+  local function rewriteClientForms(fmt, ...)
+    if string.find(fmt, "F", 1, true) then fmt = rewriteUpperF(fmt) end
+    if string.find(fmt, "%%%d+%$") then
       local rewritten, picked, count = pickPositional(fmt, ...)
-      ok, result = pcall(stockFormat, rewritten, unpack(picked, 1, count))
-    else
-      ok, result = pcall(stockFormat, fmt, ...)
+      return rewritten, unpack(picked, 1, count)
     end
-    if not ok then error(formatError(result), 2) end
-    return result
+    return fmt, ...
   end
+  string.format = __host_client_format(rewriteClientForms)
   format = string.format
   -- A widget's formatted-text setter formats as string.format does; a bad
   -- argument is its caller's fault, so the error names the caller's line and
-  -- the method rather than the setter's own code.
+  -- the method rather than the setter's own code. The setter is the
+  -- engine's, under engineFunction's closure, so its caller is level 4.
   function __SKV_BASE.formatForMethod(method, fmt, ...)
     local ok, result = pcall(string.format, fmt, ...)
-    if not ok then error((string.gsub(tostring(result), "to 'format'", "to '" .. method .. "'", 1)), 3) end
+    if not ok then error((string.gsub(tostring(result), "to 'format'", "to '" .. method .. "'", 1)), 4) end
     return result
   end
 

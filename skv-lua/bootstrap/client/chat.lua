@@ -317,9 +317,10 @@ do
     end)
   end
   function RunScript(text)
-    if type(text) ~= "string" then error("Usage: RunScript(\"script\")", 2) end
+    if type(text) ~= "string" then error("Usage: RunScript(\"script\")", 3) end
     runScript(text)
   end
+  RunScript = __SKV_BASE.engineFunction(RunScript)
   -- The account's consent to the scripts that /run, /dump and /tinspect
   -- run, which Blizzard's chat code asks before each: a developer's client
   -- gave it long ago (the client keeps it with the account), so the warning

@@ -408,14 +408,15 @@ do
   end
   function PlaySound(soundKitID)
     if type(soundKitID) ~= "number" then
-      error("Usage: PlaySound(soundKitID [, channel, forceNoDuplicates, runFinishCallback])", 2)
+      error("Usage: PlaySound(soundKitID [, channel, forceNoDuplicates, runFinishCallback])", 3)
     end
     return playedSound()
   end
   function PlaySoundFile(sound)
-    if type(sound) ~= "string" and type(sound) ~= "number" then error("Usage: PlaySoundFile(sound [, channel])", 2) end
+    if type(sound) ~= "string" and type(sound) ~= "number" then error("Usage: PlaySoundFile(sound [, channel])", 3) end
     return playedSound()
   end
+  PlaySound, PlaySoundFile = __SKV_BASE.engineFunction(PlaySound), __SKV_BASE.engineFunction(PlaySoundFile)
 
   if rawget(_G, "__SKV_CLIENT_FLAVOR") == "forever" then
     ui.defineRows({

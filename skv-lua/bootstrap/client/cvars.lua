@@ -103,7 +103,7 @@ do
 
   local function checkIndex(fnName, index)
     if type(index) ~= "number" then
-      error("bad argument #2 to '" .. fnName .. "' (number expected, got " .. tostring(index) .. ")", 3)
+      error("bad argument #2 to '" .. fnName .. "' (number expected, got " .. tostring(index) .. ")", 4)
     end
   end
 
@@ -140,6 +140,9 @@ do
     for i, b in ipairs(bytes) do chars[i] = string.char(0x40 + b) end
     return cvar.SetCVar(name, table.concat(chars))
   end
+  -- checkIndex raises at the caller of the engine's closure over these.
+  cvar.GetCVarBitfield = __SKV_BASE.engineFunction(cvar.GetCVarBitfield)
+  cvar.SetCVarBitfield = __SKV_BASE.engineFunction(cvar.SetCVarBitfield)
 
   ui.defineWhereDocumented("C_CVar.SetTempCVar", function(name, value)
     if value == nil then
@@ -291,11 +294,12 @@ do
   local page = 1
   function actionBar.GetActionBarPage() return page end
   function actionBar.SetActionBarPage(index)
-    if not ui.isWhole(index) or index < 1 then error("Usage: C_ActionBar.SetActionBarPage(pageIndex)", 2) end
+    if not ui.isWhole(index) or index < 1 then error("Usage: C_ActionBar.SetActionBarPage(pageIndex)", 3) end
     if index == page then return end
     page = index
     __SKV_FireEvent("ACTIONBAR_PAGE_CHANGED")
   end
+  actionBar.SetActionBarPage = __SKV_BASE.engineFunction(actionBar.SetActionBarPage)
   local rows = {
     { "C_ActionBar.GetBonusBarOffset", 0 },
     { "C_ActionBar.GetActionUseCount", 0 },

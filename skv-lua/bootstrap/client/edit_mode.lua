@@ -209,16 +209,16 @@ do
 
   function editMode.ConvertLayoutInfoToString(info)
     if type(info) ~= "table" then
-      error("Usage: local layoutInfoAsString = C_EditMode.ConvertLayoutInfoToString(layoutInfo)", 2)
+      error("Usage: local layoutInfoAsString = C_EditMode.ConvertLayoutInfoToString(layoutInfo)", 3)
     end
     local text, err = __host_edit_mode_share_string(layoutFromApi(info))
-    if text == nil then error("C_EditMode.ConvertLayoutInfoToString: " .. tostring(err), 2) end
+    if text == nil then error("C_EditMode.ConvertLayoutInfoToString: " .. tostring(err), 3) end
     return text
   end
 
   function editMode.ConvertStringToLayoutInfo(text)
     if type(text) ~= "string" then
-      error("Usage: local layoutInfo = C_EditMode.ConvertStringToLayoutInfo(layoutInfoAsString)", 2)
+      error("Usage: local layoutInfo = C_EditMode.ConvertStringToLayoutInfo(layoutInfoAsString)", 3)
     end
     local layout, err = __host_edit_mode_read_share_string(text)
     if layout == nil then
@@ -230,5 +230,8 @@ do
     local info = layoutToApi(layout, nil)
     info.layoutType = nil
     return info
+  end
+  for _, name in ipairs({ "ConvertLayoutInfoToString", "ConvertStringToLayoutInfo" }) do
+    editMode[name] = __SKV_BASE.engineFunction(editMode[name])
   end
 end

@@ -299,13 +299,14 @@ do
     fixedSlots[name] = { id }
   end
   function GetInventorySlotInfo(slotName)
-    if type(slotName) ~= "string" then error("Usage: GetInventorySlotInfo(slotName)", 2) end
+    if type(slotName) ~= "string" then error("Usage: GetInventorySlotInfo(slotName)", 3) end
     local id, texture, checkRelic = C_PaperDollInfo.GetInventorySlotInfo(slotName)
     if id ~= nil then return id, texture, checkRelic end
     local fixed = fixedSlots[string.upper(slotName)]
-    if not fixed then error("Invalid inventory slot in GetInventorySlotInfo", 2) end
+    if not fixed then error("Invalid inventory slot in GetInventorySlotInfo", 3) end
     return fixed[1], fixed[2] and PAPER_DOLL .. fixed[2] or EMPTY_SLOT, false
   end
+  GetInventorySlotInfo = __SKV_BASE.engineFunction(GetInventorySlotInfo)
 
   -- No gear is simulated, so no weapon carries a temporary enchant.
   function GetWeaponEnchantInfo()

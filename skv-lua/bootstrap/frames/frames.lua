@@ -149,9 +149,10 @@ do
   -- The engine's own check, asked before CreateFrame with an optional
   -- template: XML and Lua templates alike count.
   function DoesTemplateExist(name)
-    if type(name) ~= "string" then error("Usage: DoesTemplateExist(templateName)", 2) end
+    if type(name) ~= "string" then error("Usage: DoesTemplateExist(templateName)", 3) end
     return __SKV_XML_TEMPLATES[name] ~= nil or __SKV_TEMPLATES[name] ~= nil
   end
+  DoesTemplateExist = __SKV_BASE.engineFunction(DoesTemplateExist)
 
   -- Merged method tables by lower-cased type; storing a widget type drops
   -- its cached one, so later objects get the new methods.

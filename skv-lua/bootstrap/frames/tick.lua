@@ -37,11 +37,12 @@ do
 
   C_FunctionContainers = rawget(_G, "C_FunctionContainers") or {}
   function C_FunctionContainers.CreateCallback(fn)
-    if type(fn) ~= "function" then error("Usage: C_FunctionContainers.CreateCallback(func)", 2) end
+    if type(fn) ~= "function" then error("Usage: C_FunctionContainers.CreateCallback(func)", 3) end
     local container = setmetatable({}, containerMeta)
     containers[container] = { fn = fn, cancelled = false }
     return container
   end
+  C_FunctionContainers.CreateCallback = __SKV_BASE.engineFunction(C_FunctionContainers.CreateCallback)
 
   -- The event callback registry: event -> list of entries.
   local callbacks = {}

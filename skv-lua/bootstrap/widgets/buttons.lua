@@ -155,6 +155,7 @@ do
   function buttonMethods.SetFormattedText(self, fmt, ...)
     self:SetText(formatForMethod("SetFormattedText", fmt, ...))
   end
+  buttonMethods.SetFormattedText = __SKV_BASE.engineFunction(buttonMethods.SetFormattedText)
   function buttonMethods.GetFontString(self) return rawget(self, "_fontString") end
   -- The game centres a button's font string that has no points of its
   -- own; points set on it later take the place of that centring.

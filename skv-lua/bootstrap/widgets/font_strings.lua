@@ -130,6 +130,7 @@ do
     changedFrames[self] = true
     self:SetText(formatForMethod("SetFormattedText", fmt, ...))
   end
+  stringMethods.SetFormattedText = __SKV_BASE.engineFunction(stringMethods.SetFormattedText)
   function stringMethods.ClearText(self)
     changedFrames[self] = true
     self:SetText("")

@@ -150,6 +150,10 @@ std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::ve
             stopped.message = short_file_labels(overrun ? *overrun
                                                 : ran   ? std::string("the test runner gave no result for this test")
                                                         : ran.error().text());
+            // And carries the stack it was stopped in, which its own
+            // message handler, stopped too, couldn't take.
+            const std::optional<std::string>& stack = world.vm().first_overrun_traceback();
+            if (overrun && stack) stopped.traceback = short_file_labels(unicode::trim(*stack));
             results.push_back(std::move(stopped));
             lua_pushstring(L, bootstrap_global::kRunningTest);
             lua_pushnil(L);

@@ -10,6 +10,7 @@
 #include "vm/bounded_strings.h"
 #include "vm/bounded_tables.h"
 #include "vm/lua_heap.h"
+#include "vm/string_format.h"
 #include "vm/thread_cpu_clock.h"
 
 namespace skv::lua {
@@ -86,6 +87,11 @@ void* LuaVm::allocate(void* ud, void* ptr, std::size_t old_size, std::size_t new
     }
     std::size_t base = vm->allocated_ - (ptr ? old_size : 0);
     if (new_size > old_size && vm->limit_enforced_ && base + new_size > vm->memory_limit_) {
+        // Lua raises a refused allocation as a memory error, which no
+        // message handler sees, so the stack is read here, while it still
+        // stands. Which coroutine allocates isn't known here; the main
+        // thread's stack holds the script that resumed it.
+        vm->note_memory_limit_stop(vm->state_);
         vm->memory_limit_hit_ = true;
         return nullptr;
     }
@@ -104,6 +110,7 @@ std::unique_ptr<LuaVm> LuaVm::create() {
     luaL_openlibs(vm->state_);
     install_bounded_string_functions(vm->state_);
     install_bounded_table_functions(vm->state_);
+    install_string_format(vm->state_);
     install_type_function(vm->state_);
     // The watchdog hook stays armed for the life of the state so that every
     // coroutine created later inherits it; it only acts on a passed deadline,
@@ -139,6 +146,35 @@ LuaVm::~LuaVm() {
 
 std::string LuaVm::memory_limit_text() const {
     return "Lua memory limit of " + std::to_string(memory_limit_ >> 20) + " MB reached; the script was stopped.";
+}
+
+void LuaVm::note_overrun_stack(lua_State* L, int level) noexcept {
+    if (first_overrun_ || !stop_traceback_) return;
+    try {
+        first_overrun_traceback_ = stop_traceback_(L, level);
+    } catch (...) {
+        first_overrun_traceback_.reset();
+    }
+}
+
+void LuaVm::note_memory_limit_stop(lua_State* L) noexcept {
+    if (memory_limit_placed_ || !L) return;
+    memory_limit_placed_ = true;
+    try {
+        memory_limit_place_.clear();
+        lua_Debug info;
+        for (int level = 0; lua_getstack(L, level, &info); ++level) {
+            if (lua_getinfo(L, "Sl", &info) == 0 || !info.source || info.source[0] != '@') continue;
+            if (info.currentline > 0) {
+                memory_limit_place_ = std::string(info.short_src) + ":" + std::to_string(info.currentline) + ": ";
+            }
+            break;
+        }
+        note_overrun_stack(L, 0);
+        note_overrun(memory_limit_place_ + memory_limit_text());
+    } catch (...) {
+        memory_limit_place_.clear();
+    }
 }
 
 ScriptStopReason LuaVm::stop_reason() const {
@@ -243,6 +279,7 @@ ScriptDeadline::ScriptDeadline(LuaVm& vm, std::chrono::milliseconds budget, Hand
     // An outermost guard begins a fresh run: earlier stops are not its own.
     if (!vm_.deadline_) {
         vm_.first_overrun_.reset();
+        vm_.first_overrun_traceback_.reset();
         vm_.handler_budget_ = budget;
     } else {
         vm_.handler_budget_ = std::min<LuaVm::CpuTime>(vm_.handler_budget_, budget);
@@ -290,8 +327,11 @@ LuaResult<void> protected_call(lua_State* L, int nargs, int nresults, int handle
     const int base = lua_gettop(L) - nargs - 1;
     if (vm->protected_depth_++ == 0) {
         vm->memory_limit_hit_ = false;
+        vm->memory_limit_place_.clear();
+        vm->memory_limit_placed_ = false;
         vm->stopped_ = false;
         vm->first_overrun_.reset();
+        vm->first_overrun_traceback_.reset();
     }
     bool previous = vm->set_limit_enforced(true);
     int status = lua_pcall(L, nargs, nresults, handler);
@@ -301,7 +341,7 @@ LuaResult<void> protected_call(lua_State* L, int nargs, int nresults, int handle
     const bool stopped = outermost && (memory_limit_hit || vm->stopped_);
     std::optional<std::string> message;
     if (memory_limit_hit || status == LUA_ERRMEM) {
-        message = vm->memory_limit_text();
+        message = vm->memory_limit_place_ + vm->memory_limit_text();
     } else if (status != 0) {
         // Code that caught the stop's error runs on into further stops, so
         // the error that surfaces names wherever the last one hit (often the
@@ -318,6 +358,8 @@ LuaResult<void> protected_call(lua_State* L, int nargs, int nresults, int handle
         if (lua_cpcall(L, collect_all_garbage, nullptr) != 0) lua_pop(L, 1);
         if (vm->stop_reset_) vm->stop_reset_(L);
         vm->memory_limit_hit_ = false;
+        vm->memory_limit_place_.clear();
+        vm->memory_limit_placed_ = false;
         vm->stopped_ = false;
     }
     if (!message) return {};
@@ -347,6 +389,12 @@ int raise_script_stop(lua_State* L, ScriptStopReason reason, int level) {
     // functions that hold no C++ object, so the jump skips no destructor.
     lua_sethook(L, deadline_hook, LUA_MASKCOUNT, 1);
     luaL_where(L, stop_place_level(L, level));
+    if (vm) {
+        // The stopped code is still on the stack from level 0 (the native
+        // function that stops it, or the hook's running function) up.
+        vm->note_overrun_stack(L, 0);
+        if (reason == ScriptStopReason::MemoryLimit) vm->note_memory_limit_stop(L);
+    }
     switch (reason) {
         case ScriptStopReason::MemoryLimit:
             lua_pushfstring(L, "Lua memory limit of %d MB reached; the script was stopped.",

@@ -20,6 +20,7 @@
 #include "skv/lua/vm/host_function.h"
 #include "skv/lua/world/bootstrap.h"
 #include "skv/lua/world/world.h"
+#include "vm/string_format.h"
 
 namespace skv::lua {
 
@@ -1180,11 +1181,34 @@ int call_as_engine_function(lua_State* L) {
     return lua_gettop(L);
 }
 
+// __host_called_as_method(level): whether the function at that level of the
+// caller's stack (counted as debug.getinfo counts from the caller) was
+// called as a method, s:f(...), whose argument errors don't count s. Lua
+// names the call only where a Lua function made it.
+HostResult push_called_as_method(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TNUMBER) return unexpected(std::string("bad argument #1 (level expected)"));
+    const lua_Number level = lua_tonumber(L, 1);
+    lua_Debug call;
+    const bool method = level >= 0 && level <= INT_MAX && lua_getstack(L, static_cast<int>(level), &call) &&
+                        lua_getinfo(L, "n", &call) && call.namewhat && std::strcmp(call.namewhat, "method") == 0;
+    lua_pushboolean(L, method ? 1 : 0);
+    return 1;
+}
+
 // __host_engine_function(fn): fn under the closure above.
 HostResult push_engine_function(lua_State* L) {
     if (lua_type(L, 1) != LUA_TFUNCTION) return unexpected(std::string("bad argument #1 (function expected)"));
     lua_settop(L, 1);
     lua_pushcclosure(L, call_as_engine_function, 1);
+    return 1;
+}
+
+// __host_client_format(rewrite): the client's string.format, which hands a
+// format holding the client's extra forms to `rewrite` first.
+HostResult push_client_format_function(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TFUNCTION) return unexpected(std::string("bad argument #1 (function expected)"));
+    lua_settop(L, 1);
+    push_client_format(L);
     return 1;
 }
 
@@ -1232,11 +1256,15 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
     register_host_function(L, "__host_global_metatable_functions", push_global_metatable_functions);
     register_host_function(L, "__host_error_past_global_handlers", push_error_past_global_handlers);
     register_host_function(L, "__host_engine_function", push_engine_function);
+    register_host_function(L, "__host_client_format", push_client_format_function);
+    register_host_function(L, "__host_called_as_method", push_called_as_method);
     register_host_function(L, "__host_error_traceback", error_traceback(error_frames));
     register_host_function(L, "__host_caller_site", push_caller_site);
     register_host_function(L, "__host_addon_chunk_name", push_addon_chunk_name);
     register_host_function(L, "__host_precise_ms", precise_ms(clock_origin));
 }
+
+std::string stack_traceback_text(lua_State* L, int level) { return whole_name_traceback(L, level); }
 
 void report_host_call_error(World& world, std::string_view what, const LuaError& error, SourcePlace where) {
     std::string_view file = where.file_name();

@@ -86,6 +86,10 @@ void set_up_bootstrap(LuaVm& vm, const WorldStores& stores, ChunkCache& chunk_ca
         lua_rawset(state, LUA_GLOBALSINDEX);
     });
 
+    // A stopped script's message handler can't run: the stop itself keeps
+    // the stack it met, for the failure it causes.
+    vm.set_stop_traceback(stack_traceback_text);
+
     // The bootstrap removes the global; the host's inspectors keep it here.
     keep_debug_library(L);
 

@@ -106,6 +106,12 @@ public:
     bool memory_limit_hit() const { return memory_limit_hit_; }
     void note_memory_limit_hit() { memory_limit_hit_ = true; }
     std::string memory_limit_text() const;
+    // Notes the first stop at the memory cap since the outermost protected
+    // call began: its place (the innermost file's line on L's stack, or none
+    // when no file runs) and its stack, where the cap refuses an allocation
+    // or a native function refuses to build a result over it. Reads the
+    // stack only, so it may run inside an allocation.
+    void note_memory_limit_stop(lua_State* L) noexcept;
 
     // What the watchdog (and the pattern matcher, which runs where the hook
     // cannot) must stop the running code for, if anything.
@@ -160,6 +166,17 @@ public:
         if (!handler_overrun_) handler_overrun_ = message;
         if (!first_overrun_) first_overrun_ = std::move(message);
     }
+    // The stack the first stop met, as the error handlers' tracebacks write
+    // it: the stopped code's message handler can't run, and a failure
+    // without its stack says only where it ended.
+    const std::optional<std::string>& first_overrun_traceback() const { return first_overrun_traceback_; }
+    // Takes that stack from `level` of L up, before the first stop is noted.
+    // Only for plain C callers: the text is made and kept here.
+    void note_overrun_stack(lua_State* L, int level) noexcept;
+    // Writes a stack from a level up as a traceback: the world's, which
+    // gives cut file names whole.
+    using StopTraceback = std::string (*)(lua_State*, int level);
+    void set_stop_traceback(StopTraceback traceback) { stop_traceback_ = traceback; }
     // The message of the first stop since the latest handler call began or
     // ended: a stopped handler's error names its loop, though the message
     // handler that would have reported it was stopped too.
@@ -217,6 +234,11 @@ private:
     // Whether the innermost scope is a handler's rather than a guard's.
     bool in_handler_ = false;
     std::optional<std::string> first_overrun_;
+    std::optional<std::string> first_overrun_traceback_;
+    // Where the memory cap first refused an allocation: the innermost
+    // file's line, or nothing when no file was running.
+    std::string memory_limit_place_;
+    bool memory_limit_placed_ = false;
     std::optional<std::string> handler_overrun_;
     std::shared_ptr<ScriptStop> stop_ = std::make_shared<ScriptStop>();
     bool memory_limit_hit_ = false;
@@ -225,6 +247,7 @@ private:
     bool stopped_ = false;
     int protected_depth_ = 0;
     StopReset stop_reset_ = nullptr;
+    StopTraceback stop_traceback_ = nullptr;
 };
 
 // How the handlers that a guard's code calls are limited.

@@ -67,6 +67,11 @@ struct DiagnosticQueues {
 void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
                                    std::chrono::steady_clock::time_point clock_origin, bool built_bootstrap = false);
 
+// The stack of L from `level` (counted as debug.getinfo counts) up, as
+// debug.traceback("", level) writes it, with the file names Lua cut given
+// whole: the text a failure's traceback shows. Reads the stack only.
+std::string stack_traceback_text(lua_State* L, int level);
+
 // Puts the error of a call the host made into Lua (`what` names the
 // function or the value) on the dev log as a Lua error, with the host's
 // file and line, so that a failing call into the bootstrap is never silent.
