@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "headless_gui.h"
+#include "item_id_watch.h"
 #include "frame_loop/main_layout.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/common/palette.h"
@@ -42,15 +43,16 @@ class CodeViewDriver {
 public:
     CodeViewDriver(App& app, WindowState& window) : app_(app), window_(window) {}
 
-    // One frame of the code view over a 900 by 600 area at the origin, with
-    // what the input functions queued; then what it asked for is applied.
+    // One frame of the code view over a 900 (or `set_width`) by 600 area at
+    // the origin, with what the input functions queued; then what it asked
+    // for is applied.
     void frame(const std::function<void(ImGuiIO&)>& input = {}) {
         ImGuiIO& io = ImGui::GetIO();
         if (input) input(io);
         window_.key_strokes = std::exchange(strokes_, {});
         HeadlessGui::begin_frame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(900, 600));
+        ImGui::SetNextWindowSize(ImVec2(width_, 600));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::Begin("code", nullptr, ImGuiWindowFlags_NoDecoration);
         ImGui::PopStyleVar();
@@ -114,8 +116,10 @@ public:
 
     static float char_width() { return ImGui::GetFont()->CalcTextSizeA(12.5f, FLT_MAX, 0.0f, "0").x; }
     CodeViewPanel& panel() { return panel_; }
+    void set_width(float width) { width_ = width; }
 
 private:
+    float width_ = 900;
     App& app_;
     WindowState& window_;
     CodeViewPanel panel_;
@@ -241,6 +245,9 @@ TEST(CodeView, ReadOnlyTabMovesAndSelectsButNeverEdits) {
     ASSERT_TRUE(window.editor.tabs[0].read_only_reason);
     const std::string shown = window.editor.tabs[0].text;
     CodeViewDriver& view = opened.view;
+    // Wide enough for the reason, with the temporary folder's path, to
+    // stand on one line.
+    view.set_width(3000);
     view.frame();
     // The body starts a strip lower, under the reason.
     view.click(2, 1.5f);
@@ -260,6 +267,42 @@ TEST(CodeView, ReadOnlyTabMovesAndSelectsButNeverEdits) {
         io.KeyCtrl = true;
     });
     EXPECT_EQ(read_file(locale), "L[\"Caf\xE9\"] = 1\n");
+}
+
+// The read-only notice of a file that isn't UTF-8 names its whole path: in
+// a narrow view it wraps onto more lines rather than running past the edge.
+TEST(CodeView, ReadOnlyNoticeWrapsWithinANarrowView) {
+    OpenedCodeView opened({{"Some/Deeper/Folder/Locale.lua", "x = 1 -- Caf\xE9\n"}});
+    ASSERT_TRUE(opened.window.editor.tabs[0].read_only_reason);
+    CodeViewDriver& view = opened.view;
+    struct Notice {
+        int vertices = 0;
+        float right = 0, top = FLT_MAX, bottom = 0;
+    };
+    const auto notice_at = [&](float width) {
+        view.set_width(width);
+        view.frame();
+        view.frame();
+        // The view's own window paints the notice; the text is its child's.
+        Notice notice;
+        const ImGuiWindow* shown = test::HeadlessGui::drawn_window("code");
+        if (shown == nullptr) return notice;
+        for (const ImDrawVert& vertex : shown->DrawList->VtxBuffer) {
+            if (vertex.col != palette::kWarning.packed()) continue;
+            ++notice.vertices;
+            notice.right = std::max(notice.right, vertex.pos.x);
+            notice.top = std::min(notice.top, vertex.pos.y);
+            notice.bottom = std::max(notice.bottom, vertex.pos.y);
+        }
+        return notice;
+    };
+    const Notice wide = notice_at(3000);
+    ASSERT_GT(wide.vertices, 0);
+    EXPECT_LT(wide.bottom - wide.top, 20.0f) << "one line where it fits";
+    const Notice narrow = notice_at(360);
+    EXPECT_EQ(narrow.vertices, wide.vertices) << "every character of the notice is drawn";
+    EXPECT_LE(narrow.right, 360.0f);
+    EXPECT_GT(narrow.bottom - narrow.top, 30.0f) << "the notice wraps";
 }
 
 // A gutter marker moves with its line as lines are typed above it, and a
@@ -470,6 +513,99 @@ TEST(CodeView, CloseQuestionsKeepTabsWhoseSaveFailed) {
     }
     answer_window_close_question(app, window.editor, UnsavedEditsChoice::Save);
     EXPECT_TRUE(window.editor.window_close_confirmed);
+}
+
+// The tab strip closes tabs as a user does it: a click on the close button
+// (quick or held), a middle click on the tab, or Ctrl+W. A saved tab goes at
+// once; an unsaved one asks first, and the question stays through Escape and
+// a click beside it until one of its buttons answers.
+TEST(CodeView, TabsCloseFromTheStripAndAnUnsavedOneAsksFirst) {
+    enum class Gesture { CloseButton, HeldCloseButton, MiddleClick, CtrlW };
+    struct Case {
+        const char* name;
+        Gesture gesture;
+        const char* answer;
+        std::size_t tabs_left;
+        const char* on_disk;
+    };
+    const Case cases[] = {
+        {"close button, Don't save", Gesture::CloseButton, "##|Don't save", 0, "b = 1\n"},
+        {"held close button, Save", Gesture::HeldCloseButton, "##|Save", 0, "b = 1\n-- edited\n"},
+        {"middle click, Cancel", Gesture::MiddleClick, "##|Cancel", 1, "b = 1\n"},
+        {"Ctrl+W, Don't save", Gesture::CtrlW, "##|Don't save", 0, "b = 1\n"},
+    };
+    for (const Case& c : cases) {
+        OpenedCodeView opened({{"Saved.lua", "a = 1\n"}, {"Edited.lua", "b = 1\n"}});
+        WindowState& window = opened.window;
+        CodeViewDriver& view = opened.view;
+        test::ItemIdWatch watch;
+        const auto click = [&](ImVec2 at, int button, int held_frames) {
+            view.frame([&](ImGuiIO& io) { io.MousePos = at; });
+            for (int i = 0; i <= held_frames; ++i) {
+                view.frame([&](ImGuiIO& io) {
+                    io.MousePos = at;
+                    io.MouseDown[button] = true;
+                });
+            }
+            view.frame([&](ImGuiIO& io) {
+                io.MousePos = at;
+                io.MouseDown[button] = false;
+            });
+            view.frame();
+        };
+        // Closes the tab shown first in the strip by the case's gesture.
+        const auto close_first = [&] {
+            window.editor.current_tab = 0;
+            view.frame();
+            const std::vector<ImRect> buttons = watch.rects_of("##close");
+            ASSERT_EQ(buttons.size(), window.editor.tabs.size()) << c.name;
+            const ImRect button = buttons.front();
+            switch (c.gesture) {
+                case Gesture::CloseButton: click(button.GetCenter(), 0, 0); break;
+                case Gesture::HeldCloseButton: click(button.GetCenter(), 0, 18); break;
+                case Gesture::MiddleClick: click(ImVec2(button.Min.x - 30.0f, button.GetCenter().y), 2, 0); break;
+                case Gesture::CtrlW:
+                    view.queue_key(GLFW_KEY_W, GLFW_MOD_CONTROL);
+                    view.frame([](ImGuiIO& io) {
+                        io.KeysDown[GLFW_KEY_W] = true;
+                        io.KeyCtrl = true;
+                    });
+                    view.frame([](ImGuiIO& io) { io.KeysDown[GLFW_KEY_W] = false; });
+                    break;
+            }
+        };
+        const auto asking = [&] { return test::HeadlessGui::drawn_window("##skv_unsaved_close") != nullptr; };
+
+        close_first();
+        ASSERT_EQ(window.editor.tabs.size(), 1u) << c.name << ": the saved tab closes at once";
+        EXPECT_EQ(window.editor.tabs[0].title, "Edited.lua") << c.name;
+        EXPECT_EQ(window.editor.current_tab, std::optional<std::size_t>(0)) << c.name;
+        EXPECT_FALSE(window.editor.pending_close) << c.name;
+        EXPECT_FALSE(asking()) << c.name;
+
+        window.editor.tabs[0].text += "-- edited\n";
+        close_first();
+        ASSERT_EQ(window.editor.tabs.size(), 1u) << c.name << ": the unsaved tab waits for the answer";
+        EXPECT_EQ(window.editor.pending_close, std::optional<std::size_t>(0)) << c.name;
+        ASSERT_TRUE(asking()) << c.name;
+        view.queue_key(GLFW_KEY_ESCAPE);
+        view.frame([](ImGuiIO& io) { io.KeysDown[GLFW_KEY_ESCAPE] = true; });
+        view.frame([](ImGuiIO& io) { io.KeysDown[GLFW_KEY_ESCAPE] = false; });
+        click(ImVec2(20.0f, 580.0f), 0, 0);
+        EXPECT_TRUE(asking()) << c.name << ": Escape and a click beside the question leave it open";
+        EXPECT_EQ(window.editor.pending_close, std::optional<std::size_t>(0)) << c.name;
+
+        const std::optional<ImVec2> answer = watch.centre_of(c.answer);
+        ASSERT_TRUE(answer) << c.name;
+        click(*answer, 0, 0);
+        EXPECT_FALSE(window.editor.pending_close) << c.name;
+        EXPECT_FALSE(asking()) << c.name;
+        EXPECT_EQ(window.editor.tabs.size(), c.tabs_left) << c.name;
+        EXPECT_EQ(read_file(opened.files[1]), c.on_disk) << c.name;
+        if (c.tabs_left == 1) {
+            EXPECT_TRUE(tab_is_unsaved(window.editor.tabs[0])) << c.name << ": Cancel keeps the edits";
+        }
+    }
 }
 
 // The window's close question names the unsaved files: the one by name,
