@@ -484,6 +484,7 @@ WorkspaceDialogRequests show_workspace_dialog(WorkspaceDialog& dialog, const App
     ImGui::PopItemWidth();
     ImGui::EndChild();
 
+    forget_outdated_creation_error(dialog);
     const WorkspaceDialogFooter footer = workspace_dialog_footer(dialog, app, shown);
     {
         FrameBox frame({palette::kSurface, palette::kTransparent, 0, 20, 20, 12, 12, true});
