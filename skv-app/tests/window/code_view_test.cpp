@@ -608,6 +608,30 @@ TEST(CodeView, TabsCloseFromTheStripAndAnUnsavedOneAsksFirst) {
     }
 }
 
+// The unsaved-changes question is a new modal, shown by the toolkit only
+// in its second frame: its first asks for that frame, so that an idle
+// window shows the question without waiting for input.
+TEST(CodeView, TheCloseQuestionsFirstFrameAsksForTheNext) {
+    OpenedCodeView opened({{"Edited.lua", "b = 1\n"}});
+    opened.window.editor.tabs[0].text += "-- edited\n";
+    request_close_tab(opened.window.editor, 0);
+    for (const bool first : {true, false}) {
+        test::HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(900, 600));
+        ImGui::Begin("code", nullptr, ImGuiWindowFlags_NoDecoration);
+        test::ModelContext context(opened.app, opened.window);
+        opened.view.panel().draw(*context);
+        ImGui::End();
+        test::HeadlessGui::end_frame();
+        const std::vector<PanelIntent> asked = context.intents().take();
+        EXPECT_EQ(std::any_of(asked.begin(), asked.end(),
+                              [](const PanelIntent& intent) { return std::holds_alternative<Redraw>(intent); }),
+                  first);
+    }
+    EXPECT_NE(test::HeadlessGui::drawn_window("##skv_unsaved_close"), nullptr);
+}
+
 // The window's close question names the unsaved files: the one by name,
 // several by count with each listed; saved tabs are not among them.
 TEST(CodeView, WindowCloseQuestionNamesTheUnsavedFiles) {

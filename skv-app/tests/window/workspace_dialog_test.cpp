@@ -289,6 +289,27 @@ TEST_F(WorkspaceDialogTest, ACreationErrorGoesWhenAFieldChangesOrTheDialogOpens)
     }
 }
 
+// The toolkit shows a new modal only in its second frame: the first asks
+// for that frame, so an idle window shows a dialog a panel opened without
+// waiting for input; later frames ask for nothing.
+TEST_F(WorkspaceDialogTest, TheFirstFrameOfTheDialogAsksForTheNext) {
+    test::HeadlessGui gui;
+    App& app = *app_;
+    WorkspaceDialog dialog;
+    open_workspace_dialog(dialog, app, WorkspaceDialogMode::NewFromTemplate);
+    for (const bool first : {true, false}) {
+        PanelIntents intents;
+        test::HeadlessGui::begin_frame();
+        workspace_dialog_step(dialog, app, intents);
+        test::HeadlessGui::end_frame();
+        const std::vector<PanelIntent> asked = intents.take();
+        EXPECT_EQ(std::any_of(asked.begin(), asked.end(),
+                              [](const PanelIntent& intent) { return std::holds_alternative<Redraw>(intent); }),
+                  first);
+    }
+    EXPECT_NE(test::HeadlessGui::drawn_window("skv_workspace_dialog"), nullptr);
+}
+
 // A repository folder with one addon per sub-folder loads as a workspace,
 // so the list shows it as addons and a double click opens it.
 TEST_F(WorkspaceDialogTest, AFolderOfAddonsIsListedAsAddonsAndOpensOnADoubleClick) {

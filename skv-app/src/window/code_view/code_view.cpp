@@ -543,7 +543,12 @@ void draw_close_question(const EditorState& state, PanelIntents& intents) {
         return;
     }
     constexpr const char* kPopup = "##skv_unsaved_close";
-    if (!ImGui::IsPopupOpen(kPopup)) ImGui::OpenPopup(kPopup);
+    if (!ImGui::IsPopupOpen(kPopup)) {
+        ImGui::OpenPopup(kPopup);
+        // The toolkit measures a modal in its first frame and shows it in
+        // the next, which an idle window must draw without waiting for input.
+        intents.redraw();
+    }
     if (!ImGui::BeginPopupModal(kPopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                                      ImGuiWindowFlags_NoMove)) {
         return;
