@@ -458,9 +458,9 @@ void draw_breadcrumb(const EditorTab& tab, ImVec2 min, float width) {
 float draw_read_only_strip(const std::string& reason, ImVec2 min, float width) {
     const FontId font{FontFamily::Proportional, 11.5f};
     const std::string line = "Read-only \xC2\xB7 " + reason;
-    const dock::StyledLayout layout = dock::layout_styled_runs(
-        {{line, font, palette::kWarning}}, std::max(width - 28.0f, 1.0f), 0.0f,
-        [](FontId id, std::string_view text) { return text_size(id, text).x; });
+    const dock::StyledLayout layout =
+        dock::layout_styled_runs({{line, font, palette::kWarning}}, std::max(width - 28.0f, 1.0f), 0.0f,
+                                 [](FontId id, std::string_view text) { return text_size(id, text).x; });
     const float height = std::max(kReadOnlyStripHeight, std::ceil(layout.height) + 10.0f);
     ImDrawList* painter = ImGui::GetWindowDrawList();
     const ImVec2 max(min.x + width, min.y + height);

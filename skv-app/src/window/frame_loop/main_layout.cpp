@@ -141,7 +141,8 @@ void layout_main_window(App& app, const PanelRegistry& panels, PanelIntents& int
         // The wizard's Workspace step makes a new addon in the workspace
         // dialog, the one window that stands over the wizard.
         if (auto* dialog = panels.find<WorkspaceDialogPanel>()) {
-            PanelContext context{app, panels.window(), app.world.get(), intents, {{0.0f, 0.0f}, {display.x, display.y}}};
+            const PanelRect whole{{0.0f, 0.0f}, {display.x, display.y}};
+            PanelContext context{app, panels.window(), app.world.get(), intents, whole};
             dialog->draw(context);
         }
         return;

@@ -96,7 +96,8 @@ void open_workspace_dialog(WorkspaceDialog& dialog, const App& app, WorkspaceDia
     if (dialog.new_addon_location.empty()) {
         // The chosen workspace, typed in the setup wizard before any rescan
         // applied it, is the folder a first addon goes beside.
-        const std::string& workspace = app.chosen_workspace_path.empty() ? app.workspace_path : app.chosen_workspace_path;
+        const std::string& workspace =
+            app.chosen_workspace_path.empty() ? app.workspace_path : app.chosen_workspace_path;
         dialog.new_addon_location = utf8_of_path(path_from_utf8(workspace).parent_path());
     }
     if (!dialog.new_addon_interface.empty()) return;

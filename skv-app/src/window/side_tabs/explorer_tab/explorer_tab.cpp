@@ -185,8 +185,8 @@ RowResponse explorer_row(std::uint32_t depth, RowKind kind, const char* glyph, R
         const FontId caret_font{FontFamily::Proportional, 10.0f};
         const char* caret_glyph = kind == RowKind::CollapsedFolder ? kCaretRightGlyph : kCaretDownGlyph;
         const ImVec2 size = shell::text_size(caret_font, caret_glyph);
-        explorer_text(painter, ImVec2(x + 5.0f - size.x / 2.0f, middle - size.y / 2.0f), caret_font, palette::kFaintText,
-                      caret_glyph);
+        explorer_text(painter, ImVec2(x + 5.0f - size.x / 2.0f, middle - size.y / 2.0f), caret_font,
+                      palette::kFaintText, caret_glyph);
         x += 12.0f;
     }
     if (closable) {
