@@ -596,8 +596,8 @@ void CodeViewPanel::draw(PanelContext& context) {
             [](App& model, WindowState& window) { save_current_tab(code_view_host(model), window.editor); });
     }
     // Ctrl+W closes the current tab, asking first when it is unsaved, as its
-    // close button does.
-    if ((io.KeyCtrl || io.KeySuper) && key_pressed(GLFW_KEY_W)) {
+    // close button does; typed into another field, it stays that field's.
+    if ((io.KeyCtrl || io.KeySuper) && !io.WantTextInput && key_pressed(GLFW_KEY_W)) {
         consume_key_press(GLFW_KEY_W);
         intents.window_command([](App&, WindowState& window) {
             if (window.editor.current_tab && !window.editor.pending_close) {
