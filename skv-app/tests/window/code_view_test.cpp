@@ -46,7 +46,8 @@ public:
     // One frame of the code view over a 900 (or `set_width`) by 600 area at
     // the origin, with what the input functions queued; then what it asked
     // for is applied.
-    void frame(const std::function<void(ImGuiIO&)>& input = {}) {
+    // `beside` draws more after the view's window, in windows of its own.
+    void frame(const std::function<void(ImGuiIO&)>& input = {}, const std::function<void()>& beside = {}) {
         ImGuiIO& io = ImGui::GetIO();
         if (input) input(io);
         window_.key_strokes = std::exchange(strokes_, {});
@@ -59,6 +60,7 @@ public:
         test::ModelContext context(app_, window_);
         panel_.draw(*context);
         ImGui::End();
+        if (beside) beside();
         HeadlessGui::end_frame();
         context.apply();
         window_.key_strokes.clear();
@@ -606,6 +608,52 @@ TEST(CodeView, TabsCloseFromTheStripAndAnUnsavedOneAsksFirst) {
             EXPECT_TRUE(tab_is_unsaved(window.editor.tabs[0])) << c.name << ": Cancel keeps the edits";
         }
     }
+}
+
+// Ctrl+W typed into another text field belongs to that field: the tab
+// stays open, and closes once the field has let go of the keys.
+TEST(CodeView, CtrlWInAnotherFieldLeavesTheTabOpen) {
+    OpenedCodeView opened({{"Saved.lua", "a = 1\n"}});
+    CodeViewDriver& view = opened.view;
+    std::string typed;
+    // A field in a window of its own below the view, as the Console's
+    // search is.
+    const auto field = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 650));
+        ImGui::SetNextWindowSize(ImVec2(400, 100));
+        ImGui::Begin("elsewhere", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::SetNextItemWidth(200);
+        ImGui::InputText("##field", typed.data(), typed.capacity() + 1);
+        ImGui::End();
+    };
+    const auto click = [&](ImVec2 at) {
+        view.frame([&](ImGuiIO& io) { io.MousePos = at; }, field);
+        view.frame(
+            [&](ImGuiIO& io) {
+                io.MousePos = at;
+                io.MouseDown[0] = true;
+            },
+            field);
+        view.frame([&](ImGuiIO& io) { io.MousePos = at; }, field);
+        view.frame({}, field);
+    };
+    const auto ctrl_w = [&] {
+        view.queue_key(GLFW_KEY_W, GLFW_MOD_CONTROL);
+        view.frame(
+            [](ImGuiIO& io) {
+                io.KeysDown[GLFW_KEY_W] = true;
+                io.KeyCtrl = true;
+            },
+            field);
+        view.frame([](ImGuiIO& io) { io.KeysDown[GLFW_KEY_W] = false; }, field);
+    };
+    click(ImVec2(60, 670));
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "the field has the keys";
+    ctrl_w();
+    EXPECT_EQ(opened.window.editor.tabs.size(), 1u);
+    click(ImVec2(300, 300));
+    ctrl_w();
+    EXPECT_TRUE(opened.window.editor.tabs.empty());
 }
 
 // The unsaved-changes question is a new modal, shown by the toolkit only
