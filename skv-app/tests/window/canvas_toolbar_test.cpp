@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "canvas/canvas_input.h"
 #include "headless_gui.h"
@@ -426,6 +427,56 @@ private:
 // The id a styled button makes from its icon and label.
 std::string button_id(std::string_view icon, std::string_view label) {
     return "##" + std::string(icon) + "|" + std::string(label);
+}
+
+// Escape closes either popup of the toolbar, as a click outside it does:
+// the Systems popup (opened as its button opens it) and the More menu
+// (opened by a click on its button).
+TEST_F(CanvasToolbarWorld, EscapeClosesTheSystemsAndTheMorePopups) {
+    test::HeadlessGui gui{{1600.0f, 1000.0f}};
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.KeyMap[ImGuiKey_Escape] < 0) io.KeyMap[ImGuiKey_Escape] = 256;
+    test::ItemIdWatch watch;
+    ToolbarFrames toolbar(*app_, 1600);
+    const auto open_popups = [] { return ImGui::GetCurrentContext()->OpenPopupStack.Size; };
+    const auto escape = [&] {
+        io.KeysDown[io.KeyMap[ImGuiKey_Escape]] = true;
+        toolbar.frame();
+        io.KeysDown[io.KeyMap[ImGuiKey_Escape]] = false;
+        io.KeysDownDuration[io.KeyMap[ImGuiKey_Escape]] = -1.0f;
+        toolbar.frame();
+        toolbar.frame();
+    };
+    struct Case {
+        const char* popup;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"Systems",
+         [&] {
+             test::HeadlessGui::begin_frame();
+             ImGui::Begin("toolbar", nullptr, ImGuiWindowFlags_NoDecoration);
+             ImGui::OpenPopup("skv_canvas_systems_menu");
+             ImGui::End();
+             test::HeadlessGui::end_frame();
+             toolbar.frame();
+         }},
+        {"More",
+         [&] {
+             const std::optional<ImVec2> more = watch.centre_of(button_id("\xEE\x87\xBE", ""));
+             ASSERT_TRUE(more);
+             toolbar.click(*more);
+         }},
+    };
+    for (const Case& c : cases) {
+        toolbar.frame();
+        toolbar.frame();
+        c.open();
+        toolbar.frame();
+        ASSERT_EQ(open_popups(), 1) << c.popup;
+        escape();
+        EXPECT_EQ(open_popups(), 0) << c.popup << " stays open after Escape";
+    }
 }
 
 // In a narrow row's More menu every control that gave way is a full-width

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "headless_gui.h"
+#include "item_id_watch.h"
 #include "frame_loop/main_layout.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/common/palette.h"
@@ -42,21 +43,24 @@ class CodeViewDriver {
 public:
     CodeViewDriver(App& app, WindowState& window) : app_(app), window_(window) {}
 
-    // One frame of the code view over a 900 by 600 area at the origin, with
-    // what the input functions queued; then what it asked for is applied.
-    void frame(const std::function<void(ImGuiIO&)>& input = {}) {
+    // One frame of the code view over a 900 (or `set_width`) by 600 area at
+    // the origin, with what the input functions queued; then what it asked
+    // for is applied.
+    // `beside` draws more after the view's window, in windows of its own.
+    void frame(const std::function<void(ImGuiIO&)>& input = {}, const std::function<void()>& beside = {}) {
         ImGuiIO& io = ImGui::GetIO();
         if (input) input(io);
         window_.key_strokes = std::exchange(strokes_, {});
         HeadlessGui::begin_frame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(900, 600));
+        ImGui::SetNextWindowSize(ImVec2(width_, 600));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::Begin("code", nullptr, ImGuiWindowFlags_NoDecoration);
         ImGui::PopStyleVar();
         test::ModelContext context(app_, window_);
         panel_.draw(*context);
         ImGui::End();
+        if (beside) beside();
         HeadlessGui::end_frame();
         context.apply();
         window_.key_strokes.clear();
@@ -114,8 +118,10 @@ public:
 
     static float char_width() { return ImGui::GetFont()->CalcTextSizeA(12.5f, FLT_MAX, 0.0f, "0").x; }
     CodeViewPanel& panel() { return panel_; }
+    void set_width(float width) { width_ = width; }
 
 private:
+    float width_ = 900;
     App& app_;
     WindowState& window_;
     CodeViewPanel panel_;
@@ -241,6 +247,9 @@ TEST(CodeView, ReadOnlyTabMovesAndSelectsButNeverEdits) {
     ASSERT_TRUE(window.editor.tabs[0].read_only_reason);
     const std::string shown = window.editor.tabs[0].text;
     CodeViewDriver& view = opened.view;
+    // Wide enough for the reason, with the temporary folder's path, to
+    // stand on one line.
+    view.set_width(3000);
     view.frame();
     // The body starts a strip lower, under the reason.
     view.click(2, 1.5f);
@@ -260,6 +269,42 @@ TEST(CodeView, ReadOnlyTabMovesAndSelectsButNeverEdits) {
         io.KeyCtrl = true;
     });
     EXPECT_EQ(read_file(locale), "L[\"Caf\xE9\"] = 1\n");
+}
+
+// The read-only notice of a file that isn't UTF-8 names its whole path: in
+// a narrow view it wraps onto more lines rather than running past the edge.
+TEST(CodeView, ReadOnlyNoticeWrapsWithinANarrowView) {
+    OpenedCodeView opened({{"Some/Deeper/Folder/Locale.lua", "x = 1 -- Caf\xE9\n"}});
+    ASSERT_TRUE(opened.window.editor.tabs[0].read_only_reason);
+    CodeViewDriver& view = opened.view;
+    struct Notice {
+        int vertices = 0;
+        float right = 0, top = FLT_MAX, bottom = 0;
+    };
+    const auto notice_at = [&](float width) {
+        view.set_width(width);
+        view.frame();
+        view.frame();
+        // The view's own window paints the notice; the text is its child's.
+        Notice notice;
+        const ImGuiWindow* shown = test::HeadlessGui::drawn_window("code");
+        if (shown == nullptr) return notice;
+        for (const ImDrawVert& vertex : shown->DrawList->VtxBuffer) {
+            if (vertex.col != palette::kWarning.packed()) continue;
+            ++notice.vertices;
+            notice.right = std::max(notice.right, vertex.pos.x);
+            notice.top = std::min(notice.top, vertex.pos.y);
+            notice.bottom = std::max(notice.bottom, vertex.pos.y);
+        }
+        return notice;
+    };
+    const Notice wide = notice_at(3000);
+    ASSERT_GT(wide.vertices, 0);
+    EXPECT_LT(wide.bottom - wide.top, 20.0f) << "one line where it fits";
+    const Notice narrow = notice_at(360);
+    EXPECT_EQ(narrow.vertices, wide.vertices) << "every character of the notice is drawn";
+    EXPECT_LE(narrow.right, 360.0f);
+    EXPECT_GT(narrow.bottom - narrow.top, 30.0f) << "the notice wraps";
 }
 
 // A gutter marker moves with its line as lines are typed above it, and a
@@ -470,6 +515,169 @@ TEST(CodeView, CloseQuestionsKeepTabsWhoseSaveFailed) {
     }
     answer_window_close_question(app, window.editor, UnsavedEditsChoice::Save);
     EXPECT_TRUE(window.editor.window_close_confirmed);
+}
+
+// The tab strip closes tabs as a user does it: a click on the close button
+// (quick or held), a middle click on the tab, or Ctrl+W. A saved tab goes at
+// once; an unsaved one asks first, and the question stays through Escape and
+// a click beside it until one of its buttons answers.
+TEST(CodeView, TabsCloseFromTheStripAndAnUnsavedOneAsksFirst) {
+    enum class Gesture { CloseButton, HeldCloseButton, MiddleClick, CtrlW };
+    struct Case {
+        const char* name;
+        Gesture gesture;
+        const char* answer;
+        std::size_t tabs_left;
+        const char* on_disk;
+    };
+    const Case cases[] = {
+        {"close button, Don't save", Gesture::CloseButton, "##|Don't save", 0, "b = 1\n"},
+        {"held close button, Save", Gesture::HeldCloseButton, "##|Save", 0, "b = 1\n-- edited\n"},
+        {"middle click, Cancel", Gesture::MiddleClick, "##|Cancel", 1, "b = 1\n"},
+        {"Ctrl+W, Don't save", Gesture::CtrlW, "##|Don't save", 0, "b = 1\n"},
+    };
+    for (const Case& c : cases) {
+        OpenedCodeView opened({{"Saved.lua", "a = 1\n"}, {"Edited.lua", "b = 1\n"}});
+        WindowState& window = opened.window;
+        CodeViewDriver& view = opened.view;
+        test::ItemIdWatch watch;
+        const auto click = [&](ImVec2 at, int button, int held_frames) {
+            view.frame([&](ImGuiIO& io) { io.MousePos = at; });
+            for (int i = 0; i <= held_frames; ++i) {
+                view.frame([&](ImGuiIO& io) {
+                    io.MousePos = at;
+                    io.MouseDown[button] = true;
+                });
+            }
+            view.frame([&](ImGuiIO& io) {
+                io.MousePos = at;
+                io.MouseDown[button] = false;
+            });
+            view.frame();
+        };
+        // Closes the tab shown first in the strip by the case's gesture.
+        const auto close_first = [&] {
+            window.editor.current_tab = 0;
+            view.frame();
+            const std::vector<ImRect> buttons = watch.rects_of("##close");
+            ASSERT_EQ(buttons.size(), window.editor.tabs.size()) << c.name;
+            const ImRect button = buttons.front();
+            switch (c.gesture) {
+                case Gesture::CloseButton: click(button.GetCenter(), 0, 0); break;
+                case Gesture::HeldCloseButton: click(button.GetCenter(), 0, 18); break;
+                case Gesture::MiddleClick: click(ImVec2(button.Min.x - 30.0f, button.GetCenter().y), 2, 0); break;
+                case Gesture::CtrlW:
+                    view.queue_key(GLFW_KEY_W, GLFW_MOD_CONTROL);
+                    view.frame([](ImGuiIO& io) {
+                        io.KeysDown[GLFW_KEY_W] = true;
+                        io.KeyCtrl = true;
+                    });
+                    view.frame([](ImGuiIO& io) { io.KeysDown[GLFW_KEY_W] = false; });
+                    break;
+            }
+        };
+        const auto asking = [&] { return test::HeadlessGui::drawn_window("##skv_unsaved_close") != nullptr; };
+
+        close_first();
+        ASSERT_EQ(window.editor.tabs.size(), 1u) << c.name << ": the saved tab closes at once";
+        EXPECT_EQ(window.editor.tabs[0].title, "Edited.lua") << c.name;
+        EXPECT_EQ(window.editor.current_tab, std::optional<std::size_t>(0)) << c.name;
+        EXPECT_FALSE(window.editor.pending_close) << c.name;
+        EXPECT_FALSE(asking()) << c.name;
+
+        window.editor.tabs[0].text += "-- edited\n";
+        close_first();
+        ASSERT_EQ(window.editor.tabs.size(), 1u) << c.name << ": the unsaved tab waits for the answer";
+        EXPECT_EQ(window.editor.pending_close, std::optional<std::size_t>(0)) << c.name;
+        ASSERT_TRUE(asking()) << c.name;
+        view.queue_key(GLFW_KEY_ESCAPE);
+        view.frame([](ImGuiIO& io) { io.KeysDown[GLFW_KEY_ESCAPE] = true; });
+        view.frame([](ImGuiIO& io) { io.KeysDown[GLFW_KEY_ESCAPE] = false; });
+        click(ImVec2(20.0f, 580.0f), 0, 0);
+        EXPECT_TRUE(asking()) << c.name << ": Escape and a click beside the question leave it open";
+        EXPECT_EQ(window.editor.pending_close, std::optional<std::size_t>(0)) << c.name;
+
+        const std::optional<ImVec2> answer = watch.centre_of(c.answer);
+        ASSERT_TRUE(answer) << c.name;
+        click(*answer, 0, 0);
+        EXPECT_FALSE(window.editor.pending_close) << c.name;
+        EXPECT_FALSE(asking()) << c.name;
+        EXPECT_EQ(window.editor.tabs.size(), c.tabs_left) << c.name;
+        EXPECT_EQ(read_file(opened.files[1]), c.on_disk) << c.name;
+        if (c.tabs_left == 1) {
+            EXPECT_TRUE(tab_is_unsaved(window.editor.tabs[0])) << c.name << ": Cancel keeps the edits";
+        }
+    }
+}
+
+// Ctrl+W typed into another text field belongs to that field: the tab
+// stays open, and closes once the field has let go of the keys.
+TEST(CodeView, CtrlWInAnotherFieldLeavesTheTabOpen) {
+    OpenedCodeView opened({{"Saved.lua", "a = 1\n"}});
+    CodeViewDriver& view = opened.view;
+    std::string typed;
+    // A field in a window of its own below the view, as the Console's
+    // search is.
+    const auto field = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 650));
+        ImGui::SetNextWindowSize(ImVec2(400, 100));
+        ImGui::Begin("elsewhere", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::SetNextItemWidth(200);
+        ImGui::InputText("##field", typed.data(), typed.capacity() + 1);
+        ImGui::End();
+    };
+    const auto click = [&](ImVec2 at) {
+        view.frame([&](ImGuiIO& io) { io.MousePos = at; }, field);
+        view.frame(
+            [&](ImGuiIO& io) {
+                io.MousePos = at;
+                io.MouseDown[0] = true;
+            },
+            field);
+        view.frame([&](ImGuiIO& io) { io.MousePos = at; }, field);
+        view.frame({}, field);
+    };
+    const auto ctrl_w = [&] {
+        view.queue_key(GLFW_KEY_W, GLFW_MOD_CONTROL);
+        view.frame(
+            [](ImGuiIO& io) {
+                io.KeysDown[GLFW_KEY_W] = true;
+                io.KeyCtrl = true;
+            },
+            field);
+        view.frame([](ImGuiIO& io) { io.KeysDown[GLFW_KEY_W] = false; }, field);
+    };
+    click(ImVec2(60, 670));
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "the field has the keys";
+    ctrl_w();
+    EXPECT_EQ(opened.window.editor.tabs.size(), 1u);
+    click(ImVec2(300, 300));
+    ctrl_w();
+    EXPECT_TRUE(opened.window.editor.tabs.empty());
+}
+
+// The unsaved-changes question is a new modal, shown by the toolkit only
+// in its second frame: its first asks for that frame, so that an idle
+// window shows the question without waiting for input.
+TEST(CodeView, TheCloseQuestionsFirstFrameAsksForTheNext) {
+    OpenedCodeView opened({{"Edited.lua", "b = 1\n"}});
+    opened.window.editor.tabs[0].text += "-- edited\n";
+    request_close_tab(opened.window.editor, 0);
+    for (const bool first : {true, false}) {
+        test::HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(900, 600));
+        ImGui::Begin("code", nullptr, ImGuiWindowFlags_NoDecoration);
+        test::ModelContext context(opened.app, opened.window);
+        opened.view.panel().draw(*context);
+        ImGui::End();
+        test::HeadlessGui::end_frame();
+        const std::vector<PanelIntent> asked = context.intents().take();
+        EXPECT_EQ(std::any_of(asked.begin(), asked.end(),
+                              [](const PanelIntent& intent) { return std::holds_alternative<Redraw>(intent); }),
+                  first);
+    }
+    EXPECT_NE(test::HeadlessGui::drawn_window("##skv_unsaved_close"), nullptr);
 }
 
 // The window's close question names the unsaved files: the one by name,

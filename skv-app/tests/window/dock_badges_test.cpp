@@ -218,8 +218,8 @@ namespace skv {
 namespace {
 
 // The Console badge counts the rows the list shows under its filter, the
-// Blizzard switch and the search, and Export writes those rows alone.
-TEST_F(DockBadges, ConsoleBadgeAndExportHoldTheRowsTheConsoleShows) {
+// Blizzard switch and the search; Export writes the whole log.
+TEST_F(DockBadges, ConsoleBadgeHoldsTheRowsShownAndTheExportTheWholeLog) {
     using Category = DevLogCategory;
     // The export's own line joins the log: each case starts from these.
     const auto fill_log = [this] {
@@ -263,9 +263,10 @@ TEST_F(DockBadges, ConsoleBadgeAndExportHoldTheRowsTheConsoleShows) {
         EXPECT_FLOAT_EQ(items_height(*list), static_cast<float>(c.rows) * dock::kListRowHeight) << c.rows;
         EXPECT_EQ(badge(BottomTab::DevLogConsole), std::to_string(c.rows)) << c.rows << c.search;
 
+        // The export holds the whole log, whatever the list shows.
         click(export_tool);
         const std::string text = test::read_file(exported);
-        EXPECT_EQ(static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1, c.rows) << text;
+        EXPECT_EQ(static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1, 4) << text;
     }
 }
 

@@ -400,7 +400,7 @@ TEST(DevLogExport, WritesThroughATemporaryFileOrReportsTheFailure) {
     testing::TempFolder dir;
     DevLog log;
     push_dev_log_entry(log, line(kEngineLine, "hello"));
-    const DevLogExport written = export_dev_log_file(log, {0}, dir.path());
+    const DevLogExport written = export_dev_log_file(log, dir.path());
     EXPECT_EQ(written.error, std::nullopt);
     EXPECT_EQ(testing::read_file(written.path), export_dev_log_text(log));
     EXPECT_FALSE(std::filesystem::exists(written.path.string() + ".tmp"));
@@ -411,7 +411,7 @@ TEST(DevLogExport, WritesThroughATemporaryFileOrReportsTheFailure) {
     // A file where the exports folder should be.
     const auto blocked = dir.path() / "blocked";
     dir.write("blocked/exports", "not a folder");
-    const DevLogExport failed = export_dev_log_file(log, {0}, blocked);
+    const DevLogExport failed = export_dev_log_file(log, blocked);
     ASSERT_TRUE(failed.error.has_value());
     EXPECT_EQ(failed.text, export_dev_log_text(log));
     EXPECT_TRUE(failed.log_line().starts_with("Copied Running Dev Log to clipboard; writing " +

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "headless_gui.h"
+#include "item_id_watch.h"
 #include "skv/app/editor/editor_files.h"
 #include "skv/app/model/app_views.h"
 #include "skv/app/model/app.h"
@@ -138,6 +139,54 @@ TEST(ExplorerTab, OpeningADeepFileExpandsTheFoldersAboveAndClickingAFolderCollap
     frame({-1, -1}, false);
     EXPECT_EQ(app.prefs.explorer_expanded[app.workspace_path], (std::set<std::string>{"Libs/Ace"}))
         << "the revealed file is not revealed again until the current tab changes";
+}
+
+// The × of an Open editors row closes that tab as the tab strip's close
+// button does: a saved one at once, an unsaved one after the question.
+TEST(ExplorerTab, OpenEditorsCloseButtonClosesItsTab) {
+    TempFolder temp;
+    const fs::path saved = temp.write("Saved.lua", "a = 1\n");
+    const fs::path edited = temp.write("Edited.lua", "b = 1\n");
+    HeadlessGui gui;
+    App app;
+    WindowState window;
+    app.workspace_path = temp.path().string();
+    open_file_in_editor(code_view_host(app), window.editor, saved);
+    open_file_in_editor(code_view_host(app), window.editor, edited);
+    window.editor.tabs[1].text += "-- edited\n";
+    std::unique_ptr<Panel> explorer = make_explorer_tab_panel(app);
+    test::ItemIdWatch watch;
+    auto frame = [&](ImVec2 pointer, bool down) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = pointer;
+        io.MouseDown[0] = down;
+        HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(300, 600));
+        ImGui::Begin("explorer", nullptr, ImGuiWindowFlags_NoDecoration);
+        test::ModelContext context(app, window);
+        explorer->draw(*context);
+        ImGui::End();
+        HeadlessGui::end_frame();
+        context.apply();
+    };
+    const auto click_first_close = [&] {
+        frame({-1, -1}, false);
+        const std::vector<ImRect> buttons = watch.rects_of("##explorer_close");
+        ASSERT_EQ(buttons.size(), window.editor.tabs.size());
+        const ImVec2 at = buttons.front().GetCenter();
+        frame(at, false);
+        frame(at, true);
+        frame(at, false);
+        frame({-1, -1}, false);
+    };
+    click_first_close();
+    ASSERT_EQ(window.editor.tabs.size(), 1u) << "the saved tab closes";
+    EXPECT_EQ(window.editor.tabs[0].path, edited);
+    EXPECT_FALSE(window.editor.pending_close);
+    click_first_close();
+    EXPECT_EQ(window.editor.tabs.size(), 1u) << "the unsaved tab waits for the question";
+    EXPECT_EQ(window.editor.pending_close, std::optional<std::size_t>(0));
 }
 
 }  // namespace

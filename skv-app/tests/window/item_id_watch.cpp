@@ -77,6 +77,19 @@ std::optional<ImRect> ItemIdWatch::rect_of(std::string_view label) const {
     return std::nullopt;
 }
 
+std::vector<ImRect> ItemIdWatch::rects_of(std::string_view label) const {
+    const ItemIdRecord& record = item_id_record();
+    std::vector<ImRect> found;
+    for (const auto& [id, text] : record.labels) {
+        if (text != label) continue;
+        if (const auto rect = record.rects.find(id); rect != record.rects.end()) found.push_back(rect->second);
+    }
+    std::sort(found.begin(), found.end(), [](const ImRect& a, const ImRect& b) {
+        return a.Min.x != b.Min.x ? a.Min.x < b.Min.x : a.Min.y < b.Min.y;
+    });
+    return found;
+}
+
 }  // namespace skv::test
 
 // The linker's --wrap for ImGui::ItemAdd (see the window tests' CMake): the

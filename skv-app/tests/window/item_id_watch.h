@@ -41,6 +41,9 @@ public:
     std::optional<ImVec2> centre_of(std::string_view label) const;
     // The same item's rectangle.
     std::optional<ImRect> rect_of(std::string_view label) const;
+    // Every item made from that label in the last frame (one per scope, as
+    // each tab's close button), left to right and then top to bottom.
+    std::vector<ImRect> rects_of(std::string_view label) const;
 };
 
 // Called for every item the toolkit registers, and for every id a widget

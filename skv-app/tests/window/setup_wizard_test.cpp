@@ -9,15 +9,18 @@
 
 #include "../../../skv-casc/tests/mini_client.h"
 #include "headless_gui.h"
+#include "item_id_watch.h"
 #include "frame_loop/main_layout.h"
 #include "platform/folder_picker.h"
 #include "setup/setup_wizard.h"
+#include "shell/workspace_dialog.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/install_actions.h"
 #include "skv/app/model/reload_actions.h"
 #include "skv/app/settings/user_prefs.h"
 #include "test_support.h"
+#include "theme/icons.h"
 #include "window_panels_fixture.h"
 
 namespace skv {
@@ -70,8 +73,16 @@ public:
         frame();
     }
 
+    // A press and release of the left button at `at`, then a frame after.
+    void click(ImVec2 at) {
+        frame(at);
+        frame(at, true);
+        frame(at);
+        frame();
+    }
     const ShownItems& shown() { return panel().shown(); }
     SetupWizardPanel& panel() { return *panels_->registry().find<SetupWizardPanel>(); }
+    WorkspaceDialog& workspace_dialog() { return panels_->registry().find<WorkspaceDialogPanel>()->dialog(); }
     App& app() { return *app_; }
     platform::QueuedFolderPicker& picker() { return *picker_; }
 
@@ -177,6 +188,62 @@ TEST(SetupWizard, WalksFromTheClientToTheArenaOnASmallInstallAndSavesTheChoices)
     ASSERT_FALSE(saved.prefs.recent_workspaces.empty());
     EXPECT_EQ(saved.prefs.recent_workspaces[0], addon.string());
     EXPECT_NE(test::read_file(data / "user_prefs.json").find("\"setup_complete\": true"), std::string::npos);
+}
+
+// An author with no addon yet: the Workspace step offers the dialog's New
+// from template, and the addon made there becomes the workspace, which the
+// step's check finds and Continue takes on.
+TEST(SetupWizard, TheWorkspaceStepMakesANewAddonThatBecomesTheWorkspace) {
+    test::TempDir dir;
+    const fs::path empty = dir / "projects" / "empty";
+    fs::create_directories(empty);
+    Wizard wizard(dir / "data");
+    App& app = wizard.app();
+    test::ItemIdWatch watch;
+    wizard.press("Run without a client");
+    wizard.press("Not now");
+    ASSERT_TRUE(wizard.shown().shows("Step 3 of 4"));
+    app.chosen_workspace_path = empty.string();
+    wizard.frame();
+    EXPECT_TRUE(wizard.shown().shows("No empty.toc found"));
+    EXPECT_FALSE(wizard.shown().find_control("Continue")->enabled);
+
+    wizard.press("New from template");
+    ASSERT_NE(HeadlessGui::drawn_window("skv_workspace_dialog"), nullptr) << "the dialog stands over the wizard";
+    WorkspaceDialog& dialog = wizard.workspace_dialog();
+    EXPECT_EQ(dialog.mode, WorkspaceDialogMode::NewFromTemplate);
+    EXPECT_EQ(dialog.new_addon_location, (dir / "projects").string());
+    dialog.new_addon_name = "FirstAddon";
+    dialog.new_addon_interface = "110200";
+    wizard.frame();
+    const std::optional<ImVec2> create = watch.centre_of(std::string("##") + icons::kSparkle + "|Create & open");
+    ASSERT_TRUE(create);
+    wizard.click(*create);
+
+    const fs::path made = dir / "projects" / "FirstAddon";
+    EXPECT_TRUE(fs::is_regular_file(made / "FirstAddon.toc"));
+    EXPECT_EQ(app.workspace_path, made.string());
+    EXPECT_EQ(HeadlessGui::drawn_window("skv_workspace_dialog"), nullptr);
+    EXPECT_TRUE(wizard.shown().shows("Step 3 of 4"));
+    EXPECT_TRUE(wizard.shown().shows("Found FirstAddon.toc"));
+    wizard.press("Continue");
+    EXPECT_TRUE(wizard.shown().shows("Step 4 of 4"));
+}
+
+// The install folder typed into the first step is the setting at once: a
+// user who quits before mounting finds it again.
+TEST(SetupWizard, AnInstallPathTypedIsSavedBeforeAnyMount) {
+    test::TempDir dir;
+    Wizard wizard(dir / "data");
+    App& app = wizard.app();
+    const std::string typed = (dir / "Games" / "World of Warcraft").string();
+    // What the step's folder field edits as it is typed into.
+    app.chosen_install_path = typed;
+    wizard.frame();
+    EXPECT_NE(wizard.shown().find_control("Mount & index"), nullptr);
+    EXPECT_FALSE(app.install.mount_job);
+    save_app_prefs(app);
+    EXPECT_EQ(load_user_prefs(dir / "data" / "user_prefs.json").prefs.retail_install_path, typed);
 }
 
 // A folder typed while a mount runs outdates that mount: its result is

@@ -1235,6 +1235,142 @@ TEST(Window, CodeViewSavesWhatWasTypedAndReloadsOnce) {
         << all;
 }
 
+// Closing an editor tab in the real window, as a user does: a click on the
+// tab's close button. With an unsaved edit it asks first, and the question
+// stands through Escape until its Save writes the file and closes the tab;
+// a saved tab then closes at once, with no question.
+TEST(Window, AnEditorTabClosesFromItsCloseButtonAndAsksFirstWhenUnsaved) {
+    SKV_REQUIRE_TOOLS("Xvfb", "xdotool");
+    test::TempDir dir;
+    const fs::path addon = dir / "ws" / "Demo";
+    const std::string core = "local shown = 1\nlocal function greet(name)\n    return name\nend\n";
+    test::write_file(addon / "Demo.toc", "## Interface: 110200\n## Title: Demo\nCore.lua\n");
+    test::write_file(addon / "Core.lua", core);
+    test::write_file(
+        dir / "data" / "user_prefs.json",
+        "{\"setup_complete\": true, \"companion_permission\": {\"granted\": false, \"at\": 1, \"version\": 1}, "
+        "\"active_workspace_path\": \"" +
+            addon.string() + "\", \"activity\": \"Explorer\", \"side_panel_open\": true}");
+    DrivenWindow window(dir.path(), dir / "data");
+    ASSERT_TRUE(window.error().empty()) << window.error();
+    const fs::path geometry_file = dir / "geometry.txt";
+    std::optional<WindowGeometry> geometry;
+    for (int i = 0; i < 100 && !geometry; ++i) {
+        window.run("xdotool search --name 'Skarvel \\(SKV\\)' getwindowgeometry --shell > '" + geometry_file.string() +
+                   "'");
+        geometry = read_window_geometry(geometry_file);
+        if (!geometry) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(geometry.has_value()) << test::read_file(dir / "app.log");
+    const int left = geometry->x, top = geometry->y;
+    const int right = left + geometry->width, bottom = top + geometry->height;
+    const auto px = [](float points) { return static_cast<int>(std::lround(points * 1.2f)); };
+
+    // Hues, as the other window tests tell things apart: the Explorer's Lua
+    // icon (#6FB3D2), the keywords' orange (#F08A55) and the accent
+    // (#E8743B) of the current tab's top bar and of the question's Save.
+    const auto lua_blue = [](Rgba c) { return c.b > 80 && c.b > 1.5f * c.r && c.g > 1.3f * c.r; };
+    const auto keyword_orange = [](Rgba c) {
+        return c.r > 80 && c.g >= 0.57f * c.r && c.g <= 0.66f * c.r && c.b >= 0.34f * c.r && c.b <= 0.46f * c.r;
+    };
+    const auto accent = [](Rgba c) { return colour_near(c, Rgba{0xE8, 0x74, 0x3B, 255}, 10); };
+    const int code_left = left + geometry->width / 2;
+    const int code_right = right - 360;
+    // The current tab's 2-point bar, along the top of the code view's header
+    // below the 42-point top bar.
+    const auto tab_bar = [&](const LiveScreen& screen) {
+        return pixels_where(screen, code_left, top + px(42), code_right, top + px(42) + px(10), accent);
+    };
+    // The question's Save button, in the middle of the window.
+    const auto save_button = [&](const LiveScreen& screen) {
+        return pixels_where(screen, left + geometry->width / 4, top + geometry->height / 4, right - geometry->width / 4,
+                            bottom - geometry->height / 4, accent);
+    };
+    PixelBox lua_icon;
+    const auto find_lua_icon = [&] {
+        std::optional<std::chrono::steady_clock::time_point> still_since;
+        return window.wait_for([&](const LiveScreen& screen) {
+            const PixelBox found = pixels_where(screen, left + 60, top + 55, left + 400, top + 500, lua_blue);
+            const bool same = found.min_x == lua_icon.min_x && found.min_y == lua_icon.min_y;
+            lua_icon = found;
+            if (found.count <= 10 || !same) {
+                still_since.reset();
+                return false;
+            }
+            if (!still_since) still_since = std::chrono::steady_clock::now();
+            return std::chrono::steady_clock::now() - *still_since >= std::chrono::seconds(1);
+        });
+    };
+    // Opens Core.lua from the Explorer's tree (with no tab open, the one Lua
+    // icon there); answers the new tab's bar.
+    const auto open_core = [&]() -> std::optional<PixelBox> {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!find_lua_icon()) return std::nullopt;
+            if (!window.run(fmt::format("xdotool mousemove {} {} click 1 sleep 0.5", lua_icon.centre_x() + 30,
+                                        lua_icon.centre_y()))) {
+                return std::nullopt;
+            }
+            PixelBox bar;
+            if (window.wait_for(
+                    [&](const LiveScreen& screen) {
+                        bar = tab_bar(screen);
+                        return bar.count > 20 &&
+                               pixels_where(screen, code_left, top + 60, code_right, top + 600, keyword_orange).count >
+                                   20;
+                    },
+                    std::chrono::seconds(25))) {
+                return bar;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto click_close = [&](const PixelBox& bar) {
+        return window.run(fmt::format("xdotool mousemove {} {} click 1", bar.max_x + 1 - px(16), bar.min_y + px(17)));
+    };
+
+    std::optional<PixelBox> bar = open_core();
+    ASSERT_TRUE(bar) << "Core.lua didn't open in the code view";
+    PixelBox keyword;
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        keyword = pixels_where(screen, code_left, top + 60, code_right, top + 600, keyword_orange);
+        return keyword.count > 20;
+    }));
+    ASSERT_TRUE(
+        window.run(fmt::format("xdotool mousemove {} {} click 1 sleep 0.5", keyword.min_x + 2, keyword.min_y + 4)));
+    for (const char* step : {"xdotool key ctrl+Home", "sleep 0.5", "xdotool type --delay 30 x", "sleep 0.5"}) {
+        ASSERT_TRUE(window.run(step));
+    }
+    ASSERT_TRUE(click_close(*bar));
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) { return save_button(screen).count > 200; },
+                                std::chrono::seconds(30)))
+        << "no question after a click on an unsaved tab's close button";
+    ASSERT_TRUE(window.run("xdotool key Escape sleep 1"));
+    PixelBox save;
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        save = save_button(screen);
+        return save.count > 200;
+    })) << "Escape closed the question";
+    ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {} click 1", save.centre_x(), save.centre_y())));
+    std::string on_disk;
+    for (int i = 0; i < 100 && on_disk != "x" + core; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        on_disk = test::read_file(addon / "Core.lua");
+    }
+    EXPECT_EQ(on_disk, "x" + core);
+    EXPECT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        return save_button(screen).count < 20 && tab_bar(screen).count < 5;
+    })) << "the saved tab stayed open";
+
+    bar = open_core();
+    ASSERT_TRUE(bar) << "Core.lua didn't open again";
+    ASSERT_TRUE(click_close(*bar));
+    EXPECT_TRUE(window.wait_for([&](const LiveScreen& screen) { return tab_bar(screen).count < 5; }))
+        << "a saved tab's close button left it open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(window.wait_for([&](const LiveScreen& screen) { return save_button(screen).count < 20; }))
+        << "a saved tab asked before it closed";
+}
+
 // A stand-in for Claude Code on the PATH: it answers the window's probe as
 // installed and signed in, and a chat session runs the official MCP
 // TypeScript SDK client with the MCP configuration that the window gave it,

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "headless_gui.h"
 #include "frame_loop/window_panel_list.h"
 #include "shell/workspace_dialog_parts.h"
@@ -226,6 +228,86 @@ TEST_F(WorkspaceDialogTest, AFailedCreationShowsItsErrorAndARetryWorks) {
     fs::remove(projects / "Taken" / "notes.txt");
     EXPECT_TRUE(create_new_addon(dialog, app, intents));
     EXPECT_TRUE(dialog.creation_error.empty());
+}
+
+// A creation error names the folder that was refused; once a field it was
+// made from changes, or the dialog opens again, the footer shows the folder
+// the fields now name instead.
+TEST_F(WorkspaceDialogTest, ACreationErrorGoesWhenAFieldChangesOrTheDialogOpens) {
+    test::HeadlessGui gui;
+    App& app = *app_;
+    const fs::path projects = dir_ / "projects";
+    write_file(projects / "Taken" / "notes.txt", "");
+    struct Case {
+        const char* change;
+        std::function<void(WorkspaceDialog&)> edit;
+        bool error_stays;
+    };
+    const Case cases[] = {
+        {"nothing", [](WorkspaceDialog&) {}, true},
+        {"the name", [](WorkspaceDialog& d) { d.new_addon_name = "Fresh"; }, false},
+        {"the location", [&](WorkspaceDialog& d) { d.new_addon_location = (dir_ / "elsewhere").string(); }, false},
+        {"the interface", [](WorkspaceDialog& d) { d.new_addon_interface = "110200"; }, false},
+        {"the template", [](WorkspaceDialog& d) { d.new_addon_template = NewAddonTemplate::Ace3Addon; }, false},
+        {"the tests option", [](WorkspaceDialog& d) { d.new_addon_include_tests = false; }, false},
+        {"the .pkgmeta option", [](WorkspaceDialog& d) { d.new_addon_add_pkgmeta = true; }, false},
+        {"Cancel, then opening again",
+         [&](WorkspaceDialog& d) {
+             d.mode = WorkspaceDialogMode::Closed;
+             open_workspace_dialog(d, app, WorkspaceDialogMode::NewFromTemplate);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        WorkspaceDialog dialog;
+        dialog.mode = WorkspaceDialogMode::NewFromTemplate;
+        dialog.new_addon_name = "Taken";
+        dialog.new_addon_location = projects.string();
+        dialog.new_addon_interface = "120105";
+        PanelIntents intents;
+        ASSERT_FALSE(create_new_addon(dialog, app, intents));
+        const std::string error = dialog.creation_error;
+        ASSERT_FALSE(error.empty());
+        c.edit(dialog);
+        for (int i = 0; i < 2; ++i) {
+            test::HeadlessGui::begin_frame();
+            workspace_dialog_step(dialog, app, intents);
+            test::HeadlessGui::end_frame();
+        }
+        const std::string footer = workspace_dialog_footer(dialog, app, WorkspaceDialogMode::NewFromTemplate).text;
+        if (c.error_stays) {
+            EXPECT_EQ(footer, error) << c.change;
+        } else {
+            EXPECT_TRUE(dialog.creation_error.empty()) << c.change;
+            EXPECT_EQ(footer, new_addon_target_text(dialog)) << c.change;
+        }
+        // The next frame's dialog is drawn anew; none stays open between cases.
+        dialog.mode = WorkspaceDialogMode::Closed;
+        test::HeadlessGui::begin_frame();
+        workspace_dialog_step(dialog, app, intents);
+        test::HeadlessGui::end_frame();
+    }
+}
+
+// The toolkit shows a new modal only in its second frame: the first asks
+// for that frame, so an idle window shows a dialog a panel opened without
+// waiting for input; later frames ask for nothing.
+TEST_F(WorkspaceDialogTest, TheFirstFrameOfTheDialogAsksForTheNext) {
+    test::HeadlessGui gui;
+    App& app = *app_;
+    WorkspaceDialog dialog;
+    open_workspace_dialog(dialog, app, WorkspaceDialogMode::NewFromTemplate);
+    for (const bool first : {true, false}) {
+        PanelIntents intents;
+        test::HeadlessGui::begin_frame();
+        workspace_dialog_step(dialog, app, intents);
+        test::HeadlessGui::end_frame();
+        const std::vector<PanelIntent> asked = intents.take();
+        EXPECT_EQ(std::any_of(asked.begin(), asked.end(),
+                              [](const PanelIntent& intent) { return std::holds_alternative<Redraw>(intent); }),
+                  first);
+    }
+    EXPECT_NE(test::HeadlessGui::drawn_window("skv_workspace_dialog"), nullptr);
 }
 
 // A repository folder with one addon per sub-folder loads as a workspace,

@@ -127,10 +127,17 @@ void show_canvas_status(const CanvasToolbarState& state, float width) {
     }
 }
 
+// The toolkit closes a popup on a click outside it but not on Escape; the
+// toolbar's popups close on either.
+void close_popup_on_escape() {
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
+}
+
 void show_systems_popup(PanelContext& context, float button_width) {
     EditModeRequests requests;
     ImGui::SetNextWindowSizeConstraints({std::max(button_width, 400.0f), 0.0f}, {400.0f, FLT_MAX});
     if (!ImGui::BeginPopup(kSystemsPopup)) return;
+    close_popup_on_escape();
     std::optional<lua::EditModeSystems> systems = context.world ? lua::edit_mode_systems(*context.world) : std::nullopt;
     if (!systems) {
         themed_label({FontFamily::Proportional, 11.5f}, palette::kFaintText, "Blizzard's Edit Mode hasn't loaded its layouts.");
@@ -701,6 +708,7 @@ private:
         ImGui::SetNextWindowPos({more.rect.min.x, more.rect.max.y});
         ImGui::SetNextWindowSizeConstraints({std::max(more.rect.width(), 240.0f), 0.0f}, {FLT_MAX, FLT_MAX});
         if (ImGui::BeginPopup(kMorePopup)) {
+            close_popup_on_escape();
             if (!menu_.empty()) {
                 ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {kItemSpacing, 6.0f});
                 for (ToolbarItem item : menu_) {

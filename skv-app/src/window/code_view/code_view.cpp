@@ -27,6 +27,7 @@
 #include "skv/core/utf8_path.h"
 #include "theme/button_looks.h"
 #include "theme/shell_paint.h"
+#include "theme/styled_text.h"
 #include "theme/themed_widgets.h"
 
 namespace skv {
@@ -331,7 +332,8 @@ float draw_header_buttons(const UserPrefs& prefs, PanelIntents& intents, ImVec2 
 }
 
 // The strip of tabs: a click on a tab makes it current, one on its close
-// button asks to close it; both are applied after the strip is drawn.
+// button (or a middle click anywhere on the tab) asks to close it; both are
+// applied after the strip is drawn.
 void draw_tab_strip(const EditorState& state, PanelIntents& intents, ImVec2 min, ImVec2 size) {
     ImGui::SetCursorScreenPos(min);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -354,9 +356,20 @@ void draw_tab_strip(const EditorState& state, PanelIntents& intents, ImVec2 min,
         const float width = label_width + 44.0f;
         const ImVec2 at = ImGui::GetCursorScreenPos();
         const ImVec2 end(at.x + width, at.y + kHeaderHeight);
+        const float middle = at.y + kHeaderHeight / 2.0f;
+        const ImVec2 close_centre(end.x - 16.0f, middle);
         ImGui::PushID(static_cast<int>(i));
+        // The close button lies on the tab: it is registered first, so the
+        // pointer over it belongs to it and not to the tab beneath.
+        ImGui::SetCursorScreenPos(ImVec2(close_centre.x - 10.0f, close_centre.y - 10.0f));
+        ImGui::PushID("skv_tab_close");
+        const bool close_clicked = ImGui::InvisibleButton("##close", ImVec2(20.0f, 20.0f));
+        ImGui::PopID();
+        const bool close_hovered = ImGui::IsItemHovered();
+        ImGui::SetCursorScreenPos(at);
         const bool clicked = ImGui::InvisibleButton("##skv_tab", ImVec2(width, kHeaderHeight));
         const bool tab_hovered = ImGui::IsItemHovered();
+        const bool middle_clicked = tab_hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Middle);
         painter->AddRectFilled(at, end, (current ? palette::kDeepest : palette::kPanel).packed());
         painter->AddLine(ImVec2(end.x - 0.5f, at.y), ImVec2(end.x - 0.5f, end.y), palette::kBorder.packed());
         if (current) {
@@ -364,16 +377,9 @@ void draw_tab_strip(const EditorState& state, PanelIntents& intents, ImVec2 min,
         } else {
             painter->AddLine(ImVec2(at.x, end.y - 0.5f), ImVec2(end.x, end.y - 0.5f), palette::kBorder.packed());
         }
-        const float middle = at.y + kHeaderHeight / 2.0f;
         paint_text(painter, ImVec2(at.x + 12.0f, middle - icon_font.size / 2.0f), icon_font, look.colour, look.glyph);
         paint_text(painter, ImVec2(at.x + 12.0f + icon_width + 7.0f, middle - name_font.size / 2.0f), name_font,
                    current ? palette::kText : palette::kMutedText, name);
-        const ImVec2 close_centre(end.x - 16.0f, middle);
-        ImGui::SetCursorScreenPos(ImVec2(close_centre.x - 10.0f, close_centre.y - 10.0f));
-        ImGui::PushID("skv_tab_close");
-        const bool close_clicked = ImGui::InvisibleButton("##close", ImVec2(20.0f, 20.0f));
-        ImGui::PopID();
-        const bool close_hovered = ImGui::IsItemHovered();
         if (close_hovered) {
             painter->AddRectFilled(ImVec2(close_centre.x - 10.0f, close_centre.y - 10.0f),
                                    ImVec2(close_centre.x + 10.0f, close_centre.y + 10.0f), palette::kBorder.packed(), 3.0f);
@@ -389,7 +395,7 @@ void draw_tab_strip(const EditorState& state, PanelIntents& intents, ImVec2 min,
                    palette::kMutedText, glyph);
         ImGui::PopID();
         ImGui::SetCursorScreenPos(ImVec2(end.x, at.y));
-        if (close_clicked) {
+        if (close_clicked || middle_clicked) {
             closed = i;
         } else if (clicked) {
             selected = i;
@@ -447,21 +453,27 @@ void draw_breadcrumb(const EditorTab& tab, ImVec2 min, float width) {
 
 // The strip under the breadcrumb of a tab the code view shows but won't
 // edit, with the reason; answers its height.
+// The reason a tab is read-only, wrapped within the view's width: it names
+// the file's path, which is often wider than the view.
 float draw_read_only_strip(const std::string& reason, ImVec2 min, float width) {
-    ImDrawList* painter = ImGui::GetWindowDrawList();
-    const ImVec2 max(min.x + width, min.y + kReadOnlyStripHeight);
-    painter->AddRectFilled(min, max, rgb(0xE0A34A, 28).packed());
-    painter->AddLine(ImVec2(min.x, max.y - 0.5f), ImVec2(max.x, max.y - 0.5f), palette::kFaint.packed());
     const FontId font{FontFamily::Proportional, 11.5f};
     const std::string line = "Read-only \xC2\xB7 " + reason;
+    const dock::StyledLayout layout =
+        dock::layout_styled_runs({{line, font, palette::kWarning}}, std::max(width - 28.0f, 1.0f), 0.0f,
+                                 [](FontId id, std::string_view text) { return text_size(id, text).x; });
+    const float height = std::max(kReadOnlyStripHeight, std::ceil(layout.height) + 10.0f);
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    const ImVec2 max(min.x + width, min.y + height);
+    painter->AddRectFilled(min, max, rgb(0xE0A34A, 28).packed());
+    painter->AddLine(ImVec2(min.x, max.y - 0.5f), ImVec2(max.x, max.y - 0.5f), palette::kFaint.packed());
+    const float top = min.y + (height - layout.height) / 2.0f;
     painter->PushClipRect(min, max, true);
-    paint_text(painter, ImVec2(min.x + 14.0f, min.y + (kReadOnlyStripHeight - font.size) / 2.0f), font,
-               palette::kWarning, line);
-    painter->PopClipRect();
-    if (ImGui::IsMouseHoveringRect(min, max) && text_size(font, line).x + 28.0f > width) {
-        ImGui::SetTooltip("%s", line.c_str());
+    for (const dock::PlacedPiece& piece : layout.pieces) {
+        paint_text(painter, ImVec2(min.x + 14.0f + piece.x, top + piece.y), font, palette::kWarning,
+                   std::string_view(line).substr(piece.begin, piece.end - piece.begin));
     }
-    return kReadOnlyStripHeight;
+    painter->PopClipRect();
+    return height;
 }
 
 void draw_empty_state(PanelIntents& intents) {
@@ -531,7 +543,12 @@ void draw_close_question(const EditorState& state, PanelIntents& intents) {
         return;
     }
     constexpr const char* kPopup = "##skv_unsaved_close";
-    if (!ImGui::IsPopupOpen(kPopup)) ImGui::OpenPopup(kPopup);
+    if (!ImGui::IsPopupOpen(kPopup)) {
+        ImGui::OpenPopup(kPopup);
+        // The toolkit measures a modal in its first frame and shows it in
+        // the next, which an idle window must draw without waiting for input.
+        intents.redraw();
+    }
     if (!ImGui::BeginPopupModal(kPopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                                      ImGuiWindowFlags_NoMove)) {
         return;
@@ -577,6 +594,16 @@ void CodeViewPanel::draw(PanelContext& context) {
         consume_key_press(GLFW_KEY_S);
         intents.window_command(
             [](App& model, WindowState& window) { save_current_tab(code_view_host(model), window.editor); });
+    }
+    // Ctrl+W closes the current tab, asking first when it is unsaved, as its
+    // close button does; typed into another field, it stays that field's.
+    if ((io.KeyCtrl || io.KeySuper) && !io.WantTextInput && key_pressed(GLFW_KEY_W)) {
+        consume_key_press(GLFW_KEY_W);
+        intents.window_command([](App&, WindowState& window) {
+            if (window.editor.current_tab && !window.editor.pending_close) {
+                request_close_tab(window.editor, *window.editor.current_tab);
+            }
+        });
     }
 
     draw_breadcrumb(*tab, ImVec2(origin.x, origin.y + kHeaderHeight), width);

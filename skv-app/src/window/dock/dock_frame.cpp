@@ -164,7 +164,7 @@ void dock_tools(RightToLeft& layout, BottomTab tab, const DockHeaderInputs& in, 
             }
             layout.divider();
             const std::string export_tip =
-                fmt::format("Export the rows shown to {} and the clipboard", drawable_text(in.export_path));
+                fmt::format("Export the log to {} and the clipboard", drawable_text(in.export_path));
             if (tool(layout, glyph(0xE20C), "", icon_tool_style(), export_tip.c_str())) {
                 requests.tool = DockTool::ExportLog;
             }

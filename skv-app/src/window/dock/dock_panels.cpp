@@ -130,9 +130,8 @@ public:
         if (tool == DockTool::ExportLog) {
             // The clipboard is the toolkit's, so the export runs here as the
             // tool is clicked; only its line waits for the model. It holds
-            // what the list shows.
-            const DevLogExport exported =
-                export_dev_log_file(context.model.dev_log, shown_rows(context.model), context.model.data_dir);
+            // the whole log, as its line says, not only the rows shown.
+            const DevLogExport exported = export_dev_log_file(context.model.dev_log, context.model.data_dir);
             ImGui::SetClipboardText(exported.text.c_str());
             context.intents.log(kWorkspaceLine, exported.log_line());
         }

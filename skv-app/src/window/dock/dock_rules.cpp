@@ -101,9 +101,8 @@ std::filesystem::path dev_log_export_path(const std::filesystem::path& data_dir)
     return data_dir / "exports" / "dev_log.txt";
 }
 
-DevLogExport export_dev_log_file(const DevLog& log, const std::vector<std::size_t>& rows,
-                                 const std::filesystem::path& data_dir) {
-    DevLogExport out{dev_log_export_path(data_dir), export_dev_log_text(log, rows), std::nullopt};
+DevLogExport export_dev_log_file(const DevLog& log, const std::filesystem::path& data_dir) {
+    DevLogExport out{dev_log_export_path(data_dir), export_dev_log_text(log), std::nullopt};
     // A crash or a full disk part-way leaves the earlier export whole.
     if (auto written = write_file_atomically(out.path, out.text); !written) out.error = written.error().text();
     return out;

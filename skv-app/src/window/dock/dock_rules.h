@@ -102,10 +102,10 @@ struct DevLogExport {
 // Where the export is written: exports/dev_log.txt in the data folder.
 std::filesystem::path dev_log_export_path(const std::filesystem::path& data_dir);
 
-// Writes the export text of the rows at `rows` (the ones the console shows)
-// to the export path, through a temporary file renamed over the old one.
-DevLogExport export_dev_log_file(const DevLog& log, const std::vector<std::size_t>& rows,
-                                 const std::filesystem::path& data_dir);
+// Writes the export text of the whole log, whatever the console's filter
+// and search show, to the export path, through a temporary file renamed
+// over the old one.
+DevLogExport export_dev_log_file(const DevLog& log, const std::filesystem::path& data_dir);
 
 // ---- errors -------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "dock/dock_panels.h"
 #include "frame_loop/window_panel_list.h"
 #include "shell/side_panel.h"
+#include "shell/workspace_dialog.h"
 #include "canvas/game_screen_panel.h"
 #include "skv/app/model/app.h"
 #include "panel/panel_layout.h"
@@ -137,6 +138,13 @@ void layout_main_window(App& app, const PanelRegistry& panels, PanelIntents& int
     if (!prefs.setup_complete) {
         layout.add_central_panel(kSetupWizardPanel, {kCentralFill},
                                  contents_of(app, panels.window(), panels.only_in(PanelPlace::Wizard), intents, shown));
+        // The wizard's Workspace step makes a new addon in the workspace
+        // dialog, the one window that stands over the wizard.
+        if (auto* dialog = panels.find<WorkspaceDialogPanel>()) {
+            const PanelRect whole{{0.0f, 0.0f}, {display.x, display.y}};
+            PanelContext context{app, panels.window(), app.world.get(), intents, whole};
+            dialog->draw(context);
+        }
         return;
     }
 

@@ -10,6 +10,7 @@
 #include "setup/install_pick.h"
 #include "setup/setup_parts.h"
 #include "shell/workspace_check.h"
+#include "shell/workspace_dialog.h"
 #include "side_tabs/workspace_tab/workspace_tab.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/addon_loader/wtf_folder.h"
@@ -202,9 +203,24 @@ void show_workspace_step(WizardUi& ui) {
                                   existing_client_addons_dir(app.chosen_install_path, app.client_target),
                                   app.client_target == "forever");
     ui.shown.text(workspace_check_title(check));
-    // The wizard has no "New from template" beside the card.
-    ui.shown.text(workspace_check_detail(check, false));
-    show_workspace_check(check, false);
+    ui.shown.text(workspace_check_detail(check));
+    show_workspace_check(check);
+    // An author without an addon yet makes one here: the dialog's new addon
+    // becomes the workspace, and the check above then finds it.
+    ButtonStyle make;
+    make.label_font = kBody12;
+    make.icon_font = {FontFamily::Proportional, 14.0f};
+    make.fill = make.hover_fill = palette::kHovered;
+    make.border = palette::kStrongBorder;
+    make.hover_border = palette::kStrongBorder;
+    make.text = palette::kMutedText;
+    make.hover_text = palette::kText;
+    make.height = 30;
+    make.padding = 12;
+    make.corner_radius = 3;
+    const Response from_template = styled_button(icons::kFilePlus, "New from template", make, 0);
+    ui.shown.control("New from template", from_template.rect, true);
+    if (from_template.clicked) intents.open_workspace_dialog(WorkspaceDialogMode::NewFromTemplate);
 
     bool watch = app.prefs.auto_watch_workspace;
     const Response box = styled_checkbox(watch, "Hot-reload on save");

@@ -484,6 +484,7 @@ WorkspaceDialogRequests show_workspace_dialog(WorkspaceDialog& dialog, const App
     ImGui::PopItemWidth();
     ImGui::EndChild();
 
+    forget_outdated_creation_error(dialog);
     const WorkspaceDialogFooter footer = workspace_dialog_footer(dialog, app, shown);
     {
         FrameBox frame({palette::kSurface, palette::kTransparent, 0, 20, 20, 12, 12, true});
@@ -520,7 +521,12 @@ void workspace_dialog_step(WorkspaceDialog& dialog, const App& app, PanelIntents
     const bool open = ImGui::IsPopupOpen(kDialogId);
     if (dialog.mode == WorkspaceDialogMode::Closed && !open) return;
     const WorkspaceDialogMode shown = dialog.mode;
-    if (!open) ImGui::OpenPopup(kDialogId);
+    if (!open) {
+        ImGui::OpenPopup(kDialogId);
+        // The toolkit measures a modal in its first frame and shows it in
+        // the next, which an idle window must draw without waiting for input.
+        intents.redraw();
+    }
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, ImVec4(0, 0, 0, 100.0f / 255.0f));

@@ -31,8 +31,19 @@ struct WorkspaceDialog {
     NewAddonTemplate new_addon_template = NewAddonTemplate::Blank;
     bool new_addon_include_tests = true;
     bool new_addon_add_pkgmeta = false;
-    // Why the last creation failed, shown in the footer until the next try.
+    // Why the last creation failed, shown in the footer until the next try,
+    // an edit of the fields it was made from, or the next opening.
     std::string creation_error;
+    struct NewAddonFields {
+        std::string name;
+        std::string location;
+        std::string interface_number;
+        NewAddonTemplate template_choice = NewAddonTemplate::Blank;
+        bool include_tests = true;
+        bool add_pkgmeta = false;
+        bool operator==(const NewAddonFields&) const = default;
+    };
+    NewAddonFields creation_error_fields;
     // Why the last Browse could show no picker, until a pick; shown beside
     // the Browse buttons.
     std::optional<std::string> folder_picker_error;
@@ -40,7 +51,15 @@ struct WorkspaceDialog {
 
 // Opens the dialog on a tab and fills the new-addon defaults that are
 // still empty (location beside the workspace, the client's interface).
+// A creation error of an earlier opening is dropped.
 void open_workspace_dialog(WorkspaceDialog& dialog, const App& app, WorkspaceDialogMode mode);
+
+// The new-addon fields as they stand now.
+WorkspaceDialog::NewAddonFields new_addon_fields(const WorkspaceDialog& dialog);
+
+// Drops the creation error once a field it was made from has changed, so
+// the footer shows the folder that the fields now name.
+void forget_outdated_creation_error(WorkspaceDialog& dialog);
 
 // Draws the dialog while it is open and asks for its answer: close, open
 // the folder, or create the new addon and open it.

@@ -92,12 +92,28 @@ void deliver_folder_answer(const App& app, WindowState& window, PanelIntents& in
 
 void open_workspace_dialog(WorkspaceDialog& dialog, const App& app, WorkspaceDialogMode mode) {
     dialog.mode = mode;
+    dialog.creation_error.clear();
     if (dialog.new_addon_location.empty()) {
-        dialog.new_addon_location = utf8_of_path(path_from_utf8(app.workspace_path).parent_path());
+        // The chosen workspace, typed in the setup wizard before any rescan
+        // applied it, is the folder a first addon goes beside.
+        const std::string& workspace =
+            app.chosen_workspace_path.empty() ? app.workspace_path : app.chosen_workspace_path;
+        dialog.new_addon_location = utf8_of_path(path_from_utf8(workspace).parent_path());
     }
     if (!dialog.new_addon_interface.empty()) return;
     dialog.new_addon_interface = client_interface_number(app);
     if (dialog.new_addon_interface.empty()) dialog.new_addon_interface = first_workspace_interface(app);
+}
+
+WorkspaceDialog::NewAddonFields new_addon_fields(const WorkspaceDialog& dialog) {
+    return {dialog.new_addon_name,     dialog.new_addon_location,      dialog.new_addon_interface,
+            dialog.new_addon_template, dialog.new_addon_include_tests, dialog.new_addon_add_pkgmeta};
+}
+
+void forget_outdated_creation_error(WorkspaceDialog& dialog) {
+    if (!dialog.creation_error.empty() && new_addon_fields(dialog) != dialog.creation_error_fields) {
+        dialog.creation_error.clear();
+    }
 }
 
 void remove_recent_workspace(std::vector<std::string>& recent, std::string_view path) {
@@ -141,6 +157,7 @@ bool create_new_addon(WorkspaceDialog& dialog, const App& app, PanelIntents& int
         }
     }
     dialog.creation_error = fmt::format("Could not create {}: {}", name, error);
+    dialog.creation_error_fields = new_addon_fields(dialog);
     intents.log(DevLogCategory{DevLogCategory::LuaError{}}, dialog.creation_error);
     return false;
 }

@@ -157,6 +157,20 @@ RowResponse explorer_row(std::uint32_t depth, RowKind kind, const char* glyph, R
     response.min = ImGui::GetCursorScreenPos();
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     response.max = ImVec2(response.min.x + width, response.min.y + kRowHeight);
+    const float middle = response.min.y + kRowHeight / 2.0f;
+    float x = response.min.x + 4.0f + 12.0f * static_cast<float>(depth);
+    if (kind == RowKind::File) x += 12.0f;
+    const bool caret = kind == RowKind::CollapsedFolder || kind == RowKind::ExpandedFolder;
+    const ImVec2 close_centre(x + (caret ? 12.0f : 0.0f) + 8.0f, middle);
+    // The close button lies on the row: it is registered first, so the
+    // pointer over it belongs to it and not to the row beneath.
+    bool close_hovered = false;
+    if (closable) {
+        ImGui::SetCursorScreenPos(ImVec2(close_centre.x - 8.0f, close_centre.y - 8.0f));
+        response.close_clicked = ImGui::InvisibleButton("##explorer_close", ImVec2(16.0f, 16.0f));
+        close_hovered = ImGui::IsItemHovered();
+        ImGui::SetCursorScreenPos(response.min);
+    }
     response.clicked = ImGui::InvisibleButton("##explorer_row", ImVec2(width, kRowHeight));
     response.hovered = ImGui::IsItemHovered();
     ImDrawList* painter = ImGui::GetWindowDrawList();
@@ -167,26 +181,20 @@ RowResponse explorer_row(std::uint32_t depth, RowKind kind, const char* glyph, R
         painter->AddRectFilled(response.min, response.max, palette::kFaint.packed(), 2.0f);
     }
     if (response.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    const float middle = response.min.y + kRowHeight / 2.0f;
-    float x = response.min.x + 4.0f + 12.0f * static_cast<float>(depth);
-    if (kind == RowKind::File) x += 12.0f;
-    if (kind == RowKind::CollapsedFolder || kind == RowKind::ExpandedFolder) {
+    if (caret) {
         const FontId caret_font{FontFamily::Proportional, 10.0f};
-        const char* caret = kind == RowKind::CollapsedFolder ? kCaretRightGlyph : kCaretDownGlyph;
-        const ImVec2 size = shell::text_size(caret_font, caret);
-        explorer_text(painter, ImVec2(x + 5.0f - size.x / 2.0f, middle - size.y / 2.0f), caret_font, palette::kFaintText, caret);
+        const char* caret_glyph = kind == RowKind::CollapsedFolder ? kCaretRightGlyph : kCaretDownGlyph;
+        const ImVec2 size = shell::text_size(caret_font, caret_glyph);
+        explorer_text(painter, ImVec2(x + 5.0f - size.x / 2.0f, middle - size.y / 2.0f), caret_font,
+                      palette::kFaintText, caret_glyph);
         x += 12.0f;
     }
     if (closable) {
-        const ImVec2 centre(x + 8.0f, middle);
-        const ImVec2 resume = ImGui::GetCursorScreenPos();
-        ImGui::SetCursorScreenPos(ImVec2(centre.x - 8.0f, centre.y - 8.0f));
-        response.close_clicked = ImGui::InvisibleButton("##explorer_close", ImVec2(16.0f, 16.0f));
-        if (ImGui::IsItemHovered()) {
+        const ImVec2 centre = close_centre;
+        if (close_hovered) {
             painter->AddRectFilled(ImVec2(centre.x - 8.0f, centre.y - 8.0f), ImVec2(centre.x + 8.0f, centre.y + 8.0f),
                                    palette::kBorder.packed(), 3.0f);
         }
-        ImGui::SetCursorScreenPos(resume);
         const FontId close_font{FontFamily::Proportional, 11.0f};
         const ImVec2 size = shell::text_size(close_font, kRowCloseGlyph);
         explorer_text(painter, ImVec2(centre.x - size.x / 2.0f, centre.y - size.y / 2.0f), close_font, palette::kMutedText,
