@@ -118,6 +118,20 @@ TEST(FrameInspector, RegionShowsItsFramesLevelAndTheSizeItsAnchorsGiveIt) {
     EXPECT_NE(text.find("H 40"), std::string::npos) << text;
 }
 
+// The game's XML places UIParent on the screen at (0, -0): its offset
+// fields read "x 0" and "y 0", as its anchor's line does.
+TEST(FrameInspector, AnOffsetOfMinusZeroReadsZero) {
+    test::HeadlessGui gui;
+    App app;
+    WindowState window;
+    add_frame(app).anchors.push_back({AnchorPoint::TopLeft, "UIParent", AnchorPoint::TopLeft, -0.0f, -0.0f});
+    window.selected_frame = "MyFrame";
+    const std::string text = draw_inspector(app, window, LayoutResult{});
+    EXPECT_NE(text.find("(0, 0)"), std::string::npos) << text;
+    EXPECT_NE(text.find("y 0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("-0"), std::string::npos) << text;
+}
+
 TEST(FrameInspector, ScaleStaysWithinItsBounds) {
     for (auto [given, kept] : {std::pair{0.1f, 0.25f}, {5.0f, 3.0f}, {1.5f, 1.5f}}) {
         InspectorEdit edit;

@@ -320,9 +320,11 @@ InspectorEdit inspector_edit_of(const FrameLayoutDag& store, const FrameRecord& 
         if (record.height == 0.0f) edit.height = solved->second.height / scale;
     }
     edit.scale = record.scale;
+    // Plus 0: an offset of minus zero (a point placed on its target by
+    // the game's XML) reads as 0, as the anchor's line does.
     if (!record.anchors.empty()) {
-        edit.x = record.anchors.front().x;
-        edit.y = record.anchors.front().y;
+        edit.x = record.anchors.front().x + 0.0f;
+        edit.y = record.anchors.front().y + 0.0f;
     }
     return edit;
 }
