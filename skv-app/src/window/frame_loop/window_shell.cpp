@@ -631,7 +631,7 @@ Result<void, std::string> open_and_run_window(const std::optional<std::string>& 
     Toolkit toolkit;
     GLFWwindow* window = SKV_TRY(toolkit.open_window());
     platform::keep_window_system_errors();
-    platform::outlive_lost_connection(window);
+    platform::outlive_lost_connection();
     GlfwShell shell(window);
     glfwSetWindowUserPointer(window, &shell);
     watch_input(window);

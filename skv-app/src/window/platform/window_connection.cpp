@@ -7,7 +7,7 @@ namespace skv::platform {
 // The window system is the system's own on Windows and goes only with it.
 // Under Wine the X connection is Wine's, and what Wine does with it is not
 // the program's to choose; a window Wine lost is seen by window_destroyed.
-void outlive_lost_connection(GLFWwindow*) {}
+void outlive_lost_connection() {}
 bool window_connection_lost() { return false; }
 
 }  // namespace skv::platform
@@ -91,7 +91,7 @@ void keep_running(Display* display, void*) {
 
 }  // namespace
 
-void outlive_lost_connection(GLFWwindow*) {
+void outlive_lost_connection() {
     const ConnectionCalls& calls = connection_calls();
     if (calls.glfw_display == nullptr || calls.set_io_error_handler == nullptr ||
         calls.set_io_error_exit_handler == nullptr) {

@@ -7,16 +7,14 @@
 // noticed returns, and the frame loop asks after each step whether the
 // connection is gone, and ends as a close does without drawing again.
 
-struct GLFWwindow;
-
 namespace skv::platform {
 
 // Puts the program's own handlers in place of Xlib's for the display the
-// window is on. Needs an Xlib that lets the program choose what follows a
+// window opened on; called once the window is open. Needs an Xlib that lets the program choose what follows a
 // lost connection (libX11 1.8 or later); with an older one, Xlib still ends
 // the program. Windows keeps no connection of the program's own: there this
 // does nothing.
-void outlive_lost_connection(GLFWwindow* window);
+void outlive_lost_connection();
 
 // Whether the connection to the display has been lost. A flag set by the
 // handler: no request is sent.
