@@ -729,15 +729,15 @@ Result<void, std::string> open_and_run_window(const std::optional<std::string>& 
         shell.keep_pace(pacing.wait_before_drawing(glfwGetTime()));
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
-        // The toolkit is never handed a size it can't lay out. Such a size
-        // comes from a window destroyed since the look after the wait: the
-        // sizes just read are whatever the refused requests left behind.
         // The sizes are the first requests of a frame; a connection lost
         // since the wait shows here, before the frame is made.
         if (platform::window_connection_lost()) {
             outcome = close_window_from_outside(*app);
             break;
         }
+        // The toolkit is never handed a size it can't lay out. Such a size
+        // comes from a window destroyed since the look after the wait: the
+        // sizes just read are whatever the refused requests left behind.
         if (!drawable_display_size(ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y)) {
             if (platform::window_destroyed(window)) {
                 outcome = close_window_from_outside(*app);
