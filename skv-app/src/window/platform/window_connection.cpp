@@ -16,11 +16,10 @@ bool window_connection_lost() { return false; }
 
 #include <X11/Xlib.h>
 
-#include <signal.h>
-
 #include <atomic>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/shared_library.h"
 
 namespace skv::platform {
@@ -101,13 +100,7 @@ void outlive_lost_connection() {
     if (display == nullptr) return;
     // A write to a server that has gone is an error Xlib reports like a
     // read that finds the connection closed, not the end of the process.
-    struct sigaction current {};
-    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, nullptr);
-    }
+    ignore_broken_pipe_signal();
     calls.set_io_error_handler(note_lost_connection);
     calls.set_io_error_exit_handler(display, keep_running, nullptr);
 }
