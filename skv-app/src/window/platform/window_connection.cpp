@@ -57,13 +57,16 @@ const ConnectionCalls& connection_calls() {
     return calls;
 }
 
+std::atomic<Display*> window_display{nullptr};
 std::atomic<bool> lost{false};
 std::atomic<bool> woken{false};
 
 // Called by Xlib with the display unlocked, from the call that found the
-// connection gone. Nothing may be sent: there is nowhere to send it.
-int note_lost_connection(Display*) {
-    lost.store(true);
+// connection gone. Nothing may be sent: there is nowhere to send it. The
+// handler is the process's for every connection; another one's loss is
+// not the window's (and Xlib still ends the program for it).
+int note_lost_connection(Display* display) {
+    if (display == window_display.load()) lost.store(true);
     return 0;
 }
 
@@ -101,6 +104,7 @@ void outlive_lost_connection() {
     // A write to a server that has gone is an error Xlib reports like a
     // read that finds the connection closed, not the end of the process.
     ignore_broken_pipe_signal();
+    window_display.store(display);
     calls.set_io_error_handler(note_lost_connection);
     calls.set_io_error_exit_handler(display, keep_running, nullptr);
 }
