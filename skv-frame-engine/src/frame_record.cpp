@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 
 #include "skv/core/unicode_text.h"
@@ -126,9 +127,18 @@ ScreenPoint anchor_point_position(const ScreenRect& rect, AnchorPoint point) {
             rect.top + rect.height * 0.5f * static_cast<float>(row)};
 }
 
+namespace {
+
+// An offset as a whole number, rounded as printing with no decimals rounds
+// (to the nearest, ties to even); a value that rounds to zero from below
+// reads 0: "-0" is no offset an author wrote.
+float whole_offset(float value) { return std::nearbyint(value) + 0.0f; }
+
+}  // namespace
+
 std::string format_anchor(const Anchor& anchor) {
     return fmt::format("{} -> {}:{} ({:.0f}, {:.0f})", anchor_point_name(anchor.point), anchor.relative_to,
-                       anchor_point_name(anchor.relative_point), anchor.x, anchor.y);
+                       anchor_point_name(anchor.relative_point), whole_offset(anchor.x), whole_offset(anchor.y));
 }
 
 }  // namespace skv

@@ -30,7 +30,7 @@ std::vector<StandardFrame> standard_frames() {
     using P = AnchorPoint;
     return {
         {"UIParent", FrameType::Frame, FrameStrata::World, 0, 1920, 1080, std::nullopt, true,
-         {"VARIABLES_LOADED", "PLAYER_LOGIN"}, {"OnEvent", "OnUpdate"}, "Blizzard_UIParent/UIParent.xml:1"},
+         {"VARIABLES_LOADED", "PLAYER_LOGIN"}, {"OnEvent", "OnUpdate"}, "Engine"},
         {"PlayerFrame", FrameType::Button, FrameStrata::Medium, 1, 210, 92,
          anchor_to(P::TopLeft, "UIParent", P::TopLeft, 16, -16), true,
          {"UNIT_HEALTH", "UNIT_POWER_UPDATE", "UNIT_AURA"}, {"OnEvent", "OnClick"},

@@ -83,6 +83,14 @@ TEST(FrameRecordTest, FormatAnchorRoundsOffsetsToWholeUnits) {
               "TOPLEFT -> UIParent:TOPLEFT (16, -16)");
     EXPECT_EQ(format_anchor(Anchor{AnchorPoint::Center, "Foo", AnchorPoint::Center, 0.4f, -0.6f}),
               "CENTER -> Foo:CENTER (0, -1)");
+    // Nothing reads "-0": an offset of minus zero, or one that rounds to
+    // zero from below, is no offset.
+    EXPECT_EQ(format_anchor(Anchor{AnchorPoint::TopLeft, "UIParent", AnchorPoint::TopLeft, 0.0f, -0.0f}),
+              "TOPLEFT -> UIParent:TOPLEFT (0, 0)");
+    EXPECT_EQ(format_anchor(Anchor{AnchorPoint::Center, "Foo", AnchorPoint::Center, -0.4f, -0.5f}),
+              "CENTER -> Foo:CENTER (0, 0)");
+    EXPECT_EQ(format_anchor(Anchor{AnchorPoint::Center, "Foo", AnchorPoint::Center, 2.5f, -1.5f}),
+              "CENTER -> Foo:CENTER (2, -2)");
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ TEST(StandardUiTest, RecordsCarryTheirEventsScriptsAndSources) {
     EXPECT_EQ(chat.parent, "UIParent");
     const FrameRecord& root = *store.find("UIParent");
     EXPECT_FALSE(root.parent.has_value());
+    // Without the game's UI no file makes the root: the engine does.
+    EXPECT_EQ(root.source, "Engine");
     EXPECT_EQ(root.strata, FrameStrata::World);
     EXPECT_EQ(root.level, 0u);
     EXPECT_FALSE(store.find("GroupLootFrame1")->shown);

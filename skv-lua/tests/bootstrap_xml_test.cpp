@@ -656,7 +656,8 @@ TEST_F(BootstrapXml, BlizzardsDeclarationOfAFrameTheWorldMadeBuildsOntoIt) {
     world.set_blizzard_ui(true);
     world.hot_reload_vm(EngineWorldState{});
     lua("EARLY = CreateFrame('Frame', 'TinyEarly', UIParent) WORLD_MADE = UIParent "
-        "TinyParentMixin = { Marker = function() return 'mixed' end }");
+        "TinyParentMixin = { Marker = function() return 'mixed' end } "
+        "ENGINE_MADE = UIParent._source .. ' ' .. WorldFrame._source");
     ASSERT_EQ(load_xml(R"(<Ui>
   <Frame name="UIParent" setAllPoints="true" protected="true" frameStrata="MEDIUM" mixin="TinyParentMixin">
     <Frames><Frame name="TinyUnder"/></Frames>
@@ -672,6 +673,11 @@ TEST_F(BootstrapXml, BlizzardsDeclarationOfAFrameTheWorldMadeBuildsOntoIt) {
          "true mixed Frame"},
         {"return tostring(TinyEarly:GetParent() == UIParent and TinyUnder:GetParent() == UIParent)", "true"},
         {"return WorldFrame:GetObjectType() .. ' ' .. WorldFrame._dagId", "WorldFrame WorldFrame"},
+        // Each names the engine until the declaration names its own file,
+        // and the world stays behind every frame of the interface.
+        {"return ENGINE_MADE .. ' / ' .. UIParent._source .. ' ' .. WorldFrame._source",
+         "Engine Engine / Blizzard_UIParent/UIParent.xml:2 Blizzard_UIParent/UIParent.xml:5"},
+        {"return WorldFrame:GetFrameStrata() .. ' ' .. UIParent:GetFrameStrata()", "WORLD MEDIUM"},
         {"local n = 0 for _, f in ipairs(__SKV_FRAMES) do if f._name == 'UIParent' or f._name == 'WorldFrame' then "
          "n = n + 1 end end return n",
          "2"},

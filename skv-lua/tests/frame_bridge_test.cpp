@@ -267,6 +267,22 @@ TEST(FrameBridge, RereadReplacesFieldsButKeepsNameSourceAndAddon) {
     EXPECT_FALSE(record.texture);
 }
 
+// The engine's own frames (UIParent, WorldFrame) are declared again by the
+// game's UI: its file takes the place of "Engine", and no later read moves
+// a source a file gave.
+TEST(FrameBridge, AFrameTheEngineMadeTakesTheSourceOfItsDeclaration) {
+    World world(kFrameBootstrap);
+    FrameLayoutDag store;
+    read_expression(world, store, "{ _dagId = 'F', _source = 'Engine' }");
+    EXPECT_EQ(store.find("F")->source, "Engine");
+    read_expression(world, store, "{ _dagId = 'F', _source = '' }");
+    EXPECT_EQ(store.find("F")->source, "Engine");
+    read_expression(world, store, "{ _dagId = 'F', _source = 'Blizzard_UIParent/Mainline/UIParent.xml:30' }");
+    EXPECT_EQ(store.find("F")->source, "Blizzard_UIParent/Mainline/UIParent.xml:30");
+    read_expression(world, store, "{ _dagId = 'F', _source = 'b.lua:9' }");
+    EXPECT_EQ(store.find("F")->source, "Blizzard_UIParent/Mainline/UIParent.xml:30");
+}
+
 TEST(FrameBridge, HiddenRefreshTouchesOnlyGeometry) {
     World world(kFrameBootstrap);
     FrameLayoutDag store;

@@ -273,6 +273,7 @@ TEST_F(CanvasInputTest, WheelGoesToAWheelFrameOrPansTheView) {
 
 TEST_F(CanvasInputTest, InspectModePicksRegionsAndSendsNothing) {
     FrameRecord label = new_frame_record("A.Label", FrameType::FontString, "A");
+    label.text = "Label";
     store_.upsert(std::move(label));
     view_.paint_order.push_back("A.Label");
     view_.last_layout.rects["A.Label"] = LayoutRect{0, 0, 0, 0, 110, 110, 20, 20, 1};
@@ -287,6 +288,52 @@ TEST_F(CanvasInputTest, InspectModePicksRegionsAndSendsNothing) {
     // Off the screen the last candidate stays.
     dispatch_canvas_input(input_, view_, store_, true, pointer_at({{1380, 790}}), geometry_, sink_);
     EXPECT_EQ(input_.inspect_hover, "A.Label");
+}
+
+// A frame that neither draws nor takes the mouse holds others: the game's
+// UI fills the screen with such frames (the world, its model scenes), and
+// the pick looks through them to what shows under the pointer, of any
+// stratum; only where nothing shows is the front-most of them picked.
+TEST_F(CanvasInputTest, InspectModeLooksThroughFramesThatOnlyHoldOthers) {
+    struct Case {
+        const char* label;
+        Vec2 at;
+        const char* picked;
+    };
+    const Case cases[] = {
+        {"a texture under a holder", {120, 120}, "Low.Colour"},
+        {"a frame that takes the mouse under a holder", {520, 120}, "LowBare"},
+        {"a frame with a backdrop under a holder", {820, 120}, "Boxed"},
+        {"nothing shows: the front-most holder", {1000, 600}, "Holder"},
+    };
+    for (const Case& c : cases) {
+        start_again();
+        view_.paint_order.clear();
+        const auto place = [&](FrameRecord record, ScreenRect rect) {
+            view_.paint_order.push_back(record.name);
+            view_.last_layout.rects[record.name] =
+                LayoutRect{0, 0, 0, 0, rect.left, rect.top, rect.width, rect.height, 1.0f};
+            store_.upsert(std::move(record));
+        };
+        place(new_frame_record("World", FrameType::Frame, "UIParent"), {0, 0, 1365, 768});
+        FrameRecord low = new_frame_record("Low", FrameType::Frame, "UIParent");
+        place(low, {100, 100, 300, 200});
+        FrameRecord colour = new_frame_record("Low.Colour", FrameType::Texture, "Low");
+        colour.texture = TextureSource{TextureColor{}};
+        place(colour, {100, 100, 300, 200});
+        FrameRecord bare = new_frame_record("LowBare", FrameType::Frame, "UIParent");
+        bare.mouse_enabled = true;
+        place(bare, {500, 100, 200, 200});
+        FrameRecord boxed = new_frame_record("Boxed", FrameType::Frame, "UIParent");
+        boxed.backdrop = Backdrop{};
+        place(boxed, {800, 100, 200, 200});
+        place(new_frame_record("Holder", FrameType::Frame, "UIParent"), {0, 0, 1365, 768});
+
+        PointerInput click = pointer_at({c.at, 0});
+        click.canvas_clicked = true;
+        const CanvasInputResult result = dispatch_canvas_input(input_, view_, store_, true, click, geometry_, sink_);
+        EXPECT_EQ(result.inspect_pick, c.picked) << c.label;
+    }
 }
 
 // The world's keyboard: records keys and typed text, handles every key.

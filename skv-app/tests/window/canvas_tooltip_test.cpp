@@ -156,6 +156,31 @@ TEST(CanvasTooltip, SizesTheBoxByItsLinesAndPaintsThemInsideThePadding) {
     }
 }
 
+// With the client's storage open the game's own tooltip art is drawn; an
+// install that lacks it (the one built from the public UI source) gets the
+// flat box, not text on nothing.
+TEST(CanvasTooltip, AStorageWithoutTheTooltipArtGetsTheFlatBox) {
+    CanvasFixture fixture;
+    RegionPaintContext context = fixture.context();
+    lua::TooltipState state;
+    state.name = "GameTooltip";
+    state.anchor_type = "ANCHOR_RIGHT";
+    TooltipScreen screen;
+    screen.screen = {0, 0, 1000, 800};
+    screen.storage_open = true;
+
+    RecordingPaintTarget target;
+    paint_tooltip(context, Painter(target, context.clip), state, screen);
+    ASSERT_EQ(target.meshes().size(), 1u);
+    const Mesh& mesh = target.meshes()[0]->mesh;
+    EXPECT_EQ(mesh.texture, TextureHandle{});
+    const PaintRect box = bounds_of(mesh);
+    EXPECT_NEAR(box.min_x, 967, 1e-3);
+    EXPECT_NEAR(box.min_y, 700, 1e-3);
+    EXPECT_NEAR(box.width(), 20, 1e-3);
+    EXPECT_NEAR(box.height(), 20, 1e-3);
+}
+
 TEST(CanvasTooltip, AnchorTypesMapToTooltipAndOwnerPoints) {
     using enum AnchorPoint;
     EXPECT_EQ(tooltip_anchor_points("ANCHOR_RIGHT"), (std::pair{BottomLeft, TopRight}));

@@ -72,6 +72,29 @@ TEST(FrameInspector, SolvedRectOrNotOnScreen) {
     EXPECT_NE(draw_inspector(app, window, layout).find("Select a frame in the frame tree"), std::string::npos);
 }
 
+// WorldFrame is a root of the world's own: the store files it under
+// UIParent, but the inspector shows it in nothing and UIParent without it.
+TEST(FrameInspector, TheWorldFrameIsNoChildOfUIParent) {
+    test::HeadlessGui gui;
+    App app;
+    WindowState window;
+    if (app.frames.find("UIParent") == nullptr) app.frames.upsert(new_frame_record("UIParent", FrameType::Frame, std::nullopt));
+    app.frames.upsert(new_frame_record("WorldFrame", FrameType::Frame, "UIParent"));
+    app.frames.upsert(new_frame_record("MyPanel", FrameType::Frame, "UIParent"));
+    const LayoutResult layout;
+    window.selected_frame = "WorldFrame";
+    std::string text = draw_inspector(app, window, layout);
+    EXPECT_EQ(text.find("UIParent"), std::string::npos) << text;
+    window.selected_frame = "UIParent";
+    text = draw_inspector(app, window, layout);
+    EXPECT_NE(text.find("MyPanel"), std::string::npos) << text;
+    EXPECT_EQ(text.find("WorldFrame"), std::string::npos) << text;
+    // An addon's frame under UIParent still says so.
+    window.selected_frame = "MyPanel";
+    text = draw_inspector(app, window, layout);
+    EXPECT_NE(text.find("in UIParent"), std::string::npos) << text;
+}
+
 TEST(FrameInspector, RegionShowsItsFramesLevelAndTheSizeItsAnchorsGiveIt) {
     test::HeadlessGui gui;
     App app;
@@ -93,6 +116,20 @@ TEST(FrameInspector, RegionShowsItsFramesLevelAndTheSizeItsAnchorsGiveIt) {
     EXPECT_NE(text.find("Lvl 5"), std::string::npos) << text;
     EXPECT_NE(text.find("W 120"), std::string::npos) << text;
     EXPECT_NE(text.find("H 40"), std::string::npos) << text;
+}
+
+// The game's XML places UIParent on the screen at (0, -0): its offset
+// fields read "x 0" and "y 0", as its anchor's line does.
+TEST(FrameInspector, AnOffsetOfMinusZeroReadsZero) {
+    test::HeadlessGui gui;
+    App app;
+    WindowState window;
+    add_frame(app).anchors.push_back({AnchorPoint::TopLeft, "UIParent", AnchorPoint::TopLeft, -0.0f, -0.0f});
+    window.selected_frame = "MyFrame";
+    const std::string text = draw_inspector(app, window, LayoutResult{});
+    EXPECT_NE(text.find("(0, 0)"), std::string::npos) << text;
+    EXPECT_NE(text.find("y 0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("-0"), std::string::npos) << text;
 }
 
 TEST(FrameInspector, ScaleStaysWithinItsBounds) {

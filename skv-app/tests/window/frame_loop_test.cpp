@@ -236,6 +236,42 @@ TEST_F(FrameLoop, WithInspectOnAClickOnTheScreenSelectsTheFrameUnderIt) {
     EXPECT_TRUE(app_->prefs.inspector_open);
 }
 
+// The world's own root fills the screen and draws nothing: it stands behind
+// every stratum, so a click picks the frame of any stratum under the
+// pointer, and its texture where it has one.
+TEST_F(FrameLoop, WithInspectOnAClickPicksAFrameOfEveryStratum) {
+    finish_load();
+    struct Case {
+        const char* strata;
+        bool textured;
+    };
+    const Case cases[] = {{"BACKGROUND", false}, {"LOW", false}, {"LOW", true}, {"MEDIUM", false}, {"HIGH", true}};
+    ImGuiIO& io = ImGui::GetIO();
+    std::string shown;
+    for (const Case& c : cases) {
+        const std::string name = std::string("Picked") + (c.textured ? "Textured" : "") + c.strata;
+        const std::string picked = c.textured ? name + "Colour" : name;
+        SCOPED_TRACE(picked);
+        run_lua((shown.empty() ? std::string() : shown + ":Hide() ") + "local f = CreateFrame('Frame', '" + name +
+                "', UIParent) f:SetSize(300, 200) f:SetPoint('CENTER') f:EnableMouse(true) f:SetFrameStrata('" +
+                c.strata + "') " +
+                (c.textured ? "local t = f:CreateTexture('" + picked + "') t:SetAllPoints() t:SetColorTexture(1, 0, 0, 1)"
+                            : std::string()));
+        shown = name;
+        frame();
+        ASSERT_TRUE(game_view().visible_rect_valid);
+        const Rect screen = game_view().visible_rect;
+        io.MousePos = {(screen.min.x + screen.max.x) / 2.0f, (screen.min.y + screen.max.y) / 2.0f};
+        if (!panels_.window().frame_picker) frame({false, false, {window_keys::kF12}});
+        ASSERT_TRUE(panels_.window().frame_picker);
+        for (bool down : {true, false}) {
+            io.MouseDown[0] = down;
+            frame();
+        }
+        EXPECT_EQ(panels_.window().selected_frame, picked);
+    }
+}
+
 TEST_F(FrameLoop, AStillPointerHoversWhatTheScriptsMoveUnderIt) {
     finish_load();
     run_lua("local under = CreateFrame('Frame', 'HoverUnder', UIParent) under:SetSize(600, 400) "

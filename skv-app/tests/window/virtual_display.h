@@ -62,6 +62,8 @@ public:
     const std::string& error() const { return error_; }
     // The DISPLAY value of the server, such as ":3".
     const std::string& name() const { return name_; }
+    // Ends the server now, as a desktop session's end does, and waits for it.
+    void end() { stop(); }
 
 private:
     bool start(int number, const std::string& screen, const std::filesystem::path& frame_buffer_folder) {

@@ -654,6 +654,42 @@ TEST(Window, AWindowDestroyedByAnotherProgramEndsAsACloseDoes) {
     EXPECT_EQ(settings.prefs.active_workspace_path, (dir / "ws" / "Fill").string());
 }
 
+// The connection to the display ending under the window (`xkill`, which has
+// the server drop the window's client, or the server itself ending, as at
+// the end of a desktop session) ends it as a close does: the SavedVariables
+// are written, the settings stay whole, and the program ends well.
+TEST(Window, AWindowWhoseDisplayConnectionEndsEndsAsACloseDoes) {
+    SKV_REQUIRE_TOOLS("Xvfb", "xkill");
+    enum class Ending { KilledClient, ServerEnded };
+    for (const Ending ending : {Ending::KilledClient, Ending::ServerEnded}) {
+        SCOPED_TRACE(ending == Ending::KilledClient ? "xkill" : "the server ended");
+        test::TempDir dir;
+        write_fill_addon(dir.path());
+        test::VirtualDisplay display("1920x1080x24", dir / "fb");
+        ASSERT_TRUE(display.error().empty()) << display.error();
+        const std::unique_ptr<platform::PipedChild> child = start_loaded_fill_window(dir.path(), display);
+        ASSERT_TRUE(child);
+        ASSERT_FALSE(fs::exists(dir / "data" / "SavedVariables" / "FillDB.lua"));
+
+        if (ending == Ending::KilledClient) {
+            const std::string kill_client = fmt::format(
+                "DISPLAY='{0}' xkill -id $(DISPLAY='{0}' xwininfo -root -children | grep '\"Skarvel (SKV)\"' | "
+                "head -n 1 | awk '{{print $1}}') > /dev/null 2>&1",
+                display.name());
+            ASSERT_EQ(std::system(kill_client.c_str()), 0);
+        } else {
+            display.end();
+        }
+        EXPECT_EQ(exit_status(*child), std::optional<int>(0)) << test::read_file(dir / "app.log");
+        const fs::path saved = dir / "data" / "SavedVariables" / "FillDB.lua";
+        ASSERT_TRUE(fs::exists(saved)) << test::read_file(dir / "app.log");
+        EXPECT_NE(test::read_file(saved).find("by a signal"), std::string::npos) << test::read_file(saved);
+        const LoadedUserPrefs settings = load_user_prefs(dir / "data" / "user_prefs.json");
+        EXPECT_EQ(settings.warning, std::nullopt);
+        EXPECT_TRUE(settings.prefs.setup_complete);
+    }
+}
+
 // The window's place on the virtual screen, as xdotool reports it.
 struct WindowGeometry {
     int x = 0, y = 0, width = 0, height = 0;

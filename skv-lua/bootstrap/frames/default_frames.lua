@@ -4,10 +4,20 @@
 -- its first use.
 do
   local width, height, scale = __host_display()
+  -- The two roots are the engine's own, made by no file an addon author
+  -- could open; the game's UI, when it loads, declares them again and
+  -- names its file in their place (frames/xml.lua).
   UIParent = CreateFrame("Frame", "UIParent")
+  UIParent._source = "Engine"
   UIParent._width, UIParent._height, UIParent._scale = width or 0, height or 0, scale or 1
   changedFrames[UIParent] = true
+  -- The world is drawn behind every frame of the interface, in the
+  -- stratum no other frame is given: a frame that fills the screen and
+  -- draws nothing would otherwise stand in front of every BACKGROUND and
+  -- LOW frame, for the mouse and the inspector's pick alike.
   WorldFrame = CreateFrame("Frame", "WorldFrame")
+  WorldFrame._strata = "WORLD"
+  WorldFrame._source = "Engine"
   WorldFrame:SetAllPoints(UIParent)
 
   if not __SKV_BLIZZARD_UI then

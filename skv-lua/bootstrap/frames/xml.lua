@@ -466,6 +466,7 @@ do
         and model.isDefaultObject(previous) then
       object = previous
       model.retype(object, typeName)
+      object._source = elementLocation(ctx, el)
       if owner ~= nil and owner ~= rawget(object, "_parentFrame") then object:SetParent(owner) end
     else
       location = elementLocation(ctx, el)

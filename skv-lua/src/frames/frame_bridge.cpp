@@ -27,6 +27,7 @@ namespace {
 using namespace table_values;
 
 constexpr std::string_view kDefaultSource = "LuaRuntime:1";
+constexpr std::string_view kEngineSource = "Engine";
 constexpr std::string_view kUIParent = "UIParent";
 // What one frame read needs on the Lua stack at most at once.
 constexpr int kReadStackSlots = 12;
@@ -695,6 +696,10 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
         FrameRecord fresh = new_frame_record(*id, type, std::nullopt);
         fresh.source = string_field(L, table, kSource).value_or(std::string(kDefaultSource));
         record = &store.upsert(std::move(fresh));
+    } else if (record->source == kEngineSource) {
+        // The engine's own frames are declared again by the game's UI,
+        // which then names where: the file an author can open.
+        if (auto source = string_field(L, table, kSource); source && !source->empty()) record->source = std::move(*source);
     }
     {
         FrameRecord& r = *record;

@@ -177,16 +177,34 @@ void update_hover(CanvasInputState& input, const std::vector<std::string>& now, 
     input.hover_rest.assign(now.begin() + (now.empty() ? 0 : 1), now.end());
 }
 
+// Whether the entry puts something of its own under the pointer: a region
+// with a texture or a text, or a frame that paints (a backdrop, a bar, a
+// widget's text) or takes the mouse. A frame that does none of these is a
+// holder of others, and the game's UI fills the screen with several (the
+// world, its model scenes): the first such in front would hide everything
+// of a lower stratum from the pick.
+bool shows_itself(const FrameRecord& record) {
+    if (is_region_type(record.frame_type)) return record.texture.has_value() || record.text.has_value();
+    return record.mouse_enabled || record.backdrop.has_value() || record.status_bar.has_value() ||
+           record.widget.has_value() || record.text.has_value();
+}
+
+// The front-most entry under the pointer that shows itself; where none
+// does, the front-most holder, so an empty frame can be picked where
+// nothing is drawn.
 void pick_for_inspector(CanvasInputState& input, const CanvasState& view, const FrameLayoutDag& store, bool over_screen,
                         Vec2 at) {
     if (!over_screen) return;
     input.inspect_hover.reset();
     for (auto it = view.paint_order.rbegin(); it != view.paint_order.rend(); ++it) {
-        if (store.find(*it) == nullptr) continue;
+        const FrameRecord* record = store.find(*it);
+        if (record == nullptr) continue;
         const auto rect = view.last_layout.rects.find(*it);
         if (rect == view.last_layout.rects.end()) continue;
         const LayoutRect& r = rect->second;
-        if (at.x >= r.left && at.x <= r.left + r.width && at.y >= r.top && at.y <= r.top + r.height) {
+        if (at.x < r.left || at.x > r.left + r.width || at.y < r.top || at.y > r.top + r.height) continue;
+        if (!input.inspect_hover) input.inspect_hover = *it;
+        if (shows_itself(*record)) {
             input.inspect_hover = *it;
             return;
         }

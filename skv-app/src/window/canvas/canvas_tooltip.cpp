@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "skv/app/paint/backdrop_paint.h"
+#include "skv/app/paint/texture_library.h"
 #include "skv/lua/world/ui_state_readers.h"
 
 namespace skv {
@@ -118,11 +119,16 @@ void add_rounded_rect(Mesh& mesh, const PaintRect& rect, float radius, Rgba8 col
     }
 }
 
+constexpr const char* kTooltipBackground = "Interface\\Tooltips\\UI-Tooltip-Background";
+
 void paint_box(RegionPaintContext& context, const Painter& painter, const PaintRect& box, bool storage_open) {
     const float zoom = context.transform.zoom;
-    if (storage_open) {
+    // An install whose storage lacks the tooltip's art (the one built from
+    // the public UI source has none) would leave its text on nothing: the
+    // box is then the flat one. A missing texture is looked up once.
+    if (storage_open && context.textures.load_texture(context.log, kTooltipBackground)) {
         Backdrop backdrop;
-        backdrop.bg_file = "Interface\\Tooltips\\UI-Tooltip-Background";
+        backdrop.bg_file = kTooltipBackground;
         backdrop.edge_file = "Interface\\Tooltips\\UI-Tooltip-Border";
         backdrop.tile = true;
         backdrop.tile_edge = true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -178,17 +179,34 @@ bool drag_float(const char* id, float& value, float speed, float min, float max,
                                min < max ? &max : nullptr, format, flags);
 }
 
+// WorldFrame is a root of the world's own, as UIParent is. The store files
+// every root under UIParent, which its anchors name when they name nothing;
+// the inspector shows the tree the frames were made in, where nothing holds
+// the world.
+constexpr std::string_view kWorldFrame = "WorldFrame";
+
+const std::optional<std::string>& shown_parent(const FrameRecord& record) {
+    static const std::optional<std::string> kNone;
+    return record.name == kWorldFrame ? kNone : record.parent;
+}
+
+std::vector<const FrameRecord*> shown_children(const FrameLayoutDag& store, std::string_view name) {
+    std::vector<const FrameRecord*> children = frame_children(store, name);
+    std::erase_if(children, [](const FrameRecord* child) { return child->name == kWorldFrame; });
+    return children;
+}
+
 // The header's lines; true when the ask button was clicked. A source that
 // names a Lua or XML file and line is a link to it, as the Errors tab's are.
 bool header(const App& app, const FrameRecord& record, std::optional<std::string>& pending,
             std::optional<ErrorLocation>& open_source) {
     text_in({FontFamily::PlexMonoMedium, 14.0f}, kIdColour, record.name);
     chip(frame_type_name(record.frame_type), proportional(11.0f), kChipText, kChipFill, {6.0f, 1.0f});
-    if (record.parent) {
+    if (const std::optional<std::string>& parent = shown_parent(record)) {
         ImGui::SameLine();
         text_in(proportional(11.5f), kQuiet, "in");
         ImGui::SameLine();
-        if (link_label(proportional(11.5f), kBright, *record.parent, "Inspect the parent")) pending = *record.parent;
+        if (link_label(proportional(11.5f), kBright, *parent, "Inspect the parent")) pending = *parent;
     }
     if (!record.source.empty()) {
         const std::vector<ErrorLocation> locations = find_error_locations(record.source);
@@ -264,7 +282,7 @@ bool edit_sections(const FrameRecord& record, InspectorEdit& edit) {
 
 void children_section(const FrameLayoutDag& store, const FrameRecord& record, std::optional<std::string>& pending) {
     section("Children");
-    const std::vector<const FrameRecord*> children = frame_children(store, record.name);
+    const std::vector<const FrameRecord*> children = shown_children(store, record.name);
     if (children.empty()) {
         text_in(proportional(11.5f), kQuiet, "None");
         return;
@@ -302,9 +320,11 @@ InspectorEdit inspector_edit_of(const FrameLayoutDag& store, const FrameRecord& 
         if (record.height == 0.0f) edit.height = solved->second.height / scale;
     }
     edit.scale = record.scale;
+    // Plus 0: an offset of minus zero (a point placed on its target by
+    // the game's XML) reads as 0, as the anchor's line does.
     if (!record.anchors.empty()) {
-        edit.x = record.anchors.front().x;
-        edit.y = record.anchors.front().y;
+        edit.x = record.anchors.front().x + 0.0f;
+        edit.y = record.anchors.front().y + 0.0f;
     }
     return edit;
 }
@@ -331,7 +351,7 @@ void send_frame_to_agent(PanelContext& context, const std::string& frame_id, con
     std::optional<std::string> texture;
     if (record->texture) texture = describe_texture_ref(*record->texture);
     std::vector<std::string> children;
-    for (const FrameRecord* child : frame_children(store, frame_id)) children.push_back(child->name);
+    for (const FrameRecord* child : shown_children(store, frame_id)) children.push_back(child->name);
     std::string description =
         describe_frame_for_agent(*record, solved_rect_of(last_layout, frame_id), texture, children);
     context.intents.show_side_tab(SidePanelTab::Agent);

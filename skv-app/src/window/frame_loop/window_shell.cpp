@@ -33,6 +33,7 @@
 #include "frame_loop/window_panel_list.h"
 #include "frame_loop/window_placement.h"
 #include "platform/close_signals.h"
+#include "platform/window_connection.h"
 #include "platform/window_presence.h"
 #include "platform/window_errors.h"
 #include "platform/window_library.h"
@@ -492,6 +493,9 @@ public:
         // more; the refusals reach the window's handler, not Xlib's, which
         // would end the program with status 1 as it closes.
         platform::keep_window_system_errors();
+        // On a display that is gone there is nothing to take down, and
+        // the calls that would wait for its answers are better not made.
+        if (platform::window_connection_lost()) return;
         if (window_ != nullptr) glfwDestroyWindow(window_);
         platform::keep_window_system_errors();
         if (glfw_) glfwTerminate();
@@ -627,6 +631,7 @@ Result<void, std::string> open_and_run_window(const std::optional<std::string>& 
     Toolkit toolkit;
     GLFWwindow* window = SKV_TRY(toolkit.open_window());
     platform::keep_window_system_errors();
+    platform::outlive_lost_connection();
     GlfwShell shell(window);
     glfwSetWindowUserPointer(window, &shell);
     watch_input(window);
@@ -668,7 +673,9 @@ Result<void, std::string> open_and_run_window(const std::optional<std::string>& 
     const auto asked_from_outside = [&close_signals] { return close_signals && (*close_signals)->close_asked(); };
     Result<void, std::string> outcome;
     while (true) {
-        if (asked_from_outside()) {
+        // A lost display is closed as a close from outside is: it can't
+        // show a question, or the failure of a write.
+        if (asked_from_outside() || platform::window_connection_lost()) {
             outcome = close_window_from_outside(*app);
             break;
         }
@@ -694,7 +701,7 @@ Result<void, std::string> open_and_run_window(const std::optional<std::string>& 
         // A window destroyed from outside wakes the wait with a notice GLFW
         // drops; it is closed as a close from outside is, its questions
         // unasked, since there is nothing left to ask them in.
-        if (platform::window_destroyed(window)) {
+        if (platform::window_connection_lost() || platform::window_destroyed(window)) {
             outcome = close_window_from_outside(*app);
             break;
         }
@@ -722,6 +729,12 @@ Result<void, std::string> open_and_run_window(const std::optional<std::string>& 
         shell.keep_pace(pacing.wait_before_drawing(glfwGetTime()));
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        // The sizes are the first requests of a frame; a connection lost
+        // since the wait shows here, before the frame is made.
+        if (platform::window_connection_lost()) {
+            outcome = close_window_from_outside(*app);
+            break;
+        }
         // The toolkit is never handed a size it can't lay out. Such a size
         // comes from a window destroyed since the look after the wait: the
         // sizes just read are whatever the refused requests left behind.
@@ -749,6 +762,13 @@ Result<void, std::string> open_and_run_window(const std::optional<std::string>& 
             update(*app, panels, shell);
         }
         ImGui::Render();
+        // The frame's own requests (its attributes, the clipboard, the
+        // cursor) may have found the connection gone: nothing is drawn
+        // into a window the display no longer has for it.
+        if (platform::window_connection_lost()) {
+            outcome = close_window_from_outside(*app);
+            break;
+        }
         if (panels.window().editor.window_close_confirmed) glfwSetWindowShouldClose(window, GLFW_TRUE);
         const bool settled = !app->install.mount_job && !app->load->job;
         settled_frames = settled ? settled_frames + 1 : 0;
