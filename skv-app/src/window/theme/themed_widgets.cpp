@@ -1,4 +1,5 @@
 #include "theme/themed_widgets.h"
+#include "theme/label_elide.h"
 
 #include <imgui.h>
 // For the toolkit's UTF-8 decoder, so text is measured as it draws it.
@@ -274,6 +275,44 @@ void paint_text_job(ImDrawList* painter, Vec2 at, const TextJob& job, std::optio
 float styled_button_width(float content_width, float padding, float min_width) {
     const float natural = content_width + 2 * padding;
     return std::isnan(min_width) ? natural : std::max(min_width, natural);
+}
+
+float styled_button_natural_width(std::string_view icon, std::string_view label, const ButtonStyle& style,
+                                  float min_width) {
+    const Vec2 content = text_job_size(icon_label_job(icon, style.icon_font, label, style.label_font, style.text));
+    return std::max(styled_button_width(content.x, style.padding, min_width), 1.0f);
+}
+
+Response styled_button_within(std::string_view icon, std::string_view label, const ButtonStyle& style) {
+    const float room = std::floor(ImGui::GetContentRegionAvail().x);
+    if (styled_button_natural_width(icon, label, style) <= room) return styled_button(icon, label, style, 0);
+    // What the icon, the padding and the 5 points after the icon leave the label.
+    const float label_room = room - styled_button_natural_width(icon, "", style) - (icon.empty() ? 0.0f : 5.0f);
+    const std::string shown = elide_text_to_width(label, label_room, style.label_font);
+    const Response response = styled_button(icon, shown, style, 0);
+    if (response.hovered) ImGui::SetTooltip("%.*s", static_cast<int>(label.size()), label.data());
+    return response;
+}
+
+bool same_line_if_room(float width) {
+    ImGui::SameLine();
+    if (ImGui::GetContentRegionAvail().x >= width) return true;
+    ImGui::NewLine();
+    return false;
+}
+
+bool same_line_at_right(float width, float right) {
+    ImGui::SameLine();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    // The row's end is where the rest of the row ends: inside a group, a
+    // table cell or a scrolled window alike, and short of a scroll bar.
+    const float end = std::isnan(right) ? at.x + ImGui::GetContentRegionAvail().x : right;
+    if (end - width >= at.x) {
+        ImGui::SetCursorScreenPos(ImVec2(end - width, at.y));
+        return true;
+    }
+    ImGui::NewLine();
+    return false;
 }
 
 Response styled_button(std::string_view icon, std::string_view label, const ButtonStyle& style, float min_width) {

@@ -4,6 +4,7 @@
 // every frame with the current value, it paints with the theme's fonts and
 // palette and returns the toolkit's response; none keeps state of its own.
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,24 @@ std::string to_upper_text(std::string_view text);
 Response styled_button(std::string_view icon, std::string_view label, const ButtonStyle& style, float min_width);
 // The button's width: the minimum (a NaN counts as none) or the content plus padding on both sides.
 float styled_button_width(float content_width, float padding, float min_width);
+
+// The width `styled_button` gives a button of that icon, label and style.
+float styled_button_natural_width(std::string_view icon, std::string_view label, const ButtonStyle& style,
+                                  float min_width = 0);
+
+// A `styled_button` no wider than the rest of the row: a label that would
+// run past it is cut with "…" (`elide_text_to_width`) and says itself whole
+// on hover.
+Response styled_button_within(std::string_view icon, std::string_view label, const ButtonStyle& style);
+
+// Puts the next item, `width` wide, beside the last one when the rest of
+// the row holds it, else at the start of the next line. True when beside.
+bool same_line_if_room(float width);
+// Puts the next item, `width` wide, on the last item's line with its right
+// edge at `right` (a screen position; NaN for the row's end) when it fits
+// there clear of the last item, else at the start of the next line. True
+// when on the same line.
+bool same_line_at_right(float width, float right = std::numeric_limits<float>::quiet_NaN());
 
 // A text in the font at exactly its size and in the colour, wrapped at the
 // window's edge when asked.

@@ -274,11 +274,11 @@ void profile_rows(ScenarioInputs& inputs, PanelContext& context) {
     if (scenario_button("\xEE\x84\x8E", "Snapshot", look, true, "Keep a copy of the world state in memory")) {
         context.intents.command(take_world_snapshot);
     }
-    ImGui::SameLine();
+    same_line_if_room(styled_button_natural_width("\xEE\x86\xA0", "Restore", look));
     if (scenario_button("\xEE\x86\xA0", "Restore", look, app.world_snapshot.has_value())) {
         context.intents.command(restore_world_snapshot);
     }
-    ImGui::SameLine();
+    same_line_if_room(styled_button_natural_width("\xEE\xB1\x94", "Reset", look));
     if (scenario_button("\xEE\xB1\x94", "Reset", look, true,
                         "Solo level-80 character, out of combat, no target, encounter, loot, or mail")) {
         context.intents.command(reset_simulated_world);

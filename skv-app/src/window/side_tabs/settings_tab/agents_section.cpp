@@ -195,7 +195,7 @@ void coding_agents_section(SettingsUi& ui) {
     ImGui::PushID("agent_panel_page");
     if (button(ui, "", "How it works", settings_secondary(20, 6)).clicked) platform::open_in_browser(kAgentPanelPage);
     ImGui::PopID();
-    coding_agent_settings(ui.context, ui.state.coding_agent, true);
+    coding_agent_settings(ui.context, ui.state.coding_agent, true, &ui.shown);
     approvals(ui);
     ImGui::Dummy(ImVec2(0, 4));
     pref_checkbox(ui, &UserPrefs::agent_activity_open, "Show each turn's activity opened",
