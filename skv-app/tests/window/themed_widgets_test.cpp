@@ -295,6 +295,30 @@ TEST_F(WidgetTest, AnItemGoesBesideTheLastOrAtTheRightEndOnlyWhereItFits) {
     }
 }
 
+// A button wider than the rest of its row keeps to the row: its label is
+// cut with "…" and said whole on hover; one that fits is drawn whole.
+TEST_F(WidgetTest, AButtonWiderThanTheRestOfItsRowCutsItsLabel) {
+    const ButtonStyle look = primary_button_style();
+    const std::string_view label = "Open a terminal to sign in";
+    const float row_end = 400 - ImGui::GetStyle().WindowPadding.x;
+    Response whole, cut;
+    const auto draw = [&] {
+        whole = styled_button_within("", label, look);
+        ImGui::SetCursorPosX(row_end - 80);
+        cut = styled_button_within("", label, look);
+    };
+    frame(draw);
+    EXPECT_NEAR(whole.rect.width(), styled_button_natural_width("", label, look), 1e-3);
+    EXPECT_LE(cut.rect.max.x, row_end);
+    EXPECT_LT(cut.rect.width(), whole.rect.width());
+    const ImVec2 over_cut((cut.rect.min.x + cut.rect.max.x) / 2, (cut.rect.min.y + cut.rect.max.y) / 2);
+    frame(draw, over_cut);
+    frame(draw, over_cut);
+    const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_TRUE(tooltip->Active);
+}
+
 TEST_F(WidgetTest, TextEditTakesTheWidthSetForIt) {
     std::string prefix;
     std::string payload;
