@@ -577,9 +577,9 @@ check_release_repeats() {
       diff <(zipinfo -l "$first/$archive") <(zipinfo -l "$again/$archive") >&2 || true
       exit 1
     fi
+    log "Packed twice, $archive is the same: ${a%% *}"
   done
   rm -rf "$again"
-  log "Packed twice, the release's archives are the same: ${a%% *} ($name.zip)"
 }
 
 release_skarvel() {

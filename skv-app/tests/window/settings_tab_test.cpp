@@ -179,7 +179,8 @@ TEST_F(SettingsTab, TheEditModeRowAndTheAgentButtonsStayInsideANarrowedSidePanel
                 EXPECT_LE(control->rect.max.x, right) << label << " (" << c.what << ") at " << width;
             }
             // The field's hint and its padding, whole.
-            EXPECT_GE(tab().shown().find_control("Layout name")->rect.width(), ImGui::CalcTextSize("Layout name").x + 16)
+            EXPECT_GE(tab().shown().find_control("Layout name")->rect.width(),
+                      ImGui::CalcTextSize("Layout name").x + 16)
                 << width;
         }
     }

@@ -806,7 +806,9 @@ TEST(ShellFrameTree, ARowCutsALongNameFromItsFrontAndKeepsTheTypeWhileItCan) {
         {"too little for the whole name alone", 20, {ellipsis + name.substr(67 - 19), false, true}},
         {"no room", 0, {ellipsis, false, true}},
     };
-    for (const Case& c : cases) EXPECT_EQ(shell::fit_frame_tree_row_text(name, c.room, characters, 6), c.text) << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(shell::fit_frame_tree_row_text(name, c.room, characters, 6), c.text) << c.what;
+    }
 }
 
 // A frame whose name the narrowed side panel cuts says it whole on hover.

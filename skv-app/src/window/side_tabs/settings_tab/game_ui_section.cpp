@@ -198,7 +198,9 @@ void import_form(SettingsUi& ui, const EditModeState& state) {
     same_line_if_room(ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize("Character").x);
     ImGui::Checkbox("Character", &form.character_only);
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Only this character's layouts (else the account's)");
-    same_line_if_room(ImGui::CalcTextSize(kLayoutNameHint.data(), kLayoutNameHint.data() + kLayoutNameHint.size()).x + 2 * kFieldPadding + kFieldSlack);
+    const float hint_width =
+        ImGui::CalcTextSize(kLayoutNameHint.data(), kLayoutNameHint.data() + kLayoutNameHint.size()).x;
+    same_line_if_room(hint_width + 2 * kFieldPadding + kFieldSlack);
     ui.shown.control(std::string(kLayoutNameHint), themed_text_edit(form.name_text, kLayoutNameHint).rect, true);
     ImGui::PopID();
     if (!import.clicked) return;
