@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <optional>
+#include <set>
 
 #include "frame_loop/main_layout.h"
 #include "headless_gui.h"
@@ -103,6 +104,77 @@ TEST_F(ScenariosTab, TheCombatButtonStaysInsideItsCard) {
         const ImGuiWindow* panel = HeadlessGui::drawn_window(kSidePanel);
         ASSERT_NE(panel, nullptr);
         EXPECT_LE(card.max_x, panel->Pos.x + panel->Size.x) << width;
+    }
+}
+
+// A card's body keeps the card's margin of 10 on both sides: a field that
+// fills the rest of its row, and a table inside it, end 10 short of the
+// card's right edge as they start 10 in from its left.
+TEST_F(ScenariosTab, ACardsBodyKeepsItsMarginOnBothSides) {
+    std::string text;
+    Rect field, last;
+    ImVec2 card_min, card_max;
+    HeadlessGui::begin_frame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(300, 300));
+    ImGui::Begin("card test", nullptr, ImGuiWindowFlags_NoDecoration);
+    card_min = ImGui::GetCursorScreenPos();
+    card_max.x = card_min.x + ImGui::GetContentRegionAvail().x;
+    scenarios::section_box([&] {
+        field = themed_text_edit(text, "Name").rect;
+        if (scenarios::begin_label_grid("##card_grid", 60)) {
+            scenarios::grid_row("Value");
+            last = themed_text_edit(text, "Value").rect;
+            ImGui::EndTable();
+        }
+    });
+    ImGui::End();
+    HeadlessGui::end_frame();
+    EXPECT_NEAR(field.min.x, card_min.x + 10, 0.5f);
+    EXPECT_NEAR(field.max.x, card_max.x - 10, 0.5f);
+    EXPECT_LE(last.max.x, card_max.x - 10 + 0.5f);
+}
+
+// Where the side panel's scroll areas drew past their inner edge (their
+// scroll bars aside): the right end of the widest such thing, or nothing.
+std::optional<float> drawn_past_the_inner_edge() {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    std::set<ImU32> scroll_bar;
+    for (const ImGuiCol colour : {ImGuiCol_ScrollbarBg, ImGuiCol_ScrollbarGrab, ImGuiCol_ScrollbarGrabHovered,
+                                  ImGuiCol_ScrollbarGrabActive}) {
+        scroll_bar.insert(ImGui::ColorConvertFloat4ToU32(style.Colors[colour]));
+    }
+    std::optional<float> past;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        if (!window->Active || window == window->RootWindow || window->RootWindow->Name == nullptr ||
+            std::string_view(window->RootWindow->Name) != kSidePanel) {
+            continue;
+        }
+        const float edge = std::max(window->InnerClipRect.Max.x, window->WorkRect.Max.x) + 1.0f;
+        for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
+            if (vertex.pos.x <= edge || (vertex.col & IM_COL32_A_MASK) == 0 || scroll_bar.contains(vertex.col)) continue;
+            past = std::max(past.value_or(vertex.pos.x), vertex.pos.x);
+        }
+    }
+    return past;
+}
+
+// Every sub-tab keeps its controls inside the side panel at its narrowest
+// (a 1024 x 640 window at 120 %, the inspector open) as at its default
+// width: a row too narrow for its fields or buttons side by side wraps
+// them, and the sub-tab strip narrows its segments.
+TEST_F(ScenariosTab, EverySubTabStaysInsideTheSidePanel) {
+    for (const ScenarioTab tab : {ScenarioTab::CombatLoot, ScenarioTab::UnitsGroup, ScenarioTab::SocialAddonComm,
+                                  ScenarioTab::EconomyInventory}) {
+        app_->prefs.active_scenario_tab = tab;
+        for (const float width : {1024.0f / 1.2f, 1366.0f}) {
+            // Tall enough that every row is drawn, none left out by the scroll.
+            ImGui::GetIO().DisplaySize = {width, 3000.0f};
+            panels_->frame();
+            panels_->frame();
+            const std::optional<float> past = drawn_past_the_inner_edge();
+            EXPECT_FALSE(past) << "sub-tab " << static_cast<int>(tab) << " at " << width << " draws to " << *past;
+        }
     }
 }
 

@@ -392,12 +392,26 @@ bool section_heading(std::string_view caption, std::string_view icon, std::strin
     return button.clicked;
 }
 
-Response styled_checkbox(bool& value, std::string_view label) {
-    constexpr float kTrackWidth = 30, kTrackHeight = 16, kLabelGap = 8;
+namespace {
+
+constexpr float kTrackWidth = 30, kTrackHeight = 16, kLabelGap = 8;
+
+TextJob checkbox_label_job(std::string_view label) {
     TextJob job;
     if (!label.empty()) job.sections.push_back({std::string(label), text_style_font(ThemeTextStyle::Body), palette::kText, 0, 0});
+    return job;
+}
+
+}  // namespace
+
+float styled_checkbox_width(std::string_view label) {
+    return label.empty() ? kTrackWidth : kTrackWidth + kLabelGap + text_job_size(checkbox_label_job(label)).x;
+}
+
+Response styled_checkbox(bool& value, std::string_view label) {
+    const TextJob job = checkbox_label_job(label);
     const Vec2 label_size = text_job_size(job);
-    const float width = label.empty() ? kTrackWidth : kTrackWidth + kLabelGap + label_size.x;
+    const float width = styled_checkbox_width(label);
     const float height = std::max(label_size.y, 18.0f);
 
     // The value is often a copy on the stack, at one address for every
@@ -478,8 +492,12 @@ std::vector<float> fill_segment_widths(const std::vector<float>& natural_widths,
 Response segmented_control_fill(const std::vector<Segment>& segments, std::optional<std::size_t>& selected,
                                 FontId label_font, FontId icon_font) {
     const std::vector<float> natural = natural_segment_widths(segments, label_font, icon_font);
+    const float available = ImGui::GetContentRegionAvail().x;
+    // A row too narrow for the segments' natural widths narrows them as
+    // segments within a row are narrowed, rather than run past its end.
+    std::vector<float> narrowed = narrowed_segment_widths(natural, available);
     return draw_segments(segments, selected, label_font, icon_font,
-                         fill_segment_widths(natural, ImGui::GetContentRegionAvail().x));
+                         narrowed != natural ? std::move(narrowed) : fill_segment_widths(natural, available));
 }
 
 Response segmented_control(const std::vector<Segment>& segments, std::optional<std::size_t>& selected,

@@ -95,6 +95,8 @@ Response section_label(std::string_view text);
 // A side panel's title row with an icon button at its right; true when the button was clicked.
 bool section_heading(std::string_view caption, std::string_view icon, std::string_view tooltip);
 Response styled_checkbox(bool& value, std::string_view label);
+// The width `styled_checkbox` takes for that label.
+float styled_checkbox_width(std::string_view label);
 Response checkbox_square(bool& value);
 
 struct Segment {
@@ -107,6 +109,8 @@ struct Segment {
 // otherwise each takes its natural width plus an equal part of what is left.
 std::vector<float> fill_segment_widths(const std::vector<float>& natural_widths, float available_width);
 
+// Segments too wide for the row even at their natural widths are narrowed
+// as `narrowed_segment_widths` says.
 Response segmented_control_fill(const std::vector<Segment>& segments, std::optional<std::size_t>& selected,
                                 FontId label_font, FontId icon_font);
 // Every segment gets `segment_width` as its minimum; 0 lets each take its natural width.
