@@ -165,7 +165,7 @@ void skills_folder(SettingsUi& ui, std::optional<std::pair<std::string, std::str
     if (button(ui, kAgentCopyIcon, "Copy path", settings_secondary(24, 8)).clicked) {
         pending_copy = {"the skills folder's path", folder};
     }
-    ImGui::SameLine();
+    same_line_if_room(styled_button_natural_width(icons::kFolderOpen, "Open folder", settings_secondary(24, 8)));
     if (button(ui, icons::kFolderOpen, "Open folder", settings_secondary(24, 8)).clicked) {
         platform::show_file_in_file_manager(*app.agent->plugin_folder / "skills");
     }
