@@ -68,8 +68,9 @@ packages=(
   make
   # The upstream tarball of a source package, where a mirror lacks a file.
   curl
-  # The release archive.
+  # The release archive, and zipinfo to say how two packings differ.
   zip
+  unzip
   # The window's test opens skv-app.exe on a virtual X server, where Wine's
   # opengl32 draws through Mesa's software OpenGL, and reads its title
   # (xwininfo, xprop).
@@ -488,25 +489,53 @@ notice_packages=(
   libz-mingw-w64-dev:zlib libstb-dev:stb mingw-w64-x86-64-dev:mingw-w64-runtime curl:libcurl
 )
 
+# The time every entry of the release's archives carries: the commit's
+# (SOURCE_DATE_EPOCH when it is set), so that packing one commit gives the
+# same archives wherever and whenever it is done.
+release_time() {
+  local epoch=${SOURCE_DATE_EPOCH:-}
+  [ -n "$epoch" ] || epoch=$(git -C "$root" log -1 --format=%ct 2>/dev/null || true)
+  [[ "$epoch" =~ ^[0-9]+$ ]] || {
+    log "No commit to take the release's time from: set SOURCE_DATE_EPOCH to the seconds since 1970 it should carry."
+    exit 1
+  }
+  printf '%s' "$epoch"
+}
+
+# Zips the folder $2 (inside the current folder) into $1: its entries in
+# byte order of their names, each at the time $3 in UTC with the same
+# permissions, and no owner or extra time fields, so the archive holds
+# nothing of the machine, the moment or the file system it was made on.
+zip_the_same() {
+  local archive=$1 folder=$2 epoch=$3
+  find "$folder" -type d -exec chmod 755 {} +
+  find "$folder" -type f -exec chmod 644 {} +
+  find "$folder" -exec touch -h -d "@$epoch" {} +
+  find "$folder" | LC_ALL=C sort | TZ=UTC0 zip -q -X -@ "$archive"
+}
+
 # The release a user downloads: the two programs, stripped, the one DLL
 # they open beside them and the notices above, in one folder of the zip;
 # the programs as built, with their symbols, go into an archive of their
 # own beside it, so that a crash file's module and offset can still be read.
-release_skarvel() {
-  local version name stage symbols entry package file program licence
+# Packs what the build folder holds into $1/$name.zip and
+# $1/$name-symbols.zip, staged in $1/release.
+pack_release() {
+  local out=$1 version stage symbols entry package file program licence epoch
   local common_licenses=/usr/share/common-licenses
-  configure_skarvel
-  cmake --build "$build" --parallel "$jobs" --target skv-app skv-casc-build
   version=$(sed -nE 's/.*kSkvVersion = "([^"]*)".*/\1/p' "$root/skv-app/include/skv/app/common/app_version.h")
   [ -n "$version" ] || { log "The program's version is not in app_version.h."; exit 1; }
+  epoch=$(release_time)
   name="skarvel-$version-windows-x64"
-  stage="$build/release/$name"
-  symbols="$build/release/$name-symbols"
-  rm -rf "$build/release"
+  stage="$out/release/$name"
+  symbols="$out/release/$name-symbols"
+  rm -rf "$out/release"
   mkdir -p "$stage/licenses" "$symbols"
   for program in skv-app skv-casc-build; do
     cp "$build/bin/$program.exe" "$symbols/"
-    "$triple-strip" --strip-all -o "$stage/$program.exe" "$build/bin/$program.exe"
+    # Strip writes the PE header again, with the time it runs unless told
+    # one: the linked programs carry none, and neither do these.
+    SOURCE_DATE_EPOCH=0 "$triple-strip" --strip-all -o "$stage/$program.exe" "$build/bin/$program.exe"
   done
   cp "$build/bin/libcurl-x64.dll" "$stage/"
   for entry in "${notice_packages[@]}"; do
@@ -523,8 +552,41 @@ release_skarvel() {
     sed -E "s#$common_licenses/([A-Za-z0-9+-]+(\.[0-9]+)*)#\1.txt#g" "$file" >"$stage/licenses/${entry#*:}.txt"
   done
   cp "$root"/skv-app/assets/fonts/LICENSE-*.txt "$stage/licenses/"
-  rm -f "$build/$name.zip" "$build/$name-symbols.zip"
-  (cd "$build/release" && zip -qr -X "$build/$name.zip" "$name" && zip -qr -X "$build/$name-symbols.zip" "$name-symbols")
+  rm -f "$out/$name.zip" "$out/$name-symbols.zip"
+  (cd "$out/release" && zip_the_same "$out/$name.zip" "$name" "$epoch" &&
+    zip_the_same "$out/$name-symbols.zip" "$name-symbols" "$epoch")
+}
+
+# Packs the release once more in a folder of its own, at least two seconds
+# (the zip format's step) after the release in $1, and fails unless both
+# archives are the same byte for byte: a release of one commit is the same
+# wherever and whenever it is packed.
+check_release_repeats() {
+  local first=$1 again="$build/release-again" archive a b
+  sleep 2
+  rm -rf "$again"
+  mkdir -p "$again"
+  pack_release "$again"
+  for archive in "$name.zip" "$name-symbols.zip"; do
+    a=$(sha256sum <"$first/$archive")
+    b=$(sha256sum <"$again/$archive")
+    if [ "$a" != "$b" ]; then
+      log "Packing the release twice gave two different $archive:"
+      diff <(cd "$first/release" && find . -type f -exec sha256sum {} + | LC_ALL=C sort -k2) \
+        <(cd "$again/release" && find . -type f -exec sha256sum {} + | LC_ALL=C sort -k2) >&2 || true
+      diff <(zipinfo -l "$first/$archive") <(zipinfo -l "$again/$archive") >&2 || true
+      exit 1
+    fi
+    log "Packed twice, $archive is the same: ${a%% *}"
+  done
+  rm -rf "$again"
+}
+
+release_skarvel() {
+  configure_skarvel
+  cmake --build "$build" --parallel "$jobs" --target skv-app skv-casc-build
+  pack_release "$build"
+  check_release_repeats "$build"
   log "Wrote $build/$name.zip and its symbols, $build/$name-symbols.zip"
 }
 
@@ -532,8 +594,9 @@ release_skarvel() {
 # cannot change what it does.
 main() {
   local entry
-  # The release carries the notices of Debian's packages of its libraries.
-  if [ "$mode" = release ]; then
+  # The release carries the notices of Debian's packages of its libraries;
+  # the tests pack one too.
+  if [ "$mode" = release ] || [ "$mode" = all ]; then
     for entry in "${notice_packages[@]}"; do packages+=("${entry%%:*}"); done
   fi
   install_tools
@@ -545,6 +608,13 @@ main() {
   fi
   build_skarvel
   [ "$mode" = build ] && return
+  # What the tests build holds the release's programs: packing them twice
+  # costs seconds and shows that the release comes out the same each time.
+  if [ "${SKV_WINDOWS_BUILD_WINDOW:-ON}" = ON ]; then
+    pack_release "$build/release-check"
+    check_release_repeats "$build/release-check"
+    rm -rf "$build/release-check"
+  fi
   wine_prefix
   # Under load a Wine process now and then dies before its program runs, or
   # hangs after it has ended, with no fault of the test's: such a test gets

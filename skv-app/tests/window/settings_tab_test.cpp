@@ -136,6 +136,56 @@ TEST_F(SettingsTab, TheZoomPresetsStayInsideANarrowedSidePanel) {
     }
 }
 
+// A 1024 x 640 window at 120 % with the inspector open leaves the side
+// panel at its narrowest: the Edit Mode import row puts the layout name's
+// field where its hint shows whole, and the coding agent's buttons go on a
+// line of their own rather than run under the scroll bar, in every state
+// of the agent that shows a row of them.
+TEST_F(SettingsTab, TheEditModeRowAndTheAgentButtonsStayInsideANarrowedSidePanel) {
+    app_->prefs.inspector_open = true;
+    AgentState& agent = *app_->agent;
+    agent.desktop = true;
+    struct Case {
+        const char* what;
+        ClaudeStatus::Kind kind;
+        ClaudeSignIn::Kind sign_in;
+        std::vector<std::string> buttons;
+    };
+    const Case cases[] = {
+        {"not installed", ClaudeStatus::Kind::NotInstalled, ClaudeSignIn::Kind::SignInUnknown,
+         {"Install Claude Code", "Check again"}},
+        {"not signed in", ClaudeStatus::Kind::Installed, ClaudeSignIn::Kind::NotSignedIn,
+         {"Open a terminal to sign in", "Check again"}},
+        {"signed in", ClaudeStatus::Kind::Installed, ClaudeSignIn::Kind::SignedIn,
+         {"Open the Agent panel", "Check again"}},
+    };
+    for (const Case& c : cases) {
+        agent.claude_status.kind = c.kind;
+        agent.claude_status.sign_in.kind = c.sign_in;
+        for (const float width : {1024.0f / 1.2f, 880.0f, 1000.0f, 1600.0f}) {
+            ImGui::GetIO().DisplaySize = {width, 550.0f};
+            frame();
+            frame();
+            const ImGuiWindow* panel = HeadlessGui::drawn_window(kSidePanel);
+            ASSERT_NE(panel, nullptr);
+            const float left = panel->Pos.x;
+            const float right = panel->Pos.x + panel->Size.x - ImGui::GetStyle().ScrollbarSize;
+            std::vector<std::string> labels = c.buttons;
+            labels.push_back("Layout name");
+            for (const std::string& label : labels) {
+                const ShownControl* control = tab().shown().find_control(label);
+                ASSERT_NE(control, nullptr) << label << " (" << c.what << ")";
+                EXPECT_GE(control->rect.min.x, left) << label << " (" << c.what << ") at " << width;
+                EXPECT_LE(control->rect.max.x, right) << label << " (" << c.what << ") at " << width;
+            }
+            // The field's hint and its padding, whole.
+            EXPECT_GE(tab().shown().find_control("Layout name")->rect.width(),
+                      ImGui::CalcTextSize("Layout name").x + 16)
+                << width;
+        }
+    }
+}
+
 // A window too small for the stored zoom draws at less: the control
 // marks the zoom asked, not a preset near the one drawn, and says why.
 TEST_F(SettingsTab, TheZoomShownIsTheOneDrawn) {

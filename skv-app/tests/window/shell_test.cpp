@@ -19,6 +19,7 @@
 #include "platform/folder_picker.h"
 #include "theme/button_looks.h"
 #include "side_tabs/frames_tab/frame_tree_tab.h"
+#include "skv/core/unicode_text.h"
 #include "shell/hosted_pieces.h"
 #include "shell/side_panel.h"
 #include "shell/top_bar.h"
@@ -776,6 +777,64 @@ TEST(ShellFrameTree, FilterMatchesNameTypeOrParent) {
     const auto buttons = shell::filtered_frame_tree_rows(store, rows, "  BUTTON ");
     EXPECT_EQ(shell::frame_tree_count_line(buttons.size(), store.frames().size()), "2 of 8 frames and regions");
     EXPECT_FALSE(frames_match_filter(store, "Gone", ""));
+}
+
+// A row's name and type in the room the row leaves them: whole where both
+// fit; the name cut from its front ("…" and its end, as the status strip
+// cuts) where the type still has its room beside a useful part of it; the
+// name alone, cut if need be, where it hasn't.
+TEST(ShellFrameTree, ARowCutsALongNameFromItsFrontAndKeepsTheTypeWhileItCan) {
+    // Every character one unit wide; the type is 6 wide and 8 follow the name.
+    const LineWidth characters = [](std::string_view text) {
+        float width = 0;
+        for (std::size_t at = 0; at < text.size(); at = unicode::next_char_offset(text, at)) width += 1;
+        return width;
+    };
+    const std::string name = "AchievementObjectiveTracker.Frame23814.ButtonOfAVeryLongName.Border";  // 67 characters
+    struct Case {
+        const char* what;
+        float room;
+        shell::FrameTreeRowText text;
+    };
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const Case cases[] = {
+        {"room for both", 67 + 8 + 6, {name, true, false}},
+        {"a unit short of the type", 67 + 8 + 6 - 1, {ellipsis + name.substr(2), true, true}},
+        // 60 units is the least of a name that keeps the type beside it.
+        {"the type beside the least of the name", 60 + 8 + 6, {ellipsis + name.substr(67 - 59), true, true}},
+        {"too little for the type: the name alone, whole", 70, {name, false, false}},
+        {"too little for the whole name alone", 20, {ellipsis + name.substr(67 - 19), false, true}},
+        {"no room", 0, {ellipsis, false, true}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shell::fit_frame_tree_row_text(name, c.room, characters, 6), c.text) << c.what;
+    }
+}
+
+// A frame whose name the narrowed side panel cuts says it whole on hover.
+TEST_F(Shell, AFrameTreeRowCutShortSaysItsWholeNameOnHover) {
+    app_->frames.upsert(frame_record("AAAchievementObjectiveTracker.Frame23814.ButtonOfAVeryLongName.Border",
+                                     FrameType::Frame, std::nullopt));
+    app_->frames.upsert(frame_record("AAB", FrameType::Frame, std::nullopt));
+    app_->prefs.side_panel_open = true;
+    app_->prefs.activity = SidePanelTab::Frames;
+    ImGui::GetIO().DisplaySize = {880.0f, 700.0f};
+    frame();
+    const ImGuiWindow* rows = nullptr;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        if (window->Active && std::string_view(window->Name).find("##skv_frame_tree_rows") != std::string_view::npos)
+            rows = window;
+    }
+    ASSERT_NE(rows, nullptr);
+    // The first row is the long name's, the second the short one's.
+    const auto tooltip_over_row = [&](int row) {
+        const ImVec2 at{rows->Pos.x + 40, rows->Pos.y + 26.0f * static_cast<float>(row) + 13};
+        frame(at);
+        frame(at);
+        return HeadlessGui::drawn_window("##Tooltip_00") != nullptr;
+    };
+    EXPECT_TRUE(tooltip_over_row(0));
+    EXPECT_FALSE(tooltip_over_row(1));
 }
 
 TEST_F(Shell, FrameTreeRowsAreRebuiltOnlyForANewWorldOrFrameCount) {

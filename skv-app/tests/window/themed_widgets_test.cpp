@@ -243,6 +243,82 @@ TEST_F(WidgetTest, StyledButtonFadesWithTheStyleOpacity) {
 
 // A field given a width keeps it, so a control beside it on the row stays
 // in the window; one given none fills the row.
+// An item placed after another inside a card's body (a group that starts
+// in from the window's edge): beside the last item, or at a right edge,
+// only where it fits; else at the start of the next line, at the group's
+// left. Positions are on the screen, whatever the group's offset.
+TEST_F(WidgetTest, AnItemGoesBesideTheLastOrAtTheRightEndOnlyWhereItFits) {
+    constexpr float kGroupLeft = 38;  // the card's margin inside the window's padding
+    constexpr float kCardRight = 370;
+    const float row_end = 400 - ImGui::GetStyle().WindowPadding.x;
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        bool at_right;
+        float first, next, right;
+        bool beside;
+        float x;  // where the next item starts
+    };
+    const Case cases[] = {
+        {"at the card's right edge", true, 100, 80, kCardRight, true, kCardRight - 80},
+        {"at the row's end", true, 100, 80, nan, true, row_end - 80},
+        {"exactly the room left", true, 100, kCardRight - (kGroupLeft + 100 + spacing), kCardRight, true,
+         kGroupLeft + 100 + spacing},
+        {"too wide beside the last item", true, 250, 120, kCardRight, false, kGroupLeft},
+        {"beside where the row holds it", false, 100, 80, nan, true, kGroupLeft + 100 + spacing},
+        {"the rest of the row, to the point", false, 100, row_end - (kGroupLeft + 100 + spacing), nan, true,
+         kGroupLeft + 100 + spacing},
+        {"a point wider than the rest of the row", false, 100, row_end - (kGroupLeft + 100 + spacing) + 1, nan,
+         false, kGroupLeft},
+    };
+    for (const Case& c : cases) {
+        ImVec2 first_min, next_min;
+        bool beside = false;
+        frame([&] {
+            ImGui::SetCursorPosX(kGroupLeft);
+            ImGui::BeginGroup();
+            ImGui::Dummy(ImVec2(c.first, 20));
+            first_min = ImGui::GetItemRectMin();
+            beside = c.at_right ? same_line_at_right(c.next, c.right) : same_line_if_room(c.next);
+            ImGui::Dummy(ImVec2(c.next, 20));
+            next_min = ImGui::GetItemRectMin();
+            ImGui::EndGroup();
+        });
+        EXPECT_EQ(beside, c.beside) << c.what;
+        EXPECT_NEAR(next_min.x, c.x, 1e-3) << c.what;
+        if (c.beside) {
+            EXPECT_EQ(next_min.y, first_min.y) << c.what;
+        } else {
+            EXPECT_NEAR(next_min.y, first_min.y + 20 + ImGui::GetStyle().ItemSpacing.y, 1e-3) << c.what;
+        }
+    }
+}
+
+// A button wider than the rest of its row keeps to the row: its label is
+// cut with "…" and said whole on hover; one that fits is drawn whole.
+TEST_F(WidgetTest, AButtonWiderThanTheRestOfItsRowCutsItsLabel) {
+    const ButtonStyle look = primary_button_style();
+    const std::string_view label = "Open a terminal to sign in";
+    const float row_end = 400 - ImGui::GetStyle().WindowPadding.x;
+    Response whole, cut;
+    const auto draw = [&] {
+        whole = styled_button_within("", label, look);
+        ImGui::SetCursorPosX(row_end - 80);
+        cut = styled_button_within("", label, look);
+    };
+    frame(draw);
+    EXPECT_NEAR(whole.rect.width(), styled_button_natural_width("", label, look), 1e-3);
+    EXPECT_LE(cut.rect.max.x, row_end);
+    EXPECT_LT(cut.rect.width(), whole.rect.width());
+    const ImVec2 over_cut((cut.rect.min.x + cut.rect.max.x) / 2, (cut.rect.min.y + cut.rect.max.y) / 2);
+    frame(draw, over_cut);
+    frame(draw, over_cut);
+    const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_TRUE(tooltip->Active);
+}
+
 TEST_F(WidgetTest, TextEditTakesTheWidthSetForIt) {
     std::string prefix;
     std::string payload;

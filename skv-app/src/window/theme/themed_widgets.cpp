@@ -1,4 +1,5 @@
 #include "theme/themed_widgets.h"
+#include "theme/label_elide.h"
 
 #include <imgui.h>
 // For the toolkit's UTF-8 decoder, so text is measured as it draws it.
@@ -276,6 +277,44 @@ float styled_button_width(float content_width, float padding, float min_width) {
     return std::isnan(min_width) ? natural : std::max(min_width, natural);
 }
 
+float styled_button_natural_width(std::string_view icon, std::string_view label, const ButtonStyle& style,
+                                  float min_width) {
+    const Vec2 content = text_job_size(icon_label_job(icon, style.icon_font, label, style.label_font, style.text));
+    return std::max(styled_button_width(content.x, style.padding, min_width), 1.0f);
+}
+
+Response styled_button_within(std::string_view icon, std::string_view label, const ButtonStyle& style) {
+    const float room = std::floor(ImGui::GetContentRegionAvail().x);
+    if (styled_button_natural_width(icon, label, style) <= room) return styled_button(icon, label, style, 0);
+    // What the icon, the padding and the 5 points after the icon leave the label.
+    const float label_room = room - styled_button_natural_width(icon, "", style) - (icon.empty() ? 0.0f : 5.0f);
+    const std::string shown = elide_text_to_width(label, label_room, style.label_font);
+    const Response response = styled_button(icon, shown, style, 0);
+    if (response.hovered) ImGui::SetTooltip("%.*s", static_cast<int>(label.size()), label.data());
+    return response;
+}
+
+bool same_line_if_room(float width) {
+    ImGui::SameLine();
+    if (ImGui::GetContentRegionAvail().x >= width) return true;
+    ImGui::NewLine();
+    return false;
+}
+
+bool same_line_at_right(float width, float right) {
+    ImGui::SameLine();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    // The row's end is where the rest of the row ends: inside a group, a
+    // table cell or a scrolled window alike, and short of a scroll bar.
+    const float end = std::isnan(right) ? at.x + ImGui::GetContentRegionAvail().x : right;
+    if (end - width >= at.x) {
+        ImGui::SetCursorScreenPos(ImVec2(end - width, at.y));
+        return true;
+    }
+    ImGui::NewLine();
+    return false;
+}
+
 Response styled_button(std::string_view icon, std::string_view label, const ButtonStyle& style, float min_width) {
     const TextJob job = icon_label_job(icon, style.icon_font, label, style.label_font, style.text);
     const Vec2 content = text_job_size(job);
@@ -353,12 +392,26 @@ bool section_heading(std::string_view caption, std::string_view icon, std::strin
     return button.clicked;
 }
 
-Response styled_checkbox(bool& value, std::string_view label) {
-    constexpr float kTrackWidth = 30, kTrackHeight = 16, kLabelGap = 8;
+namespace {
+
+constexpr float kTrackWidth = 30, kTrackHeight = 16, kLabelGap = 8;
+
+TextJob checkbox_label_job(std::string_view label) {
     TextJob job;
     if (!label.empty()) job.sections.push_back({std::string(label), text_style_font(ThemeTextStyle::Body), palette::kText, 0, 0});
+    return job;
+}
+
+}  // namespace
+
+float styled_checkbox_width(std::string_view label) {
+    return label.empty() ? kTrackWidth : kTrackWidth + kLabelGap + text_job_size(checkbox_label_job(label)).x;
+}
+
+Response styled_checkbox(bool& value, std::string_view label) {
+    const TextJob job = checkbox_label_job(label);
     const Vec2 label_size = text_job_size(job);
-    const float width = label.empty() ? kTrackWidth : kTrackWidth + kLabelGap + label_size.x;
+    const float width = styled_checkbox_width(label);
     const float height = std::max(label_size.y, 18.0f);
 
     // The value is often a copy on the stack, at one address for every
@@ -439,8 +492,12 @@ std::vector<float> fill_segment_widths(const std::vector<float>& natural_widths,
 Response segmented_control_fill(const std::vector<Segment>& segments, std::optional<std::size_t>& selected,
                                 FontId label_font, FontId icon_font) {
     const std::vector<float> natural = natural_segment_widths(segments, label_font, icon_font);
+    const float available = ImGui::GetContentRegionAvail().x;
+    // A row too narrow for the segments' natural widths narrows them as
+    // segments within a row are narrowed, rather than run past its end.
+    std::vector<float> narrowed = narrowed_segment_widths(natural, available);
     return draw_segments(segments, selected, label_font, icon_font,
-                         fill_segment_widths(natural, ImGui::GetContentRegionAvail().x));
+                         narrowed != natural ? std::move(narrowed) : fill_segment_widths(natural, available));
 }
 
 Response segmented_control(const std::vector<Segment>& segments, std::optional<std::size_t>& selected,

@@ -4,6 +4,7 @@
 // every frame with the current value, it paints with the theme's fonts and
 // palette and returns the toolkit's response; none keeps state of its own.
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,24 @@ Response styled_button(std::string_view icon, std::string_view label, const Butt
 // The button's width: the minimum (a NaN counts as none) or the content plus padding on both sides.
 float styled_button_width(float content_width, float padding, float min_width);
 
+// The width `styled_button` gives a button of that icon, label and style.
+float styled_button_natural_width(std::string_view icon, std::string_view label, const ButtonStyle& style,
+                                  float min_width = 0);
+
+// A `styled_button` no wider than the rest of the row: a label that would
+// run past it is cut with "…" (`elide_text_to_width`) and says itself whole
+// on hover.
+Response styled_button_within(std::string_view icon, std::string_view label, const ButtonStyle& style);
+
+// Puts the next item, `width` wide, beside the last one when the rest of
+// the row holds it, else at the start of the next line. True when beside.
+bool same_line_if_room(float width);
+// Puts the next item, `width` wide, on the last item's line with its right
+// edge at `right` (a screen position; NaN for the row's end) when it fits
+// there clear of the last item, else at the start of the next line. True
+// when on the same line.
+bool same_line_at_right(float width, float right = std::numeric_limits<float>::quiet_NaN());
+
 // A text in the font at exactly its size and in the colour, wrapped at the
 // window's edge when asked.
 void themed_label(FontId font, Rgba colour, std::string_view text, bool wrap = false);
@@ -76,6 +95,8 @@ Response section_label(std::string_view text);
 // A side panel's title row with an icon button at its right; true when the button was clicked.
 bool section_heading(std::string_view caption, std::string_view icon, std::string_view tooltip);
 Response styled_checkbox(bool& value, std::string_view label);
+// The width `styled_checkbox` takes for that label.
+float styled_checkbox_width(std::string_view label);
 Response checkbox_square(bool& value);
 
 struct Segment {
@@ -88,6 +109,8 @@ struct Segment {
 // otherwise each takes its natural width plus an equal part of what is left.
 std::vector<float> fill_segment_widths(const std::vector<float>& natural_widths, float available_width);
 
+// Segments too wide for the row even at their natural widths are narrowed
+// as `narrowed_segment_widths` says.
 Response segmented_control_fill(const std::vector<Segment>& segments, std::optional<std::size_t>& selected,
                                 FontId label_font, FontId icon_font);
 // Every segment gets `segment_width` as its minimum; 0 lets each take its natural width.

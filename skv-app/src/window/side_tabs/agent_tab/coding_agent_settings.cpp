@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "panel/panel.h"
+#include "panel/shown_items.h"
 #include "platform/file_explorer.h"
 #include "platform/platform_texts.h"
 #include "skv/app/agent/acp.h"
@@ -55,13 +56,26 @@ struct SettingsRequests {
     bool check_again = false;
     bool open_terminal = false;
     bool open_panel = false;
+    // Where the host keeps what the section showed, if it keeps it.
+    ShownItems* shown = nullptr;
 };
 
-bool button(std::string_view icon, std::string_view label, bool& first) {
-    if (!first) ImGui::SameLine();
-    first = false;
-    return styled_button(icon, label, secondary_button_style(), 0).clicked;
-}
+// The buttons of a row, each beside the one before while the row holds it,
+// else on a line of its own, and cut to the line when even that is too
+// narrow: none runs under the scroll bar.
+struct ButtonRow {
+    ShownItems* shown = nullptr;
+    bool first = true;
+
+    bool operator()(std::string_view icon, std::string_view label) {
+        const ButtonStyle look = secondary_button_style();
+        if (!first) same_line_if_room(styled_button_natural_width(icon, label, look));
+        first = false;
+        const Response response = styled_button_within(icon, label, look);
+        if (shown != nullptr) shown->control(std::string(label), response.rect, true);
+        return response.clicked;
+    }
+};
 
 bool text_field(const char* id, const char* hint, std::string& text, ImGuiInputTextFlags flags = 0) {
     ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x, 1.0f));
@@ -80,7 +94,7 @@ std::string_view provider_key_label(KeyProvider provider) {
     return provider == KeyProvider::AmazonBedrock ? "Bedrock API key" : "API key";
 }
 
-void provider_part(PanelContext& context, const AgentState& agent, CodingAgentSettingsState& state) {
+void provider_part(PanelContext& context, const AgentState& agent, CodingAgentSettingsState& state, ShownItems* shown) {
     KeyProvider provider = agent.key_provider;
     std::string bedrock_region = agent.bedrock_region;
     std::string vertex_region = agent.vertex_region;
@@ -113,9 +127,9 @@ void provider_part(PanelContext& context, const AgentState& agent, CodingAgentSe
                    (saved ? ": saved in " + std::string(platform::secret_store_name()) + "." : std::string(": none saved.")));
         save = text_field("##skv_provider_key", saved ? "Paste a new key to replace it" : "Paste the key",
                           state.key_entry, ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
-        bool first = true;
-        save |= button(kSaveKeyIcon, saved ? "Replace key" : "Save key", first);
-        if (saved) remove = button(kRemoveIcon, "Remove key", first);
+        ButtonRow button{shown};
+        save |= button(kSaveKeyIcon, saved ? "Replace key" : "Save key");
+        if (saved) remove = button(kRemoveIcon, "Remove key");
         if (provider == KeyProvider::AmazonBedrock) {
             small_label("Region");
             text_field("##skv_bedrock_region", "Claude Code's default", bedrock_region);
@@ -170,6 +184,7 @@ void agent_choice(PanelContext& context, const AgentState& agent) {
 }
 
 void acp_status(const AgentState& agent, const AcpAgent& row, bool offer_open_panel, SettingsRequests& requests) {
+    ShownItems* shown = requests.shown;
     const std::string name(row.display_name);
     const auto found = std::find_if(agent.installed_agents.begin(), agent.installed_agents.end(),
                                     [&](const InstalledAgent& entry) { return entry.id == row.id; });
@@ -189,22 +204,23 @@ void acp_status(const AgentState& agent, const AcpAgent& row, bool offer_open_pa
         }
         dim_note("SKV starts it as " + command +
                  " in the addon's folder. It uses its own sign-in and settings, which SKV never sees.");
-        bool first = true;
-        if (offer_open_panel) requests.open_panel |= button(kOpenPanelIcon, "Open the Agent panel", first);
-        if (row.signs_in_in_terminal) requests.open_terminal |= button(kTerminalIcon, "Open a terminal to sign in", first);
-        requests.check_again |= button(kCheckIcon, "Check again", first);
+        ButtonRow button{shown};
+        if (offer_open_panel) requests.open_panel |= button(kOpenPanelIcon, "Open the Agent panel");
+        if (row.signs_in_in_terminal) requests.open_terminal |= button(kTerminalIcon, "Open a terminal to sign in");
+        requests.check_again |= button(kCheckIcon, "Check again");
     } else {
         body_label(name + " isn't on the PATH.");
         dim_note("SKV never installs agents: install it yourself, then check again.");
-        bool first = true;
-        if (button(kInstallIcon, "How to install", first)) platform::open_in_browser(row.docs_link);
-        requests.check_again |= button(kCheckIcon, "Check again", first);
+        ButtonRow button{shown};
+        if (button(kInstallIcon, "How to install")) platform::open_in_browser(row.docs_link);
+        requests.check_again |= button(kCheckIcon, "Check again");
     }
     dim_note("It talks to SKV over the Agent Client Protocol. SKV asks before each edit and refuses its shell commands "
              "and changes outside the addon's folder.");
 }
 
 void sign_in_lines(const AgentState& agent, bool offer_open_panel, SettingsRequests& requests) {
+    ShownItems* shown = requests.shown;
     const ClaudeSignIn& sign_in = agent.claude_status.sign_in;
     bool signed_in = false;
     switch (sign_in.kind) {
@@ -220,14 +236,15 @@ void sign_in_lines(const AgentState& agent, bool offer_open_panel, SettingsReque
         break;
     case ClaudeSignIn::Kind::SignInUnknown: amber_note("Couldn't read the sign-in: " + sign_in.error); break;
     }
-    bool first = true;
-    if (!signed_in) requests.open_terminal |= button(kTerminalIcon, "Open a terminal to sign in", first);
-    if (signed_in && offer_open_panel) requests.open_panel |= button(kOpenPanelIcon, "Open the Agent panel", first);
-    requests.check_again |= button(kCheckIcon, "Check again", first);
+    ButtonRow button{shown};
+    if (!signed_in) requests.open_terminal |= button(kTerminalIcon, "Open a terminal to sign in");
+    if (signed_in && offer_open_panel) requests.open_panel |= button(kOpenPanelIcon, "Open the Agent panel");
+    requests.check_again |= button(kCheckIcon, "Check again");
 }
 
 void claude_status(PanelContext& context, const AgentState& agent, CodingAgentSettingsState& state,
                    bool offer_open_panel, SettingsRequests& requests) {
+    ShownItems* shown = requests.shown;
     small_label("How Claude connects");
     std::optional<std::size_t> selected = agent.use_api_key ? 1 : 0;
     const std::vector<Segment> segments = {
@@ -240,7 +257,7 @@ void claude_status(PanelContext& context, const AgentState& agent, CodingAgentSe
     }
     ImGui::Dummy(ImVec2(0, 4));
     const auto tail = [&] {
-        if (agent.use_api_key) provider_part(context, agent, state);
+        if (agent.use_api_key) provider_part(context, agent, state, shown);
         else dim_note("Uses your Claude Code sign-in: SKV never sees your password or tokens, and your plan's limits apply.");
     };
     if (agent.probe_results) {
@@ -250,20 +267,20 @@ void claude_status(PanelContext& context, const AgentState& agent, CodingAgentSe
     }
     if (agent.claude_status.kind != ClaudeStatus::Kind::Installed) {
         body_label("Claude Code isn't installed.");
-        bool first = true;
-        if (button(kInstallIcon, "Install Claude Code", first)) platform::open_in_browser(kClaudeSetupPage);
-        requests.check_again |= button(kCheckIcon, "Check again", first);
+        ButtonRow button{shown};
+        if (button(kInstallIcon, "Install Claude Code")) platform::open_in_browser(kClaudeSetupPage);
+        requests.check_again |= button(kCheckIcon, "Check again");
         tail();
         return;
     }
     body_label("Claude Code " + agent.claude_status.version.value_or("(version unknown)"));
     settings_tip(agent.claude_status.path);
     if (agent.use_api_key) {
-        provider_part(context, agent, state);
+        provider_part(context, agent, state, shown);
         if (coding_agent_ready(agent) && offer_open_panel) {
-            bool first = true;
-            requests.open_panel |= button(kOpenPanelIcon, "Open the Agent panel", first);
-            requests.check_again |= button(kCheckIcon, "Check again", first);
+            ButtonRow button{shown};
+            requests.open_panel |= button(kOpenPanelIcon, "Open the Agent panel");
+            requests.check_again |= button(kCheckIcon, "Check again");
         }
         return;
     }
@@ -273,7 +290,8 @@ void claude_status(PanelContext& context, const AgentState& agent, CodingAgentSe
 
 }  // namespace
 
-void coding_agent_settings(PanelContext& context, CodingAgentSettingsState& state, bool offer_open_panel) {
+void coding_agent_settings(PanelContext& context, CodingAgentSettingsState& state, bool offer_open_panel,
+                           ShownItems* shown) {
     const App& app = context.model;
     if (!app.agent) return;
     const AgentState& agent = *app.agent;
@@ -286,6 +304,7 @@ void coding_agent_settings(PanelContext& context, CodingAgentSettingsState& stat
         context.intents.command([](App& model) { start_agent_probe(*model.agent); });
     agent_choice(context, agent);
     SettingsRequests requests;
+    requests.shown = shown;
     if (const AcpAgent* row = find_acp_agent(agent.agent_id)) acp_status(agent, *row, offer_open_panel, requests);
     else claude_status(context, agent, state, offer_open_panel, requests);
     ImGui::PopID();

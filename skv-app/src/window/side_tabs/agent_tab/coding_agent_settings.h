@@ -9,6 +9,7 @@
 namespace skv {
 
 struct PanelContext;
+class ShownItems;
 
 // The key being typed: it lives only here, shown masked, and is emptied by
 // a save, a removal and a change of provider.
@@ -17,7 +18,8 @@ struct CodingAgentSettingsState {
 };
 
 // Draws the section into the current window; every change goes through the
-// context's intents.
-void coding_agent_settings(PanelContext& context, CodingAgentSettingsState& state, bool offer_open_panel);
+// context's intents. Its buttons go to `shown` when the host keeps a record.
+void coding_agent_settings(PanelContext& context, CodingAgentSettingsState& state, bool offer_open_panel,
+                           ShownItems* shown = nullptr);
 
 }  // namespace skv

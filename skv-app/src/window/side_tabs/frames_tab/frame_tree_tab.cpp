@@ -31,6 +31,10 @@ constexpr FontId kTypeFont{FontFamily::Proportional, 11.0f};
 constexpr FontId kBodyFont{FontFamily::Proportional, 12.5f};
 constexpr std::string_view kMagnifier = "\xEE\x8C\x8C";  // magnifying-glass
 constexpr Rgba kSelectedFill = rgb(0xE8743B, 31);
+constexpr float kTypeGap = 8;
+constexpr float kRowRightMargin = 8;
+// The least of a cut name worth keeping the type beside it.
+constexpr float kLeastNameWidth = 60;
 
 
 struct RowActions {
@@ -58,12 +62,24 @@ void frame_tree_row(const std::string& selected_frame, const FrameRecord& frame,
     const float x0 = min.x + 12 + 12 * static_cast<float>(std::min(depth, kMaxIndentDepth));
     painter->AddCircleFilled(ImVec2(x0 + 3, centre_y), 3,
                              (frame.shown ? palette::kSuccess : palette::kStrongBorder).packed());
-    const ImVec2 name_size = text_size(kNameFont, frame.name);
-    paint_text(painter, {x0 + 12, centre_y - name_size.y / 2}, kNameFont,
-               selected ? palette::kAccentHovered : palette::kText, frame.name);
     const std::string_view type = frame_type_name(frame.frame_type);
-    paint_text(painter, {x0 + 12 + name_size.x + 8, centre_y - text_size(kTypeFont, type).y / 2}, kTypeFont,
-               palette::kFaintText, type);
+    const ImVec2 type_size = text_size(kTypeFont, type);
+    const FrameTreeRowText text = fit_frame_tree_row_text(
+        frame.name, max.x - kRowRightMargin - (x0 + 12),
+        [](std::string_view line) { return text_size(kNameFont, line).x; }, type_size.x);
+    const ImVec2 name_size = text_size(kNameFont, text.name);
+    paint_text(painter, {x0 + 12, centre_y - name_size.y / 2}, kNameFont,
+               selected ? palette::kAccentHovered : palette::kText, text.name);
+    if (text.type_shown) {
+        paint_text(painter, {x0 + 12 + name_size.x + kTypeGap, centre_y - type_size.y / 2}, kTypeFont,
+                   palette::kFaintText, type);
+    }
+    // What the row leaves out, it says on hover.
+    if (hovered && !text.type_shown) {
+        ImGui::SetTooltip("%s \xC2\xB7 %.*s", frame.name.c_str(), static_cast<int>(type.size()), type.data());
+    } else if (hovered && text.elided) {
+        ImGui::SetTooltip("%s", frame.name.c_str());
+    }
 
     if (clicked) actions.clicked = frame.name;
     if (ImGui::BeginPopupContextItem("##row_menu")) {
@@ -77,6 +93,17 @@ void frame_tree_row(const std::string& selected_frame, const FrameRecord& frame,
 }
 
 }  // namespace
+
+FrameTreeRowText fit_frame_tree_row_text(std::string_view name, float room, const LineWidth& name_width,
+                                         float type_width) {
+    if (name_width(name) + kTypeGap + type_width <= room) return {std::string(name), true, false};
+    const float beside_type = room - kTypeGap - type_width;
+    if (beside_type >= kLeastNameWidth) return {elide_text_to_width(name, beside_type, name_width), true, true};
+    // Alone the name may fit whole; the type is then what the row leaves out.
+    std::string alone = elide_text_to_width(name, room, name_width);
+    const bool cut = alone != name;
+    return {std::move(alone), false, cut};
+}
 
 std::vector<FrameTreeRow> build_frame_tree_rows(const FrameLayoutDag& store) {
     std::map<std::string_view, std::vector<std::string_view>> children;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "panel/panel.h"
+#include "theme/label_elide.h"
 
 namespace skv {
 
@@ -73,6 +74,23 @@ const std::vector<FrameTreeRow>& cached_shown_frame_tree_rows(FrameTreeState& st
 // The context menu's text: the chosen coding agent's short name, "Claude"
 // for Claude Code or none.
 std::string ask_agent_about_frame_text(const App& app);
+
+// What a row shows of its frame's name and type in the room from the name's
+// left edge to the row's right margin.
+struct FrameTreeRowText {
+    std::string name;
+    bool type_shown = true;
+    // Whether the name was cut, so the row says it whole on hover.
+    bool elided = false;
+    bool operator==(const FrameTreeRowText&) const = default;
+};
+
+// The name whole with its type 8 points after it when both fit; else the
+// name cut from its front to leave the type its room; else, when that would
+// leave the name less than a few characters, the name alone cut to the
+// whole room.
+FrameTreeRowText fit_frame_tree_row_text(std::string_view name, float room, const LineWidth& name_width,
+                                         float type_width);
 
 void frame_tree_tab(FrameTreeState& state, PanelContext& context);
 

@@ -29,9 +29,9 @@ void combat_lockdown_section(PanelContext& context, const EngineWorldState& worl
     bool toggle = false;
     section_box([&] {
         const bool in_combat = world.in_combat_lockdown;
-        // The box's inner edges: the window's own run past its margin.
-        const float left = ImGui::GetCursorPosX();
-        const float inner_width = ImGui::CalcItemWidth();
+        // The box's inner right edge: its body starts at the inner left
+        // edge, as wide as the item width the box sets.
+        const float inner_right = ImGui::GetCursorScreenPos().x + ImGui::CalcItemWidth();
         ImGui::BeginGroup();
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 1));
         themed_label(kStatusFont, palette::kText, in_combat ? "In combat" : "Out of combat");
@@ -41,11 +41,8 @@ void combat_lockdown_section(PanelContext& context, const EngineWorldState& worl
         ImGui::EndGroup();
         const ButtonStyle look = in_combat ? neutral_button_style(28) : danger_button_style(28);
         const std::string_view label = in_combat ? "Leave combat" : "Enter combat";
-        const float width = shell::text_size(look.label_font, label).x + 2 * look.padding;
         // At the box's right edge, or under the state where the two don't fit side by side.
-        const float status_right = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + ImGui::GetScrollX();
-        const float button_x = left + inner_width - width;
-        if (button_x >= status_right + ImGui::GetStyle().ItemSpacing.x) ImGui::SameLine(button_x);
+        same_line_at_right(styled_button_natural_width("", label, look), inner_right);
         toggle = scenario_button("", label, look, true, in_combat ? "PLAYER_REGEN_ENABLED" : "PLAYER_REGEN_DISABLED");
     });
     if (toggle) context.intents.command(toggle_combat_lockdown);
@@ -119,7 +116,7 @@ void encounter_section(ScenarioInputs& inputs, PanelContext& context, const Engi
                                  false};
         context.intents.command([encounter](App& app) { set_encounter_and_boss_target(app, encounter); });
     }
-    ImGui::SameLine();
+    same_line_if_room(styled_button_natural_width("", "Clear", ghost_button_style(24)));
     if (scenario_button("", "Clear", ghost_button_style(24), world.active_encounter.has_value())) {
         context.intents.command(clear_encounter);
     }
@@ -188,7 +185,7 @@ void loot_section(ScenarioInputs& inputs, PanelContext& context, const EngineWor
         if (item != nullptr) {
             note(fmt::format("ItemSparse: {} ({}, item level {})", item->name, quality_name(item->quality),
                              item->item_level));
-            ImGui::SameLine();
+            same_line_if_room(styled_button_natural_width("", "Use", neutral_button_style(20)));
             if (scenario_button("", "Use", neutral_button_style(20))) {
                 inputs.loot_item_id = item->id;
                 inputs.loot_item_name = item->name;

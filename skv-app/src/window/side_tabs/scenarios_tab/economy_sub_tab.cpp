@@ -79,7 +79,7 @@ void mail_section(ScenarioInputs& inputs, PanelContext& context, const EngineWor
     }
     if (inputs.mail_attachment) {
         note(fmt::format("Attached: {}", item_text(catalog.get(), *inputs.mail_attachment)));
-        ImGui::SameLine();
+        same_line_if_room(styled_button_natural_width("", "Clear", ghost_button_style(20)));
         if (scenario_button("", "Clear", ghost_button_style(20))) inputs.mail_attachment.reset();
     }
     section_box([&] {
@@ -126,7 +126,7 @@ void bags_section(ScenarioInputs& inputs, PanelContext& context, const EngineWor
                          fmt::format("{} \u00B7 slot {} \u00B7 {} \u00D7{}",
                                      item.bag < kBagCount ? kBagNames[item.bag] : "Bag", item.slot,
                                      item_text(catalog.get(), item.item_id), item.count));
-            ImGui::SameLine();
+            same_line_if_room(styled_button_natural_width("\xEE\x93\xB6", "", ghost_button_style(18)));
             if (scenario_button("\xEE\x93\xB6", "", ghost_button_style(18), true, "Remove (BAG_UPDATE)")) remove = item;
             ImGui::PopID();
         }
@@ -208,7 +208,7 @@ void auction_section(ScenarioInputs& inputs, PanelContext& context, const Engine
                          fmt::format("{} \u00B7 {} listed \u00B7 from {}",
                                      item != nullptr ? item->name : fmt::format("item {}", result.item_id),
                                      result.total_quantity, format_money(result.min_price_copper)));
-            ImGui::SameLine();
+            same_line_if_room(styled_button_natural_width("\xEE\x93\xB6", "", ghost_button_style(18)));
             if (scenario_button("\xEE\x93\xB6", "", ghost_button_style(18))) remove = i;
             ImGui::PopID();
         }
@@ -219,10 +219,11 @@ void auction_section(ScenarioInputs& inputs, PanelContext& context, const Engine
             drag_u32("##auction_level", inputs.auction_item_level, 0, 4294967295u);
             if (ImGui::IsItemHovered()) ImGui::SetTooltip("The item key's item level (0 for commodities)");
             row("Min price");
-            ImGui::SetNextItemWidth(120.0f);
+            ImGui::SetNextItemWidth(std::min(120.0f, ImGui::GetContentRegionAvail().x));
             drag_u64("##auction_price", inputs.auction_min_price, 0, kMaxU64, "%lluc");
-            ImGui::SameLine();
-            note(format_money(inputs.auction_min_price));
+            const std::string money = format_money(inputs.auction_min_price);
+            same_line_if_room(note_width(money));
+            note(money);
             row("Quantity");
             drag_u32("##auction_quantity", inputs.auction_quantity, 1, 1000000);
         });

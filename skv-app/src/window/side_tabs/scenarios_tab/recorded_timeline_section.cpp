@@ -34,7 +34,8 @@ void recorded_timeline_section(PanelContext& context) {
         context.intents.command(step_recorded_event);
     }
     if (scenario_button("\xEE\x80\xB8", "Reset", ghost_button_style(24))) context.intents.command(reset_recorded_replay);
-    ImGui::SameLine();
+    same_line_if_room(
+        styled_button_natural_width("\xEE\x88\x8C", "Import WTF telemetry", ghost_button_style(24)));
     if (scenario_button("\xEE\x88\x8C", "Import WTF telemetry", ghost_button_style(24), true,
                         "Imports recorded SKV_RecordedTimelinesDB events from the companion SKV_Companion addon")) {
         context.intents.command(import_recorded_timeline);

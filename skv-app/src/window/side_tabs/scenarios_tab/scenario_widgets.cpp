@@ -1,6 +1,7 @@
 #include "side_tabs/scenarios_tab/scenario_widgets.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <string>
@@ -52,7 +53,16 @@ void section_box(const std::function<void()>& body) {
     ImGui::BeginGroup();
     ImGui::PushItemWidth(width - 2 * kBoxMargin);
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 2 * kBoxMargin);
+    // The body's row ends at the box's inner margin, as it starts at it:
+    // a field or a row of segments that fills the rest of its row stops
+    // there too.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float work_right = window->WorkRect.Max.x;
+    const float content_right = window->ContentRegionRect.Max.x;
+    window->WorkRect.Max.x = window->ContentRegionRect.Max.x = top_left.x + width - kBoxMargin;
     body();
+    window->WorkRect.Max.x = work_right;
+    window->ContentRegionRect.Max.x = content_right;
     ImGui::PopTextWrapPos();
     ImGui::PopItemWidth();
     ImGui::EndGroup();
@@ -67,6 +77,8 @@ void section_box(const std::function<void()>& body) {
 }
 
 void note(std::string_view text) { themed_label(kNoteFont, palette::kFaintText, text, true); }
+
+float note_width(std::string_view text) { return shell::text_size(kNoteFont, text).x; }
 
 bool event_action_row(std::string_view icon, Rgba icon_colour, std::string_view label, std::string_view event,
                       bool enabled, std::string_view hover) {
@@ -139,6 +151,8 @@ bool drag_u64(const char* id, std::uint64_t& value, std::uint64_t min, std::uint
 }
 
 void grid_label(std::string_view text) { themed_label(kGridFont, palette::kMutedText, text); }
+
+float grid_label_width(std::string_view text) { return shell::text_size(kGridFont, text).x; }
 
 bool begin_label_grid(const char* id, float label_width) {
     if (!ImGui::BeginTable(id, 2)) return false;

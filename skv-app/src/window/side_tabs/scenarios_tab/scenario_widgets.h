@@ -22,6 +22,8 @@ void section_box(const std::function<void()>& body);
 
 // 11.5-point dim text that wraps.
 void note(std::string_view text);
+// The width of a note's text on one line.
+float note_width(std::string_view text);
 
 // A full-width row 32 pixels high: the icon, the label and, at the right,
 // the event it fires; true when clicked while enabled.
@@ -42,6 +44,8 @@ bool drag_u64(const char* id, std::uint64_t& value, std::uint64_t min, std::uint
 
 // A label of the two-column grids, 12 points in the muted colour.
 void grid_label(std::string_view text);
+// The width of a grid label's text.
+float grid_label_width(std::string_view text);
 
 // A two-column grid of labelled rows, the labels `label_width` points wide;
 // false when it is not drawn (then there is no EndTable to call).

@@ -152,9 +152,9 @@ void target_section(ScenarioInputs& inputs, PanelContext& context, const EngineW
         } else {
             note("No target");
         }
-        ImGui::SetNextItemWidth(150.0f);
+        ImGui::SetNextItemWidth(std::min(150.0f, ImGui::GetContentRegionAvail().x));
         themed_text_edit(inputs.target_name, "Target name");
-        ImGui::SameLine();
+        same_line_if_room(90.0f);
         ImGui::SetNextItemWidth(90.0f);
         drag_u32("##target_level", inputs.target_level, 1, 90, "lvl %u");
     });
@@ -179,10 +179,10 @@ void auras_section(ScenarioInputs& inputs, PanelContext& context, const EngineWo
         if (world.player.auras.empty()) note("No auras on the player.");
         ImGui::SetNextItemWidth(110.0f);
         drag_u32("##aura_spell", inputs.aura_spell_id, 0, 4294967295u, "spell %u");
-        ImGui::SameLine();
+        same_line_if_room(110.0f);
         ImGui::SetNextItemWidth(110.0f);
         themed_text_edit(inputs.aura_name, "Spell name");
-        ImGui::SameLine();
+        same_line_if_room(styled_checkbox_width("Buff"));
         styled_checkbox(inputs.aura_is_helpful, "Buff");
     });
     const std::string name = trimmed(inputs.aura_name);
@@ -239,10 +239,14 @@ void profile_rows(ScenarioInputs& inputs, PanelContext& context) {
     shell::vertical_space(12);
     section_label("Scenario profiles");
     shell::vertical_space(4);
-    ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 64.0f, 80.0f));
+    const ButtonStyle icon_look = neutral_button_style(26);
+    // The field leaves the row room for its two buttons.
+    const float buttons = styled_button_natural_width("\xEE\x89\x88", "", icon_look) +
+                          styled_button_natural_width("\xEE\x89\x96", "", icon_look) +
+                          2 * ImGui::GetStyle().ItemSpacing.x;
+    ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - buttons, 80.0f));
     themed_text_edit(inputs.profile_name, "Profile name");
     ImGui::SameLine();
-    const ButtonStyle icon_look = neutral_button_style(26);
     if (scenario_button("\xEE\x89\x88", "", icon_look, true, "Save to disk")) {
         context.intents.command([name = inputs.profile_name](App& a) { (void)write_scenario_profile_file(a, name); });
     }
@@ -274,11 +278,11 @@ void profile_rows(ScenarioInputs& inputs, PanelContext& context) {
     if (scenario_button("\xEE\x84\x8E", "Snapshot", look, true, "Keep a copy of the world state in memory")) {
         context.intents.command(take_world_snapshot);
     }
-    ImGui::SameLine();
+    same_line_if_room(styled_button_natural_width("\xEE\x86\xA0", "Restore", look));
     if (scenario_button("\xEE\x86\xA0", "Restore", look, app.world_snapshot.has_value())) {
         context.intents.command(restore_world_snapshot);
     }
-    ImGui::SameLine();
+    same_line_if_room(styled_button_natural_width("\xEE\xB1\x94", "Reset", look));
     if (scenario_button("\xEE\xB1\x94", "Reset", look, true,
                         "Solo level-80 character, out of combat, no target, encounter, loot, or mail")) {
         context.intents.command(reset_simulated_world);

@@ -20,8 +20,11 @@ namespace {
 constexpr std::array<const char*, 6> kChatTypes = {"GUILD", "WHISPER", "PARTY", "RAID", "SAY", "OFFICER"};
 constexpr std::array<std::uint8_t, 4> kChatNoticeColour = {0x34, 0xD3, 0x99, 0xFF};
 
+constexpr float kChatTypeWidth = 84;
+constexpr float kLatencyWidth = 90;
+
 void chat_type_combo(const char* id, std::string& chat_type) {
-    ImGui::SetNextItemWidth(84.0f);
+    ImGui::SetNextItemWidth(kChatTypeWidth);
     if (!ImGui::BeginCombo(id, chat_type.c_str())) return;
     for (const char* type : kChatTypes) {
         if (ImGui::Selectable(type, chat_type == type)) chat_type = type;
@@ -62,7 +65,7 @@ void addon_message_section(ScenarioInputs& inputs, PanelContext& context) {
     section_box([&] {
         ImGui::SetNextItemWidth(110.0f);
         themed_text_edit(inputs.addon_prefix, "Prefix");
-        ImGui::SameLine();
+        same_line_if_room(kChatTypeWidth);
         chat_type_combo("##addon_channel", inputs.chat_type);
         themed_text_edit(inputs.addon_payload, "Payload");
         // The Chat section's sender, in a field of this section's own id (a
@@ -91,12 +94,13 @@ void network_section(PanelContext& context, const EngineWorldState& world) {
         note("SKV has no server: no traffic, and the latency set here (home, then world).");
         grid_label("Home");
         ImGui::SameLine();
-        ImGui::SetNextItemWidth(90.0f);
+        ImGui::SetNextItemWidth(kLatencyWidth);
         drag_u32("##latency_home", network.latency_home_ms, 0, 10000, "%u ms");
-        ImGui::SameLine();
+        // The world's label and field go together, beside the home's or under it.
+        same_line_if_room(grid_label_width("World") + ImGui::GetStyle().ItemSpacing.x + kLatencyWidth);
         grid_label("World");
         ImGui::SameLine();
-        ImGui::SetNextItemWidth(90.0f);
+        ImGui::SetNextItemWidth(kLatencyWidth);
         drag_u32("##latency_world", network.latency_world_ms, 0, 10000, "%u ms");
     });
     if (network == world.network) return;

@@ -165,7 +165,7 @@ void skills_folder(SettingsUi& ui, std::optional<std::pair<std::string, std::str
     if (button(ui, kAgentCopyIcon, "Copy path", settings_secondary(24, 8)).clicked) {
         pending_copy = {"the skills folder's path", folder};
     }
-    ImGui::SameLine();
+    same_line_if_room(styled_button_natural_width(icons::kFolderOpen, "Open folder", settings_secondary(24, 8)));
     if (button(ui, icons::kFolderOpen, "Open folder", settings_secondary(24, 8)).clicked) {
         platform::show_file_in_file_manager(*app.agent->plugin_folder / "skills");
     }
@@ -195,7 +195,7 @@ void coding_agents_section(SettingsUi& ui) {
     ImGui::PushID("agent_panel_page");
     if (button(ui, "", "How it works", settings_secondary(20, 6)).clicked) platform::open_in_browser(kAgentPanelPage);
     ImGui::PopID();
-    coding_agent_settings(ui.context, ui.state.coding_agent, true);
+    coding_agent_settings(ui.context, ui.state.coding_agent, true, &ui.shown);
     approvals(ui);
     ImGui::Dummy(ImVec2(0, 4));
     pref_checkbox(ui, &UserPrefs::agent_activity_open, "Show each turn's activity opened",

@@ -100,6 +100,10 @@ namespace {
 
 constexpr std::string_view kCopyIcon = "\xEE\x9C\x90";      // U+E710 copy
 constexpr std::string_view kImportIcon = "\xEE\x88\x8C";    // U+E20C download-simple
+constexpr std::string_view kLayoutNameHint = "Layout name";
+// A text field's padding on each side, and a little room to type beyond its hint.
+constexpr float kFieldPadding = 8;
+constexpr float kFieldSlack = 12;
 
 float selector_width() { return std::clamp(std::floor(ImGui::GetContentRegionAvail().x), 80.0f, 200.0f); }
 
@@ -188,11 +192,16 @@ void import_form(SettingsUi& ui, const EditModeState& state) {
     themed_text_edit(form.share_text, "Share string");
     const Response import = button(ui, "", fmt::format("{} Import", kImportIcon), settings_secondary(24, 8));
     if (import.hovered) ImGui::SetTooltip("Adds the layout and makes it active, as Edit Mode's Import does");
-    ImGui::SameLine();
+    // A row too narrow for the check box or for the name's hint whole puts
+    // them on lines of their own rather than cut them at the panel's edge.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    same_line_if_room(ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize("Character").x);
     ImGui::Checkbox("Character", &form.character_only);
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Only this character's layouts (else the account's)");
-    ImGui::SameLine();
-    themed_text_edit(form.name_text, "Layout name");
+    const float hint_width =
+        ImGui::CalcTextSize(kLayoutNameHint.data(), kLayoutNameHint.data() + kLayoutNameHint.size()).x;
+    same_line_if_room(hint_width + 2 * kFieldPadding + kFieldSlack);
+    ui.shown.control(std::string(kLayoutNameHint), themed_text_edit(form.name_text, kLayoutNameHint).rect, true);
     ImGui::PopID();
     if (!import.clicked) return;
     EditModeState changed = state;
