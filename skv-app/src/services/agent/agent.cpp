@@ -101,7 +101,7 @@ std::string_view acp_preamble() {
 
 std::string build_mcp_config_json(const ToolListenerAddress& listener, std::string_view program) {
     JsonObject server = mcp_server_core(listener, program);
-    server.set("env", agent_json::object({{"SKV_MCP_TOKEN", JsonValue(listener.token)}}));
+    server.set("env", agent_json::object({{"SKV_MCP_TOKEN", JsonValue(listener.panel_token)}}));
     return agent_json::compact(agent_json::object({{"mcpServers", agent_json::object({{"skv", std::move(server)}})}}));
 }
 
@@ -114,7 +114,7 @@ std::string window_mcp_add_command_line(const ToolListenerAddress& listener, std
 JsonValue build_acp_mcp_servers(const ToolListenerAddress& listener, std::string_view program) {
     JsonObject server = mcp_server_core(listener, program);
     JsonArray env;
-    env.push_back(agent_json::object({{"name", "SKV_MCP_TOKEN"}, {"value", JsonValue(listener.token)}}));
+    env.push_back(agent_json::object({{"name", "SKV_MCP_TOKEN"}, {"value", JsonValue(listener.panel_token)}}));
     server.set("env", std::move(env));
     server.set("name", "skv");
     JsonArray servers;
