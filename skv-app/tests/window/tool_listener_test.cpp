@@ -588,24 +588,37 @@ TEST(McpRelay, SendsTheTokenLineEvenWhenInputIsClosedAtOnce) {
 // A window that ends the connection as soon as it reads the relay's last
 // line ends the relay normally, however the relay's two threads see the
 // line go out and the connection end: status 0 and no word on standard
-// error, every time.
+// error, every time. Relays run a few at once, so that their threads
+// interleave as they do on a busy machine.
 TEST(McpRelay, AWindowThatEndsTheConnectionAtTheInputsEndIsANormalEnd) {
     auto window = platform::LoopbackListener::open();
     ASSERT_TRUE(window);
+    constexpr int kAtOnce = 8;
     const auto until = std::chrono::steady_clock::now() + 20s;
     int runs = 0;
-    for (; runs < 150 && std::chrono::steady_clock::now() < until; ++runs) {
-        RelayChild relay(window->port(), "the token", true);
-        {
+    while (runs < 400 && std::chrono::steady_clock::now() < until) {
+        std::vector<std::unique_ptr<RelayChild>> relays;
+        for (int i = 0; i < kAtOnce; ++i) relays.push_back(std::make_unique<RelayChild>(window->port(), "the token", true));
+        std::vector<std::thread> windows;
+        for (int i = 0; i < kAtOnce; ++i) {
             auto accepted = window->accept();
-            ASSERT_TRUE(accepted);
-            LineClient connection(std::move(*accepted));
-            ASSERT_EQ(connection.line(), "the token");
-            connection.send(std::string(kMcpTokenAcceptedLine) + "\n");
-            ASSERT_EQ(connection.line(), kMcpInputEndedLine);
+            if (!accepted) {
+                ADD_FAILURE() << accepted.error();
+                break;
+            }
+            windows.emplace_back([stream = std::move(*accepted)]() mutable {
+                LineClient connection(std::move(stream));
+                EXPECT_EQ(connection.line(), "the token");
+                connection.send(std::string(kMcpTokenAcceptedLine) + "\n");
+                EXPECT_EQ(connection.line(), kMcpInputEndedLine);
+            });
         }
-        ASSERT_EQ(relay.exit_code(), 0) << "run " << runs << ": " << relay.error_text();
-        ASSERT_EQ(relay.error_text(), "") << "run " << runs;
+        for (std::thread& ended : windows) ended.join();
+        for (std::unique_ptr<RelayChild>& relay : relays) {
+            ASSERT_EQ(relay->exit_code(), 0) << "run " << runs << ": " << relay->error_text();
+            ASSERT_EQ(relay->error_text(), "") << "run " << runs;
+            ++runs;
+        }
     }
     EXPECT_GT(runs, 0);
 }
