@@ -229,9 +229,11 @@ bool coding_agent_ready(const AgentState& state);
 
 // The first-prompt preamble of a new ACP session.
 std::string_view acp_preamble();
-// `--mcp-config` text for Claude Code and `mcpServers` for ACP agents.
-std::string build_mcp_config_json(const ToolListenerAddress& listener, std::string_view program);
-JsonValue build_acp_mcp_servers(const ToolListenerAddress& listener, std::string_view program);
+// `--mcp-config` text for Claude Code and `mcpServers` for ACP agents: the
+// relay to the listener's port with the token in its environment (the
+// panel's own token for the panel's sessions, the window's for Settings).
+std::string build_mcp_config_json(std::uint16_t port, std::string_view token, std::string_view program);
+JsonValue build_acp_mcp_servers(std::uint16_t port, std::string_view token, std::string_view program);
 // The `claude mcp add` line that connects Claude Code to the window's
 // listener: the relay with the port, and the token in its environment.
 std::string window_mcp_add_command_line(const ToolListenerAddress& listener, std::string_view program);

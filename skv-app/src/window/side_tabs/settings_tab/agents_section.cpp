@@ -153,7 +153,7 @@ void this_window(SettingsUi& ui, std::optional<std::pair<std::string, std::strin
     }
     if (button(ui, kAgentCopyIcon, "Copy this window's JSON", settings_secondary(24, 8)).clicked) {
         pending_copy = {"the MCP server entry that connects an agent to this window",
-                        build_mcp_config_json(*listener, executable)};
+                        build_mcp_config_json(listener->port, listener->token, executable)};
     }
 }
 
