@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <limits>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -259,8 +259,8 @@ TEST(ToolListener, AConnectionWhoseInputEndedStaysOpenForItsAnswers) {
         std::vector<std::uint64_t> closed;
         const std::vector<std::uint64_t> none;
         const std::vector<std::uint64_t> this_one{id};
-        for (int i = 0; i < 1000 && (input_ended != (c.input_ended ? this_one : none) ||
-                                     closed != (c.closed ? this_one : none));
+        for (int i = 0;
+             i < 1000 && (input_ended != (c.input_ended ? this_one : none) || closed != (c.closed ? this_one : none));
              ++i) {
             for (const std::uint64_t taken : tools.take_input_ended_connections()) input_ended.push_back(taken);
             for (const std::uint64_t taken : tools.take_closed_connections()) closed.push_back(taken);
@@ -598,7 +598,8 @@ TEST(McpRelay, AWindowThatEndsTheConnectionAtTheInputsEndIsANormalEnd) {
     int runs = 0;
     while (runs < 400 && std::chrono::steady_clock::now() < until) {
         std::vector<std::unique_ptr<RelayChild>> relays;
-        for (int i = 0; i < kAtOnce; ++i) relays.push_back(std::make_unique<RelayChild>(window->port(), "the token", true));
+        for (int i = 0; i < kAtOnce; ++i)
+            relays.push_back(std::make_unique<RelayChild>(window->port(), "the token", true));
         std::vector<std::thread> windows;
         for (int i = 0; i < kAtOnce; ++i) {
             auto accepted = window->accept();

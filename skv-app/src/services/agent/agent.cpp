@@ -178,7 +178,9 @@ Result<void, std::string> start_agent_session(AgentState& state, std::string_vie
             protocol = std::move(client);
         } else {
             if (!claude_usable(state)) return unexpected(std::string("Claude Code isn't ready"));
-            auto config = write_mcp_config_file(mcp_config_folder(state), build_mcp_config_json(state.listener->port, state.listener->panel_token, program));
+            auto config = write_mcp_config_file(mcp_config_folder(state),
+                                                build_mcp_config_json(state.listener->port, state.listener->panel_token,
+                                                                      program));
             if (!config) return unexpected(config.error());
             auto launch = spawn_claude_code(state, state.claude_status.path, utf8_of_path(*folder),
                                             claude_command_line(state, utf8_of_path(*config)));

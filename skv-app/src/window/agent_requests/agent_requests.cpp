@@ -205,7 +205,8 @@ void queue_new_requests(App& app, ToolListenerState& state) {
     }
     for (const std::uint64_t connection : state.listener->take_input_ended_connections()) {
         // One that said its input ended and then went is over already.
-        if (std::find(closed.begin(), closed.end(), connection) == closed.end()) state.input_ended.push_back(connection);
+        if (std::find(closed.begin(), closed.end(), connection) == closed.end())
+            state.input_ended.push_back(connection);
     }
     std::vector<McpRequest> run;
     for (HeldToolRequest& approved : agent.held_tool_requests) run.push_back({approved.connection, std::move(approved.line)});
