@@ -134,6 +134,7 @@ TEST_F(PermissionFixture, PlanOnlyRefusesEditsAndStateChangingTools) {
 TEST_F(PermissionFixture, GateHoldsStateChangingToolsUntilAnswered) {
     state.mode = AgentMode::AutoAcceptEdits;
     state.listener = ToolListenerAddress{1, "t"};
+    state.tools_workspace = addon;
     EXPECT_EQ(gate_agent_tool_call(state, 2, "not json").kind, ToolGateResult::Kind::Run);
     EXPECT_EQ(gate_agent_tool_call(state, 2, R"({"id":1,"method":"tools/call","params":{"name":"dev_log"}})").kind,
               ToolGateResult::Kind::Run);
@@ -151,8 +152,71 @@ TEST_F(PermissionFixture, GateHoldsStateChangingToolsUntilAnswered) {
     EXPECT_NE(state.tool_answers[0].line.find("The user denied this: load or save a scenario profile."), std::string::npos);
     EXPECT_EQ(state.workspace_approvals[absolute_path_text(addon)], (std::set<std::string>{"run_lua"}));
     EXPECT_EQ(gate_agent_tool_call(state, 2, run_lua).kind, ToolGateResult::Kind::Run);
-    state.session_folder = temp.path();  // another workspace asks again
+    state.tools_workspace = temp.path();  // another workspace asks again
     EXPECT_EQ(gate_agent_tool_call(state, 2, run_lua).kind, ToolGateResult::Kind::Hold);
+}
+
+// "Allow for this workspace" is kept for the workspace whoever asked: an
+// agent of the developer's own, with no session in the Agent panel, or the
+// panel's own agent, each under the folder it works in.
+TEST_F(PermissionFixture, AWorkspaceAllowanceIsKeptWhicheverAgentAsked) {
+    const std::string run_lua = R"({"id":2,"method":"tools/call","params":{"name":"run_lua","arguments":{"code":"x"}}})";
+    struct Case {
+        std::string name;
+        bool panel_session;
+        std::uint64_t connection;
+        bool panel_connection;
+    };
+    const Case cases[] = {
+        {"a relayed agent, no session in the panel", false, 3, false},
+        {"a relayed agent beside the panel's session", true, 3, false},
+        {"the panel's own agent", true, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AgentState fresh = new_agent_state("");
+        fresh.listener = ToolListenerAddress{1, "t", "p"};
+        fresh.tools_workspace = addon;
+        if (c.panel_session) fresh.session_folder = addon;
+        if (c.panel_connection) fresh.panel_connections.insert(c.connection);
+        ASSERT_EQ(gate_agent_tool_call(fresh, c.connection, run_lua).kind, ToolGateResult::Kind::Hold);
+        ASSERT_EQ(gate_agent_tool_call(fresh, 8, run_lua).kind, ToolGateResult::Kind::Hold);
+        answer_permission_prompt(fresh, fresh.pending_prompts.at(0).number, PromptChoice::AllowForWorkspace);
+        EXPECT_EQ(fresh.workspace_approvals[absolute_path_text(addon)], (std::set<std::string>{"run_lua"}));
+        // The other agent's waiting card of the kind is answered with it, and
+        // every agent there runs the call from now on.
+        EXPECT_TRUE(fresh.pending_prompts.empty());
+        EXPECT_EQ(fresh.held_tool_requests.size(), 2u);
+        EXPECT_EQ(gate_agent_tool_call(fresh, c.connection, run_lua).kind, ToolGateResult::Kind::Run);
+        EXPECT_EQ(gate_agent_tool_call(fresh, 9, run_lua).kind, ToolGateResult::Kind::Run);
+    }
+    // A window without a workspace keeps nothing: the answer is for this call.
+    AgentState bare = new_agent_state("");
+    ASSERT_EQ(gate_agent_tool_call(bare, 3, run_lua).kind, ToolGateResult::Kind::Hold);
+    answer_permission_prompt(bare, bare.pending_prompts.at(0).number, PromptChoice::AllowForWorkspace);
+    EXPECT_TRUE(bare.workspace_approvals.empty());
+    EXPECT_EQ(bare.held_tool_requests.size(), 1u);
+    EXPECT_EQ(gate_agent_tool_call(bare, 3, run_lua).kind, ToolGateResult::Kind::Hold);
+}
+
+// The Agent panel's own agent gets a new process and connection after Stop
+// or a change of model, effort or key, while its chat goes on: its
+// allowance for this chat lasts until New chat, and covers none of the
+// agents that connect with the window's own token.
+TEST_F(PermissionFixture, APanelAgentsChatAllowanceOutlivesItsConnection) {
+    state.listener = ToolListenerAddress{1, "t", "p"};
+    const std::string reload = R"({"id":1,"method":"tools/call","params":{"name":"reload"}})";
+    state.panel_connections.insert(3);
+    ASSERT_EQ(gate_agent_tool_call(state, 3, reload).kind, ToolGateResult::Kind::Hold);
+    answer_permission_prompt(state, state.pending_prompts.at(0).number, PromptChoice::AllowForChat);
+    EXPECT_EQ(state.chat_approvals, (std::set<std::string>{"reload"}));
+    withdraw_tool_calls_of(state, 3);
+    state.panel_connections.insert(4);
+    EXPECT_EQ(gate_agent_tool_call(state, 4, reload).kind, ToolGateResult::Kind::Run);
+    EXPECT_EQ(gate_agent_tool_call(state, 5, reload).kind, ToolGateResult::Kind::Hold);
+    start_new_chat(state);
+    state.panel_connections.insert(6);
+    EXPECT_EQ(gate_agent_tool_call(state, 6, reload).kind, ToolGateResult::Kind::Hold);
 }
 
 // An allowance for this chat is the developer's answer to one agent: another
@@ -177,6 +241,7 @@ TEST_F(PermissionFixture, AnAllowanceForThisChatCoversOnlyTheConnectionThatGotIt
     EXPECT_TRUE(state.chat_approvals.empty());
 
     // The workspace's allowance answers every agent's waiting card of its kind.
+    state.tools_workspace = addon;
     const std::uint64_t fours = state.pending_prompts[0].number;
     answer_permission_prompt(state, fours, PromptChoice::AllowForWorkspace);
     EXPECT_EQ(state.pending_prompts.size(), 1u);  // run_lua of connection 3
@@ -199,7 +264,10 @@ TEST_F(PermissionFixture, AnEditAllowedForThisChatStaysAllowedForTheChat) {
     answer_permission_prompt(state, state.pending_prompts[0].number, PromptChoice::AllowForChat);
     EXPECT_EQ(state.chat_approvals, (std::set<std::string>{"edits"}));
     EXPECT_TRUE(is_approved(state, "edits"));
+    // The same chat's agent through a connection of its own, not another agent.
+    state.panel_connections.insert(9);
     EXPECT_TRUE(is_approved(state, "edits", 9));
+    EXPECT_FALSE(is_approved(state, "edits", 10));
 }
 
 TEST(ToolClientNames, ComeFromTheInitializeRequestAsOnePrintableLine) {

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using skv::testing::read_file;
 using skv::testing::TempFolder;
 
-const ToolListenerAddress kListener{4242, "TOKENtokenTOKENtokenTOKENtoken42"};
+const ToolListenerAddress kListener{4242, "TOKENtokenTOKENtokenTOKENtoken42", "PANELpanelPANELpanelPANELpanel42"};
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -162,13 +162,13 @@ TEST_F(FakeAgentFixture, ToolServerTokenNeverStandsOnTheCommandLine) {
     send("hello");
     poll_until([&] { return fs::exists(log / "message"); });
     const std::string args = logged("args");
-    EXPECT_EQ(args.find(kListener.token), std::string::npos);
+    EXPECT_EQ(args.find(kListener.panel_token), std::string::npos);
     const auto at = args.find("--mcp-config\n");
     ASSERT_NE(at, std::string::npos);
     const std::string config_path = args.substr(at + 13, args.find('\n', at + 13) - at - 13);
     EXPECT_EQ(read_file(config_path),
               R"({"mcpServers":{"skv":{"args":["--mcp-connect","4242"],"command":"/opt/skv/skv-app","env":{"SKV_MCP_TOKEN":")" +
-                  kListener.token + R"("}}}})");
+                  kListener.panel_token + R"("}}}})");
     struct stat info{};
     ASSERT_EQ(::stat(config_path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -284,7 +284,7 @@ TEST_F(FakeAgentFixture, AcpTurnServesFilesAndPermissions) {
     const std::string folder = fs::absolute(workspace).string();
     EXPECT_EQ(logged("new"), R"({"id":1,"jsonrpc":"2.0","method":"session/new","params":{"cwd":")" + folder +
                                  R"(","mcpServers":[{"args":["--mcp-connect","4242"],"command":"/opt/skv/skv-app","env":[{"name":"SKV_MCP_TOKEN","value":")" +
-                                 kListener.token + R"("}],"name":"skv"}]}})");
+                                 kListener.panel_token + R"("}],"name":"skv"}]}})");
     EXPECT_NE(logged("prompt").find(R"({"text":"Edit it","type":"text"})"), std::string::npos);
     EXPECT_NE(logged("prompt").find("<skv>\\nYou are the coding agent"), std::string::npos);
     EXPECT_EQ(logged("perm"), R"({"id":"p1","jsonrpc":"2.0","result":{"outcome":{"optionId":"yes","outcome":"selected"}}})");

@@ -103,7 +103,6 @@ TEST(JsonRpc, EchoesIdsAsWrittenOrRefusesThem) {
         {"1e2", "1e2", true},
         {"1E+2", "1E+2", true},
         {"1.50", "1.50", true},
-        {"-0", "-0", true},
         {std::string(60, '9'), std::string(40, '9') + "…", true},
     };
     for (const Case& c : cases) {
@@ -122,6 +121,23 @@ TEST(JsonRpc, EchoesIdsAsWrittenOrRefusesThem) {
             EXPECT_EQ(handler.answer(ping), R"({"id":)" + c.echoed + R"(,"jsonrpc":"2.0","result":{}})") << c.id;
             EXPECT_EQ(unechoed_id_refusal(call), std::nullopt) << c.id;
         }
+    }
+    // -0 reads as an integer of the range the usual text names: its refusal
+    // says what -0 itself would come back as.
+    {
+        Handler handler;
+        const std::string minus_zero =
+            R"({"error":{"code":-32600,"message":"Invalid request: SKV can't send the id -0 back as it was written: )"
+            R"(SKV's integers have no minus zero, so it reads -0 as a float and would send it back as -0.0; use 0, )"
+            R"(a string, or another integer from -9223372036854775808 to 18446744073709551615"},"id":null,)"
+            R"("jsonrpc":"2.0"})";
+        EXPECT_EQ(handler.answer(R"({"jsonrpc":"2.0","id":-0,"method":"ping"})"), minus_zero);
+        EXPECT_EQ(unechoed_id_refusal(R"({"jsonrpc":"2.0","id":-0,"method":"ping"})"),
+                  parse_json_text(minus_zero).value());
+        // Written as a float, minus zero comes back as it was sent.
+        EXPECT_EQ(handler.answer(R"({"jsonrpc":"2.0","id":-0.0,"method":"ping"})"),
+                  R"({"id":-0.0,"jsonrpc":"2.0","result":{}})");
+        EXPECT_TRUE(handler.host.calls.empty());
     }
     // A repeated id counts as its last, as the object keeps it.
     Handler handler;
@@ -142,9 +158,13 @@ TEST(JsonRpc, BoundedAnswerLineSaysWhyAnAnswerWasntSent) {
     const JsonValue success(std::move(answer));
     const std::string whole = compact_json_text(success);
     const std::string why = "SKV's answer holds " + std::to_string(whole.size()) +
-                            " bytes, more than the 100 bytes a message line carries, so SKV didn't send it: ask for "
+                            " bytes, and a message line holds at most 100 bytes, so SKV didn't send it: ask for "
                             "less, such as a part of the value or its length";
+    // A line of the limit's size goes, as one of that size is read; one
+    // byte more doesn't.
     EXPECT_EQ(bounded_answer_line(success, true, whole.size() + 1), whole);
+    EXPECT_EQ(bounded_answer_line(success, true, whole.size()), whole);
+    EXPECT_NE(bounded_answer_line(success, true, whole.size() - 1), whole);
     EXPECT_EQ(bounded_answer_line(success, true, 100), compact_json_text(tool_error_result(JsonValue("7"), why)));
     EXPECT_EQ(bounded_answer_line(success, false, 100),
               compact_json_text(jsonrpc_error_response(JsonValue("7"), -32603, why)));

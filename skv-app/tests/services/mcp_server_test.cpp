@@ -289,9 +289,46 @@ TEST(McpServer, AnswersAnOverlongAnswerWithItsSize) {
     EXPECT_TRUE(result.find("isError")->as_bool());
     const std::string text = result.find("content")->as_array()[0].as_object().find("text")->as_string();
     EXPECT_TRUE(text.starts_with("SKV's answer holds ")) << text;
-    EXPECT_NE(text.find("more than the 4096 bytes a message line carries"), std::string::npos) << text;
+    EXPECT_NE(text.find(", and a message line holds at most 4096 bytes"), std::string::npos) << text;
     EXPECT_LT(served.lines[0].size(), 4096u);
     EXPECT_EQ(served.lines[1], pong("5"));
+}
+
+// One rule both ways: a line of the limit's size is read, and an answer of
+// that size is sent; only a longer one is refused, with the rule's words.
+TEST(McpServer, TakesAndSendsLinesOfTheLimitsSizeAndRefusesLongerOnes) {
+    FakeToolHost host;
+    // The code names how many bytes the value holds.
+    host.lua = [](std::string_view code) -> Result<std::vector<std::string>, std::string> {
+        return std::vector<std::string>{std::string(std::stoul(std::string(code)), 'x')};
+    };
+    constexpr std::size_t kLimit = 4096;
+    McpServerLimits limits;
+    limits.max_line_bytes = kLimit;
+    // Each byte of the value is one byte of the answer.
+    const std::size_t bare = serve(host, run_lua_call("1", "0") + "\n").lines.at(0).size();
+    const auto answer_of = [&](std::size_t bytes) {
+        return serve(host, run_lua_call("1", std::to_string(bytes)) + "\n").lines.at(0);
+    };
+    const std::string at_limit = answer_of(kLimit - bare);
+    ASSERT_EQ(at_limit.size(), kLimit);
+    EXPECT_EQ(serve(host, run_lua_call("1", std::to_string(kLimit - bare)) + "\n", limits).lines,
+              std::vector<std::string>{at_limit});
+    const std::vector<std::string> past = serve(host, run_lua_call("1", std::to_string(kLimit - bare + 1)) + "\n", limits).lines;
+    ASSERT_EQ(past.size(), 1u);
+    EXPECT_NE(past[0].find("SKV's answer holds 4097 bytes, and a message line holds at most 4096 bytes"),
+              std::string::npos)
+        << past[0];
+
+    // A request padded with blanks to the limit, and one byte past it.
+    const std::string head = R"({"jsonrpc":"2.0","id":7,"method":"ping")";
+    const std::string request_at_limit = head + std::string(kLimit - head.size() - 1, ' ') + "}";
+    ASSERT_EQ(request_at_limit.size(), kLimit);
+    EXPECT_EQ(serve(host, request_at_limit + "\n", limits).lines, std::vector<std::string>{pong("7")});
+    EXPECT_EQ(serve(host, " " + request_at_limit + "\n", limits).lines,
+              std::vector<std::string>{
+                  R"({"error":{"code":-32600,"message":"Invalid request: a message line holds at most 4096 bytes"},)"
+                  R"("id":null,"jsonrpc":"2.0"})"});
 }
 
 TEST(McpServer, EndsWithTheErrorWhenOutputFails) {

@@ -540,10 +540,26 @@ TEST_F(SettingsTab, ShowsHowToConnectAnAgentToThisWindow) {
     clipboard.clear();
     press("Copy this window's JSON");
     EXPECT_NE(clipboard.find(listener.token), std::string::npos) << clipboard;
+    // The Agent panel's own token stays the panel's: an agent connected with
+    // it would count as the panel's agent.
+    EXPECT_EQ(clipboard.find(listener.panel_token), std::string::npos) << clipboard;
     forget_session_tools(*app_->agent);
     frame();
     ASSERT_TRUE(app_->agent->listener);
     EXPECT_EQ(app_->agent->listener->port, listener.port);
+}
+
+// Forget takes a workspace's allowance from the agents at once, not only
+// from the settings file: the next call there asks again.
+TEST_F(SettingsTab, ForgetTakesAWorkspacesAllowanceFromTheAgentsToo) {
+    const std::string workspace = (dir_ / "Addon").string();
+    app_->agent->workspace_approvals[workspace] = {"run_lua"};
+    app_->prefs.agent_approvals = app_->agent->workspace_approvals;
+    EXPECT_TRUE(shown().shows("Addon: run_lua"));
+    press("Forget");
+    EXPECT_FALSE(app_->agent->workspace_approvals.contains(workspace));
+    EXPECT_FALSE(app_->prefs.agent_approvals.contains(workspace));
+    EXPECT_FALSE(shown().shows("Addon: run_lua"));
 }
 
 TEST_F(SettingsTab, ABoundKeysButtonPressesIt) {

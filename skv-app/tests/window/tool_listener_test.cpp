@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -221,9 +222,10 @@ TEST(ToolListener, ARequestWakesTheWindowOnceItCanBeTaken) {
     EXPECT_EQ(taken, (std::vector<McpRequest>{{1, "{\"a\":1}"}}));
 }
 
-// A connection that says its input ended before it ends its sending stays
-// open for its answers until the window ends it; one that ends without
-// saying so, or says it and sends more, has gone.
+// A connection that says its input ended stays open for its answers until
+// the window ends it, as long as the agent's side keeps it open; one that
+// ends from the agent's side, without a word or after it, has gone, and
+// what follows the word is no request.
 TEST(ToolListener, AConnectionWhoseInputEndedStaysOpenForItsAnswers) {
     auto listener = start_mcp_listener();
     ASSERT_TRUE(listener);
@@ -232,42 +234,78 @@ TEST(ToolListener, AConnectionWhoseInputEndedStaysOpenForItsAnswers) {
     struct Case {
         std::string name;
         std::string lines;
+        bool ends_its_side;
         std::vector<std::string> delivered;
-        bool stays_open;
+        bool input_ended;
+        bool closed;
     };
     const Case cases[] = {
-        {"said its end", "{\"a\":1}\n" + ended, {"{\"a\":1}"}, true},
-        {"ended without a word", "{\"a\":1}\n", {"{\"a\":1}"}, false},
-        {"said its end and sent more", ended + "{\"b\":2}\n", {"{\"b\":2}"}, false},
+        {"said its end", "{\"a\":1}\n" + ended, false, {"{\"a\":1}"}, true, false},
+        {"said its end and sent more", ended + "{\"b\":2}\n", false, {}, true, false},
+        {"ended without a word", "{\"a\":1}\n", true, {"{\"a\":1}"}, false, true},
+        {"said its end and then ended its side", "{\"a\":1}\n" + ended, true, {"{\"a\":1}"}, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::uint64_t id = tools.next_connection_id();
         LineClient client(tools.port());
         client.send(tools.token() + "\n" + c.lines);
-        client.end_sending();
+        if (c.ends_its_side) client.end_sending();
         EXPECT_EQ(client.line(), kMcpTokenAcceptedLine);
         std::vector<std::string> lines;
         for (McpRequest& request : wait_for_requests(tools, c.delivered.size())) lines.push_back(request.line);
         EXPECT_EQ(lines, c.delivered);
         std::vector<std::uint64_t> input_ended;
         std::vector<std::uint64_t> closed;
-        for (int i = 0; i < 500 && input_ended.empty() && closed.empty(); ++i) {
-            input_ended = tools.take_input_ended_connections();
-            closed = tools.take_closed_connections();
+        const std::vector<std::uint64_t> none;
+        const std::vector<std::uint64_t> this_one{id};
+        for (int i = 0;
+             i < 1000 && (input_ended != (c.input_ended ? this_one : none) || closed != (c.closed ? this_one : none));
+             ++i) {
+            for (const std::uint64_t taken : tools.take_input_ended_connections()) input_ended.push_back(taken);
+            for (const std::uint64_t taken : tools.take_closed_connections()) closed.push_back(taken);
             std::this_thread::sleep_for(5ms);
         }
-        EXPECT_EQ(input_ended, c.stays_open ? std::vector<std::uint64_t>{id} : std::vector<std::uint64_t>{});
-        EXPECT_EQ(closed, c.stays_open ? std::vector<std::uint64_t>{} : std::vector<std::uint64_t>{id});
+        EXPECT_EQ(input_ended, c.input_ended ? this_one : none);
+        EXPECT_EQ(closed, c.closed ? this_one : none);
         tools.send_to_mcp_client(id, "the answer");
-        if (c.stays_open) {
+        if (!c.closed) {
             EXPECT_EQ(client.line(), "the answer");
             EXPECT_EQ(client.line(200ms), std::nullopt);
             tools.end_connection(id);
+            // Its reader ends with it, and says so as for any connection.
+            for (int i = 0; i < 1000 && closed.empty(); ++i) {
+                closed = tools.take_closed_connections();
+                std::this_thread::sleep_for(5ms);
+            }
+            EXPECT_EQ(closed, this_one);
         } else {
             EXPECT_EQ(client.line(), std::nullopt);
         }
         EXPECT_TRUE(client.closed_by_peer());
+        EXPECT_TRUE(wait_for_requests(tools, 1).empty());
+    }
+}
+
+// The Agent panel's own agent proves itself with a token of its own; the
+// window's token, given in Settings, says nothing of who connects with it.
+TEST(ToolListener, TellsThePanelsAgentByItsOwnToken) {
+    auto listener = start_mcp_listener();
+    ASSERT_TRUE(listener);
+    McpListener& tools = **listener;
+    EXPECT_NE(tools.panel_token(), tools.token());
+    EXPECT_EQ(tools.panel_token().size(), 32u);
+    struct Case {
+        std::string token;
+        bool panel;
+    };
+    for (const Case& c : {Case{tools.token(), false}, Case{" " + tools.panel_token() + "\r", true}}) {
+        const std::uint64_t id = tools.next_connection_id();
+        LineClient client(tools.port());
+        client.send(c.token + "\n{\"a\":1}\n");
+        EXPECT_EQ(client.line(), kMcpTokenAcceptedLine);
+        EXPECT_EQ(wait_for_requests(tools, 1), (std::vector<McpRequest>{{id, "{\"a\":1}"}}));
+        EXPECT_EQ(tools.from_agent_panel(id), c.panel) << c.token;
     }
 }
 
@@ -321,6 +359,8 @@ public:
     // For a relay that may already have ended: its closed input is then no fault.
     void write_if_running(std::string_view bytes) { (void)child_->write_stdin(bytes); }
     void close_input() { child_->close_stdin(); }
+    // Ends it at once, as an agent's time-out or the user does.
+    void kill() { child_->kill(); }
     // Standard output until a line feed, or what came within the wait.
     std::string output_line(std::chrono::milliseconds wait = 5s) { return read_until(stdout_fd_, wait, true); }
     std::string error_text() { return read_until(stderr_fd_, 5s, false); }
@@ -376,7 +416,7 @@ TEST(McpRelay, CopiesLinesBothWaysWithLineFeedEndings) {
     EXPECT_EQ(relay.output_line(), "x\n");
     EXPECT_EQ(relay.output_line(), "y\n");
     relay.close_input();
-    EXPECT_TRUE(connection.closed_by_peer());
+    EXPECT_EQ(connection.line(), kMcpInputEndedLine);
     connection = LineClient(platform::LoopbackStream());
     EXPECT_EQ(relay.exit_code(), 0);
 }
@@ -396,7 +436,7 @@ TEST(McpRelay, ALineThatCameWithTheTokensAnswerGoesOutAtOnce) {
     // already holds shows the line.
     EXPECT_EQ(relay.output_line(30s), "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/x\"}\n");
     relay.close_input();
-    EXPECT_TRUE(connection.closed_by_peer());
+    EXPECT_EQ(connection.line(), kMcpInputEndedLine);
     connection = LineClient(platform::LoopbackStream());
     EXPECT_EQ(relay.exit_code(), 0);
 }
@@ -422,10 +462,11 @@ TEST(McpRelay, LinesHeldWhenTheWindowClosesEndInOneLineFeed) {
     EXPECT_EQ(relay.exit_code(), 1);
 }
 
-// At the end of its input the relay stops sending but not listening: a
-// window that answers late, after the input ended, still has its answers
-// (a last one without its line feed too) reach the output, and the relay
-// ends once the window ends the connection.
+// At the end of its input the relay says so and goes on listening: a window
+// that answers late, after the input ended, still has its answers (a last
+// one without its line feed too) reach the output, and the relay ends once
+// the window ends the connection. Its side stays open meanwhile, so that
+// its end would tell the window that it has gone.
 TEST(McpRelay, AnswersAfterTheEndOfTheInputStillReachTheOutput) {
     auto window = platform::LoopbackListener::open();
     ASSERT_TRUE(window);
@@ -440,10 +481,8 @@ TEST(McpRelay, AnswersAfterTheEndOfTheInputStillReachTheOutput) {
     EXPECT_EQ(connection.line(), "{\"id\":1}");
     EXPECT_EQ(connection.line(), "{\"id\":2}");
     EXPECT_EQ(connection.line(), "{\"id\":3}");
-    // The relay says its input ended, and then ends its side.
     EXPECT_EQ(connection.line(), kMcpInputEndedLine);
-    EXPECT_TRUE(connection.closed_by_peer());
-    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(connection.closed_by_peer(300ms));
     connection.send("{\"answer\":1}\n{\"answer\":2}\r\n");
     std::this_thread::sleep_for(100ms);
     connection.send("{\"answer\":3}");
@@ -539,10 +578,50 @@ TEST(McpRelay, SendsTheTokenLineEvenWhenInputIsClosedAtOnce) {
             LineClient connection(std::move(*accepted));
             EXPECT_EQ(connection.line(), c.token);
             connection.send(std::string(kMcpTokenAcceptedLine) + "\n");
-            EXPECT_EQ(connection.all(), std::string(kMcpInputEndedLine) + "\n");
+            EXPECT_EQ(connection.line(), kMcpInputEndedLine);
+            EXPECT_EQ(connection.line(200ms), std::nullopt);
         }
         EXPECT_EQ(relay.exit_code(), 0);
     }
+}
+
+// A window that ends the connection as soon as it reads the relay's last
+// line ends the relay normally, however the relay's two threads see the
+// line go out and the connection end: status 0 and no word on standard
+// error, every time. Relays run a few at once, so that their threads
+// interleave as they do on a busy machine.
+TEST(McpRelay, AWindowThatEndsTheConnectionAtTheInputsEndIsANormalEnd) {
+    auto window = platform::LoopbackListener::open();
+    ASSERT_TRUE(window);
+    constexpr int kAtOnce = 8;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    int runs = 0;
+    while (runs < 400 && std::chrono::steady_clock::now() < until) {
+        std::vector<std::unique_ptr<RelayChild>> relays;
+        for (int i = 0; i < kAtOnce; ++i)
+            relays.push_back(std::make_unique<RelayChild>(window->port(), "the token", true));
+        std::vector<std::thread> windows;
+        for (int i = 0; i < kAtOnce; ++i) {
+            auto accepted = window->accept();
+            if (!accepted) {
+                ADD_FAILURE() << accepted.error();
+                break;
+            }
+            windows.emplace_back([stream = std::move(*accepted)]() mutable {
+                LineClient connection(std::move(stream));
+                EXPECT_EQ(connection.line(), "the token");
+                connection.send(std::string(kMcpTokenAcceptedLine) + "\n");
+                EXPECT_EQ(connection.line(), kMcpInputEndedLine);
+            });
+        }
+        for (std::thread& ended : windows) ended.join();
+        for (std::unique_ptr<RelayChild>& relay : relays) {
+            ASSERT_EQ(relay->exit_code(), 0) << "run " << runs << ": " << relay->error_text();
+            ASSERT_EQ(relay->error_text(), "") << "run " << runs;
+            ++runs;
+        }
+    }
+    EXPECT_GT(runs, 0);
 }
 
 // A relay whose token the window refuses ends at once and says so, though
@@ -645,6 +724,33 @@ protected:
         client->send(address_.token + "\n");
         EXPECT_EQ(client->line(), kMcpTokenAcceptedLine);
         return client;
+    }
+    // A client that passed the Agent panel's own token, as the panel's agent does.
+    std::unique_ptr<LineClient> connect_as_panel_agent() {
+        auto client = std::make_unique<LineClient>(address_.port);
+        client->send(address_.panel_token + "\n");
+        EXPECT_EQ(client->line(), kMcpTokenAcceptedLine);
+        return client;
+    }
+    // Allows the tool for the window's workspace, as "Allow for this
+    // workspace" does: for every agent that reaches the tools.
+    void allow_in_workspace(const std::string& tool) {
+        // The frame tells the agent state the window's workspace.
+        frame();
+        const std::optional<std::string> workspace =
+            approval_workspace_key(*app_->agent, std::numeric_limits<std::uint64_t>::max());
+        ASSERT_TRUE(workspace);
+        app_->agent->workspace_approvals[*workspace].insert(tool);
+    }
+    // Draws frames until the condition holds, for up to about ten seconds.
+    template <typename Condition>
+    bool frames_until(Condition condition) {
+        for (int i = 0; i < 500; ++i) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(20ms);
+            frame();
+        }
+        return condition();
     }
     // Lets the listener's threads hand over what the clients sent.
     static void settle() { std::this_thread::sleep_for(300ms); }
@@ -770,7 +876,7 @@ TEST_F(AgentRequests, PipedRequestsAreAllAnsweredBeforeTheRelayEnds) {
 }
 
 TEST_F(AgentRequests, AnswersTwoConnectionsInArrivalOrder) {
-    app_->agent->chat_approvals.insert("run_lua");
+    allow_in_workspace("run_lua");
     auto first = connect();
     auto second = connect();
     first->send(run_lua_line(1, "order = (order or '') .. 'a'; return order"));
@@ -793,7 +899,7 @@ TEST_F(AgentRequests, AnswersTwoConnectionsInArrivalOrder) {
 }
 
 TEST_F(AgentRequests, CancellationRemovesAQueuedRequestOfItsOwnConnectionOnly) {
-    app_->agent->chat_approvals.insert("run_lua");
+    allow_in_workspace("run_lua");
     auto first = connect();
     auto second = connect();
     first->send(run_lua_line(5, "cancelled_ran = true") +
@@ -871,7 +977,7 @@ TEST_F(AgentRequests, ACardGoesWithTheConnectionThatAskedForIt) {
     ASSERT_EQ(app_->agent->pending_prompts.size(), 1u);
     EXPECT_TRUE(asks(app_->agent->pending_prompts.at(0), "return 1"));
     answer_permission_prompt(*app_->agent, orphan, PromptChoice::AllowOnce);
-    app_->agent->chat_approvals.insert("run_lua");
+    allow_in_workspace("run_lua");
     staying->send(run_lua_line(2, "return tostring(orphan_ran)"));
     std::optional<std::string> answer;
     for (int i = 0; i < 100 && !answer; ++i) {
@@ -879,6 +985,109 @@ TEST_F(AgentRequests, ACardGoesWithTheConnectionThatAskedForIt) {
         answer = staying->line(50ms);
     }
     EXPECT_NE(result_text(parsed(answer)).find("nil"), std::string::npos);
+}
+
+// A relay waits for its answers once its agent's input has ended; killed
+// while it waits, its card goes and its call never runs, as it does for a
+// relay killed with its input still open.
+TEST_F(AgentRequests, ACardGoesWithARelayKilledAfterItsInputEnded) {
+    for (const bool input_ended : {true, false}) {
+        SCOPED_TRACE(input_ended ? "its input ended" : "its input open");
+        RelayChild ghost(address_.port, address_.token);
+        ghost.write(run_lua_line(1, "ghost_ran = (ghost_ran or 0) + 1"));
+        if (input_ended) ghost.close_input();
+        ASSERT_TRUE(frames_until([&] { return app_->agent->pending_prompts.size() == 1; }));
+        // The relay is still there, waiting for its answer.
+        for (int i = 0; i < 10; ++i) frame();
+        int code = -1;
+        std::string error;
+        ASSERT_EQ(ghost.state(code, error), platform::PipedChild::State::Running);
+        ghost.kill();
+        EXPECT_TRUE(frames_until([&] { return app_->agent->pending_prompts.empty(); }));
+        ASSERT_FALSE(app_->agent->transcript.empty());
+        EXPECT_EQ(app_->agent->transcript.back().text,
+                  "Withdrawn: the agent that asked has disconnected from SKV's tools.");
+    }
+    allow_in_workspace("run_lua");
+    auto reader = connect();
+    reader->send(run_lua_line(2, "return tostring(ghost_ran)"));
+    std::optional<std::string> answer;
+    ASSERT_TRUE(frames_until([&] { return (answer = reader->line(20ms)).has_value(); }));
+    EXPECT_NE(result_text(parsed(answer)).find("nil"), std::string::npos) << *answer;
+}
+
+// "Allow for this workspace" answers a relayed agent's card with no agent in
+// the Agent panel: the same agent's next call and another relay's run from
+// then on, and the settings file keeps the allowance for the next start.
+TEST_F(AgentRequests, AWorkspaceAllowanceCoversEveryRelayAndIsSaved) {
+    ASSERT_FALSE(app_->agent->session);
+    RelayChild first(address_.port, address_.token);
+    RelayChild second(address_.port, address_.token);
+    first.write(run_lua_line(1, "workspace_calls = (workspace_calls or 0) + 1; return workspace_calls"));
+    ASSERT_TRUE(frames_until([&] { return app_->agent->pending_prompts.size() == 1; }));
+    answer_permission_prompt(*app_->agent, app_->agent->pending_prompts.at(0).number, PromptChoice::AllowForWorkspace);
+    std::string answer;
+    ASSERT_TRUE(frames_until([&] { return !(answer = first.output_line(20ms)).empty(); }));
+    EXPECT_NE(result_text(parsed(answer.substr(0, answer.size() - 1))).find('1'), std::string::npos) << answer;
+
+    first.write(run_lua_line(2, "workspace_calls = workspace_calls + 1; return workspace_calls"));
+    second.write(run_lua_line(3, "workspace_calls = workspace_calls + 1; return workspace_calls"));
+    std::string from_first;
+    std::string from_second;
+    ASSERT_TRUE(frames_until([&] {
+        if (from_first.empty()) from_first = first.output_line(20ms);
+        if (from_second.empty()) from_second = second.output_line(20ms);
+        return !from_first.empty() && !from_second.empty();
+    }));
+    EXPECT_TRUE(app_->agent->pending_prompts.empty());
+    EXPECT_FALSE(is_tool_error(parsed(from_first.substr(0, from_first.size() - 1)))) << from_first;
+    EXPECT_FALSE(is_tool_error(parsed(from_second.substr(0, from_second.size() - 1)))) << from_second;
+
+    const std::string workspace = absolute_path_text(dir_ / "ws" / "Demo");
+    const fs::path prefs_file = dir_ / "data" / "user_prefs.json";
+    std::string saved;
+    ASSERT_TRUE(frames_until([&] {
+        saved = test::read_file(prefs_file);
+        return saved.find("\"run_lua\"") != std::string::npos;
+    })) << saved;
+    auto prefs = parse_json_text(saved);
+    ASSERT_TRUE(prefs) << saved;
+    const JsonValue& approvals = at(*prefs, "agent_approvals");
+    ASSERT_TRUE(approvals.is_object()) << saved;
+    const JsonValue* tools = approvals.as_object().find(workspace);
+    ASSERT_TRUE(tools != nullptr) << saved;
+    EXPECT_EQ(compact_json_text(*tools), "[\"run_lua\"]");
+
+    // Forgotten in Settings, the next call asks again.
+    app_->agent->workspace_approvals.erase(workspace);
+    second.write(run_lua_line(4, "return 1"));
+    EXPECT_TRUE(frames_until([&] { return app_->agent->pending_prompts.size() == 1; }));
+}
+
+// The Agent panel's own agent gets a new process and connection when it is
+// stopped or its model changes while the chat goes on: its allowance for
+// this chat holds for its next connection, and for no relay of the
+// developer's own.
+TEST_F(AgentRequests, ThePanelAgentsChatAllowanceLastsAcrossItsConnections) {
+    auto before = connect_as_panel_agent();
+    before->send(run_lua_line(1, "return 'before'"));
+    ASSERT_TRUE(frames_until([&] { return app_->agent->pending_prompts.size() == 1; }));
+    answer_permission_prompt(*app_->agent, app_->agent->pending_prompts.at(0).number, PromptChoice::AllowForChat);
+    std::optional<std::string> answer;
+    ASSERT_TRUE(frames_until([&] { return (answer = before->line(20ms)).has_value(); }));
+    before.reset();
+
+    auto after = connect_as_panel_agent();
+    after->send(run_lua_line(2, "return 'after'"));
+    answer.reset();
+    ASSERT_TRUE(frames_until([&] { return (answer = after->line(20ms)).has_value(); }));
+    EXPECT_NE(result_text(parsed(answer)).find("after"), std::string::npos) << *answer;
+    EXPECT_TRUE(app_->agent->pending_prompts.empty());
+
+    auto relayed = connect();
+    relayed->send(run_lua_line(3, "return 'relayed'"));
+    EXPECT_TRUE(frames_until([&] { return app_->agent->pending_prompts.size() == 1; }));
+    EXPECT_EQ(relayed->line(100ms), std::nullopt);
 }
 
 // The issue's two relays: the developer allowed one agent's call for this
@@ -940,46 +1149,61 @@ TEST_F(AgentRequests, AnIdThatWouldNotComeBackAsSentIsRefusedBeforeTheGate) {
 }
 
 // The listener takes lines of at most 16 MiB, and sends none longer: an
-// answer past it is a failed call that says so, as over --mcp.
+// answer of exactly that size goes out whole, and one byte more is a failed
+// call that says so, as over --mcp.
 TEST_F(AgentRequests, AnAnswerPastTheLineLimitIsAFailedCallThatSaysSo) {
-    app_->agent->chat_approvals.insert("run_lua");
+    allow_in_workspace("run_lua");
     auto client = connect();
-    client->send(run_lua_line(1, "return string.rep('x', 17 * 1024 * 1024)"));
-    client->send("{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\"}\n");
-    // Read apart from the frames: a line as long as the answer would hold
-    // the window's write until someone reads it.
-    std::vector<std::string> lines;
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-        while (lines.size() < 2) {
-            std::optional<std::string> line = client->line(20s);
-            if (!line) break;
-            lines.push_back(std::move(*line));
+    client->send(run_lua_line(1, "return string.rep('x', 10)"));
+    std::optional<std::string> small;
+    ASSERT_TRUE(frames_until([&] { return (small = client->line(20ms)).has_value(); }));
+    // Each byte of the value is one byte of the answer.
+    const std::size_t bare = small->size() - 10;
+    struct Case {
+        std::size_t answer_bytes;
+        bool sent;
+    };
+    for (const Case& c : {Case{kMaxMcpLineBytes, true}, Case{kMaxMcpLineBytes + 1, false}}) {
+        SCOPED_TRACE(c.answer_bytes);
+        client->send(run_lua_line(1, fmt::format("return string.rep('x', {})", c.answer_bytes - bare)));
+        client->send("{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\"}\n");
+        // Read apart from the frames: a line as long as the answer would hold
+        // the window's write until someone reads it.
+        std::vector<std::string> lines;
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            while (lines.size() < 2) {
+                std::optional<std::string> line = client->line(20s);
+                if (!line) break;
+                lines.push_back(std::move(*line));
+            }
+            done = true;
+        });
+        for (int i = 0; i < 400 && !done; ++i) {
+            frame();
+            std::this_thread::sleep_for(20ms);
         }
-        done = true;
-    });
-    for (int i = 0; i < 400 && !done; ++i) {
-        frame();
-        std::this_thread::sleep_for(20ms);
+        reader.join();
+        ASSERT_EQ(lines.size(), 2u);
+        const JsonValue answer = parsed(lines[0]);
+        EXPECT_EQ(at(answer, "id"), JsonValue(std::uint64_t{1}));
+        EXPECT_EQ(is_tool_error(answer), !c.sent);
+        if (c.sent) {
+            EXPECT_EQ(lines[0].size(), c.answer_bytes);
+        } else {
+            EXPECT_LT(lines[0].size(), 1024u);
+            EXPECT_EQ(result_text(answer),
+                      "SKV's answer holds 16777217 bytes, and a message line holds at most 16777216 bytes, so SKV "
+                      "didn't send it: ask for less, such as a part of the value or its length");
+        }
+        // The connection goes on.
+        EXPECT_EQ(lines[1], "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}");
     }
-    reader.join();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_LT(lines[0].size(), 1024u);
-    const JsonValue refused = parsed(lines[0]);
-    EXPECT_EQ(at(refused, "id"), JsonValue(std::uint64_t{1}));
-    EXPECT_TRUE(is_tool_error(refused));
-    const std::string text = result_text(refused);
-    EXPECT_TRUE(text.starts_with("SKV's answer holds ")) << text;
-    EXPECT_NE(text.find(" bytes, more than the 16777216 bytes a message line carries, so SKV didn't send it"),
-              std::string::npos)
-        << text;
-    // The connection goes on.
-    EXPECT_EQ(lines[1], "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}");
 }
 
 TEST_F(AgentRequests, ReloadRunsOverFramesWithProgressAndAnswersAfterIt) {
     auto client = connect();
-    app_->agent->chat_approvals.insert("reload");
+    allow_in_workspace("reload");
     client->send("{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"tools/call\",\"params\":{\"name\":\"reload\","
                  "\"arguments\":{},\"_meta\":{\"progressToken\":\"p\"}}}\n");
     settle();
@@ -1009,7 +1233,7 @@ TEST_F(AgentRequests, ReloadRunsOverFramesWithProgressAndAnswersAfterIt) {
 }
 
 TEST_F(AgentRequests, CancelledRunTestsLetsTheLoadFinishAndSendsNothing) {
-    app_->agent->chat_approvals.insert("run_tests");
+    allow_in_workspace("run_tests");
     auto client = connect();
     client->send("{\"jsonrpc\":\"2.0\",\"id\":9,\"method\":\"tools/call\",\"params\":{\"name\":\"run_tests\","
                  "\"arguments\":{},\"_meta\":{\"progressToken\":1}}}\n");
@@ -1032,7 +1256,7 @@ TEST_F(AgentRequests, CancelledRunTestsLetsTheLoadFinishAndSendsNothing) {
 }
 
 TEST_F(AgentRequests, RunTestsOverFramesAnswersWithTheReport) {
-    app_->agent->chat_approvals.insert("run_tests");
+    allow_in_workspace("run_tests");
     auto client = connect();
     client->send("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"run_tests\","
                  "\"arguments\":{}}}\n");
@@ -1157,7 +1381,9 @@ TEST_F(AgentRequests, TheListenerEndsWithTheSessionAndTheNextSessionOpensItsOwn)
     use_fake_claude(*app_, dir_ / "claude");
     ASSERT_TRUE(send_agent_message(*app_, panels_.window(), "go", {}));
     const fs::path token_file = dir_ / "data" / "agent" / "skv-mcp-config.json";
-    EXPECT_NE(test::read_file(token_file).find(address_.token), std::string::npos);
+    // The panel's agent gets the panel's own token, not the one Settings shows.
+    EXPECT_NE(test::read_file(token_file).find(address_.panel_token), std::string::npos);
+    EXPECT_EQ(test::read_file(token_file).find(address_.token), std::string::npos);
     auto client = connect();
     client->send("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n");
     // A state-changing call that waits for the user past the session's end.
@@ -1187,7 +1413,8 @@ TEST_F(AgentRequests, TheListenerEndsWithTheSessionAndTheNextSessionOpensItsOwn)
     ASSERT_TRUE(app_->agent->listener);
     const ToolListenerAddress next = *app_->agent->listener;
     EXPECT_NE(next.token, address_.token);
-    EXPECT_NE(test::read_file(token_file).find(next.token), std::string::npos);
+    EXPECT_NE(next.panel_token, address_.panel_token);
+    EXPECT_NE(test::read_file(token_file).find(next.panel_token), std::string::npos);
     LineClient newcomer(next.port);
     newcomer.send(next.token + "\n");
     EXPECT_EQ(newcomer.line(), kMcpTokenAcceptedLine);
@@ -1217,8 +1444,8 @@ TEST_F(AgentRequests, OfficialSdkClientReachesTheWindowThroughTheRelay) {
     if (installed.exit_code != 0 || !fs::exists(sdk / "node_modules" / "@modelcontextprotocol" / "sdk")) {
         SKV_SKIP_OR_FAIL_IN_CI("the MCP SDK could not be installed: " + installed.err);
     }
-    app_->agent->chat_approvals.insert("run_lua");
-    app_->agent->chat_approvals.insert("reload");
+    allow_in_workspace("run_lua");
+    allow_in_workspace("reload");
     WindowScreenshots screenshots(*ImGui::GetCurrentContext());
     platform::PipedChildStart start;
     start.program = "node";

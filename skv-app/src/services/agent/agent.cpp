@@ -61,10 +61,10 @@ const InstalledAgent* installed_entry(const AgentState& state) {
     return nullptr;
 }
 
-JsonObject mcp_server_core(const ToolListenerAddress& listener, std::string_view program) {
+JsonObject mcp_server_core(std::uint16_t port, std::string_view program) {
     JsonArray args;
     args.push_back("--mcp-connect");
-    args.push_back(JsonValue(std::to_string(listener.port)));
+    args.push_back(JsonValue(std::to_string(port)));
     return agent_json::object({{"args", std::move(args)}, {"command", JsonValue(program)}});
 }
 
@@ -99,9 +99,9 @@ std::string_view acp_preamble() {
     return text;
 }
 
-std::string build_mcp_config_json(const ToolListenerAddress& listener, std::string_view program) {
-    JsonObject server = mcp_server_core(listener, program);
-    server.set("env", agent_json::object({{"SKV_MCP_TOKEN", JsonValue(listener.token)}}));
+std::string build_mcp_config_json(std::uint16_t port, std::string_view token, std::string_view program) {
+    JsonObject server = mcp_server_core(port, program);
+    server.set("env", agent_json::object({{"SKV_MCP_TOKEN", JsonValue(token)}}));
     return agent_json::compact(agent_json::object({{"mcpServers", agent_json::object({{"skv", std::move(server)}})}}));
 }
 
@@ -111,10 +111,10 @@ std::string window_mcp_add_command_line(const ToolListenerAddress& listener, std
                        program, listener.port);
 }
 
-JsonValue build_acp_mcp_servers(const ToolListenerAddress& listener, std::string_view program) {
-    JsonObject server = mcp_server_core(listener, program);
+JsonValue build_acp_mcp_servers(std::uint16_t port, std::string_view token, std::string_view program) {
+    JsonObject server = mcp_server_core(port, program);
     JsonArray env;
-    env.push_back(agent_json::object({{"name", "SKV_MCP_TOKEN"}, {"value", JsonValue(listener.token)}}));
+    env.push_back(agent_json::object({{"name", "SKV_MCP_TOKEN"}, {"value", JsonValue(token)}}));
     server.set("env", std::move(env));
     server.set("name", "skv");
     JsonArray servers;
@@ -171,14 +171,16 @@ Result<void, std::string> start_agent_session(AgentState& state, std::string_vie
             const ModelPick pick = model_pick_for_agent(state, row->id);
             client.wanted_model = pick.model;
             client.wanted_effort = pick.effort;
-            client.mcp_servers = build_acp_mcp_servers(*state.listener, program);
+            client.mcp_servers = build_acp_mcp_servers(state.listener->port, state.listener->panel_token, program);
             command.program = entry->path;
             for (const std::string_view arg : row->args) command.args.emplace_back(arg);
             command.env = filtered_environment();
             protocol = std::move(client);
         } else {
             if (!claude_usable(state)) return unexpected(std::string("Claude Code isn't ready"));
-            auto config = write_mcp_config_file(mcp_config_folder(state), build_mcp_config_json(*state.listener, program));
+            auto config = write_mcp_config_file(mcp_config_folder(state),
+                                                build_mcp_config_json(state.listener->port, state.listener->panel_token,
+                                                                      program));
             if (!config) return unexpected(config.error());
             auto launch = spawn_claude_code(state, state.claude_status.path, utf8_of_path(*folder),
                                             claude_command_line(state, utf8_of_path(*config)));

@@ -292,6 +292,7 @@ void withdraw_tool_calls_of(AgentState& state, std::optional<std::uint64_t> conn
     std::erase_if(state.held_tool_requests, [&](const HeldToolRequest& held) { return gone(held.connection); });
     std::erase_if(state.tool_answers, [&](const ToolAnswer& answer) { return gone(answer.connection); });
     std::erase_if(state.connection_approvals, [&](const auto& allowed) { return gone(allowed.first); });
+    std::erase_if(state.panel_connections, gone);
     std::erase_if(state.tool_client_names, [&](const auto& named) { return gone(named.first); });
     if (withdrawn > 0) {
         notice(state, withdrawn == 1 ? "Withdrawn: the agent that asked has disconnected from SKV's tools."

@@ -16,6 +16,16 @@ namespace fs = std::filesystem;
 
 namespace skv {
 
+namespace {
+
+// The Agent panel's own agent asks through its session (no connection) or
+// through a tool-listener connection it made with the panel's token.
+bool asks_for_agent_panel(const AgentState& state, std::optional<std::uint64_t> connection) {
+    return !connection || state.panel_connections.contains(*connection);
+}
+
+}  // namespace
+
 void add_permission_prompt(AgentState& state, std::string key, std::string title, const JsonValue& input,
                            PromptReply reply) {
     ++state.prompt_counter;
@@ -32,20 +42,22 @@ std::vector<std::string> answer_permission_prompt(AgentState& state, std::uint64
     PermissionPrompt prompt = std::move(*found);
     state.pending_prompts.erase(found);
     const std::optional<std::uint64_t> connection = prompt_connection(prompt);
+    const bool panel = asks_for_agent_panel(state, connection);
     if (choice == PromptChoice::AllowForChat) {
-        if (connection) state.connection_approvals[*connection].insert(prompt.key);
-        else state.chat_approvals.insert(prompt.key);
+        if (panel) state.chat_approvals.insert(prompt.key);
+        else state.connection_approvals[*connection].insert(prompt.key);
     }
-    if (choice == PromptChoice::AllowForWorkspace && state.session_folder)
-        state.workspace_approvals[absolute_path_text(*state.session_folder)].insert(prompt.key);
+    if (choice == PromptChoice::AllowForWorkspace) {
+        if (const std::optional<std::string> workspace = approval_workspace_key(state, connection))
+            state.workspace_approvals[*workspace].insert(prompt.key);
+    }
     const std::string key = prompt.key;
     resolve_permission_prompt(state, std::move(prompt), choice != PromptChoice::Deny, lines);
     if (choice == PromptChoice::AllowForChat || choice == PromptChoice::AllowForWorkspace) {
-        // A chat's allowance answers the waiting prompts it now covers: those
-        // of the same connection; a workspace's answers them all.
+        // The allowance answers the waiting prompts it now covers: a chat's
+        // those of the same asker, a workspace's those of every asker there.
         const auto covered = [&](const PermissionPrompt& waiting) {
-            return waiting.key == key &&
-                   (choice == PromptChoice::AllowForWorkspace || prompt_connection(waiting) == connection);
+            return waiting.key == key && is_approved(state, key, prompt_connection(waiting));
         };
         std::vector<PermissionPrompt> same;
         std::vector<PermissionPrompt> others;
@@ -66,14 +78,26 @@ void deny_pending_prompts(AgentState& state) {
 }
 
 bool is_approved(const AgentState& state, std::string_view key, std::optional<std::uint64_t> connection) {
-    if (state.chat_approvals.contains(std::string(key))) return true;
-    if (connection) {
-        const auto allowed = state.connection_approvals.find(*connection);
-        if (allowed != state.connection_approvals.end() && allowed->second.contains(std::string(key))) return true;
+    const std::string wanted(key);
+    if (asks_for_agent_panel(state, connection)) {
+        if (state.chat_approvals.contains(wanted)) return true;
+    } else if (const auto allowed = state.connection_approvals.find(*connection);
+               allowed != state.connection_approvals.end() && allowed->second.contains(wanted)) {
+        return true;
     }
-    if (!state.session_folder) return false;
-    const auto found = state.workspace_approvals.find(absolute_path_text(*state.session_folder));
-    return found != state.workspace_approvals.end() && found->second.contains(std::string(key));
+    const std::optional<std::string> workspace = approval_workspace_key(state, connection);
+    if (!workspace) return false;
+    const auto found = state.workspace_approvals.find(*workspace);
+    return found != state.workspace_approvals.end() && found->second.contains(wanted);
+}
+
+std::optional<std::string> approval_workspace_key(const AgentState& state, std::optional<std::uint64_t> connection) {
+    // The panel's own agent works in its session's folder; the others reach
+    // the window, whose workspace is theirs.
+    const std::optional<fs::path>& folder =
+        asks_for_agent_panel(state, connection) && state.session_folder ? state.session_folder : state.tools_workspace;
+    if (!folder || folder->empty()) return std::nullopt;
+    return absolute_path_text(*folder);
 }
 
 std::optional<std::uint64_t> prompt_connection(const PermissionPrompt& prompt) {

@@ -65,7 +65,17 @@ bool id_comes_back_as_written(const JsonValue& id, std::string_view line) {
 
 JsonValue unechoed_id_answer(std::string_view line) {
     constexpr std::size_t kShownBytes = 40;
-    std::string shown(member_as_written(line, "id").value_or("?"));
+    const std::string_view written = member_as_written(line, "id").value_or("?");
+    // -0 looks like an integer of the range the usual text names, so that
+    // text would not say what is wrong with it.
+    if (written == "-0") {
+        return jsonrpc_error_response(
+            JsonValue(), -32600,
+            "Invalid request: SKV can't send the id -0 back as it was written: SKV's integers have no minus zero, so "
+            "it reads -0 as a float and would send it back as -0.0; use 0, a string, or another integer from "
+            "-9223372036854775808 to 18446744073709551615");
+    }
+    std::string shown(written);
     if (shown.size() > kShownBytes) shown = shown.substr(0, kShownBytes) + "…";
     return jsonrpc_error_response(
         JsonValue(), -32600,
@@ -93,14 +103,16 @@ std::optional<JsonValue> unechoed_id_refusal(std::string_view line) {
 
 std::string bounded_answer_line(const JsonValue& answer, bool tool_call, std::size_t max_bytes) {
     std::string line = compact_json_text(answer);
-    if (line.size() < max_bytes) return line;
+    // The same rule as for the lines SKV reads: a line of the limit's size
+    // goes, only a longer one doesn't.
+    if (line.size() <= max_bytes) return line;
     // One line of hundreds of megabytes would cost the agent's side as much
     // memory as it costs SKV, and the agent's side reads bounded lines too.
     JsonValue id;
     if (answer.is_object())
         if (const JsonValue* found = answer.as_object().find("id")) id = *found;
     std::string text = fmt::format(
-        "SKV's answer holds {} bytes, more than the {} bytes a message line carries, so SKV didn't send it: ask for "
+        "SKV's answer holds {} bytes, and a message line holds at most {} bytes, so SKV didn't send it: ask for "
         "less, such as a part of the value or its length",
         line.size(), max_bytes);
     const bool failed = answer.is_object() && answer.as_object().contains("error");

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -53,6 +54,7 @@ std::thread start_listener_thread(auto work) {
 struct McpListener::Shared {
     McpListenerLimits limits;
     std::string token;
+    std::string panel_token;
     platform::LoopbackListener socket;
     std::atomic<bool> stopping{false};
     std::atomic<std::uint64_t> next_connection_id{1};
@@ -69,6 +71,9 @@ struct McpListener::Shared {
     // The read handle of every connection still being served, token check
     // included, so that stopping can wake its thread.
     std::map<std::uint64_t, platform::LoopbackStream*> readers;
+    // The connections that came with the panel's token. Kept after they
+    // end (ids are never given twice): their last lines may be taken later.
+    std::set<std::uint64_t> panel_connections;
 
     std::thread accept_thread;
     // Kept by the accept thread, which joins those that have ended before
@@ -86,10 +91,20 @@ struct McpListener::Shared {
         std::string bytes(line);
         bytes.push_back('\n');
         if (found->second.write_all(bytes)) return;
-        writers.erase(found);
-        // A connection whose input ended has no reader left to tell that it
-        // has gone; its failed write does.
-        if (!readers.contains(connection)) report_ended(closed, connection);
+        // The peer has gone: its reader, woken, tells the window so.
+        end_connection_locked(connection);
+    }
+
+    // Shuts the connection down both ways and drops its write handle; its
+    // reader then reads the end and reports the connection closed. The
+    // caller holds `connections_mutex`.
+    void end_connection_locked(std::uint64_t connection) {
+        if (const auto writer = writers.find(connection); writer != writers.end()) {
+            writer->second.shut_down();
+            writers.erase(writer);
+        }
+        // Windows wakes a read blocked on the reader's own handle only.
+        if (const auto reader = readers.find(connection); reader != readers.end()) reader->second->shut_down();
     }
 
     void report_ended(std::vector<std::uint64_t>& list, std::uint64_t connection) {
@@ -166,21 +181,21 @@ struct McpListener::Shared {
         {
             std::lock_guard lock(connections_mutex);
             readers.erase(id);
-            // The agent still reads: its answers go out on the write handle.
-            if (end != ConnectionEnd::InputEnded) writers.erase(id);
+            writers.erase(id);
         }
         if (end == ConnectionEnd::Refused) return;
-        report_ended(end == ConnectionEnd::InputEnded ? input_ended : closed, id);
+        report_ended(closed, id);
     }
 
-    enum class ConnectionEnd : std::uint8_t { Refused, Gone, InputEnded };
+    enum class ConnectionEnd : std::uint8_t { Refused, Gone };
 
     ConnectionEnd serve_connection_lines(std::uint64_t id, platform::LoopbackStream& stream) {
         Result<platform::LoopbackStream, std::string> writer = stream.duplicate();
         if (!writer) return ConnectionEnd::Refused;
         std::string pending;
         const std::optional<std::string> first = read_token_line(stream, pending);
-        if (!first || !unicode::is_valid_utf8(*first) || !token_line_matches(*first, token)) {
+        const bool panel = first && token_line_matches(*first, panel_token);
+        if (!first || !unicode::is_valid_utf8(*first) || !(panel || token_line_matches(*first, token))) {
             // The relay waits for this line and ends at once, saying why.
             (void)writer->write_all(std::string(kMcpTokenRefusedLine) + "\n");
             return ConnectionEnd::Refused;
@@ -190,14 +205,20 @@ struct McpListener::Shared {
             if (stopping) return ConnectionEnd::Refused;
             if (!writer->write_all(std::string(kMcpTokenAcceptedLine) + "\n")) return ConnectionEnd::Refused;
             writers.emplace(id, std::move(*writer));
+            if (panel) panel_connections.insert(id);
         }
 
         std::string line;
         bool too_long = false;
-        // The last line was the relay's end of input.
+        // The relay said its agent's input ended. It keeps its side of the
+        // connection open while it waits for its answers, so the end of the
+        // stream that follows is the relay going (ended, killed or crashed),
+        // read here at once: a side that had shut its sending would say
+        // nothing more until the window wrote to it. Whatever else it sends
+        // is no request.
         bool input_end_said = false;
         const auto take_byte_run = [&](std::string_view bytes) {
-            while (!bytes.empty()) {
+            while (!bytes.empty() && !input_end_said) {
                 const std::size_t end = bytes.find('\n');
                 const std::string_view part = bytes.substr(0, end);
                 if (!too_long && line.size() + part.size() > limits.max_line_bytes) {
@@ -210,6 +231,7 @@ struct McpListener::Shared {
                 input_end_said = finish_line(id, line, too_long);
                 line.clear();
                 too_long = false;
+                if (input_end_said) report_ended(input_ended, id);
             }
         };
         take_byte_run(pending);
@@ -217,8 +239,7 @@ struct McpListener::Shared {
         char buffer[kConnectionReadBuffer];
         while (!stopping) {
             Result<std::size_t, platform::SocketReadError> got = stream.read_some(buffer, sizeof buffer);
-            if (!got) break;
-            if (*got == 0) return input_end_said && line.empty() ? ConnectionEnd::InputEnded : ConnectionEnd::Gone;
+            if (!got || *got == 0) break;
             take_byte_run(std::string_view(buffer, *got));
         }
         return ConnectionEnd::Gone;
@@ -261,6 +282,11 @@ McpListener::~McpListener() {
     if (shared_) shared_->stop();
 }
 
+bool McpListener::from_agent_panel(std::uint64_t connection) const {
+    std::lock_guard lock(shared_->connections_mutex);
+    return shared_->panel_connections.contains(connection);
+}
+
 std::uint64_t McpListener::next_connection_id() const {
     return shared_->next_connection_id;
 }
@@ -285,7 +311,7 @@ std::vector<std::uint64_t> McpListener::take_input_ended_connections() {
 
 void McpListener::end_connection(std::uint64_t connection) {
     std::lock_guard lock(shared_->connections_mutex);
-    shared_->writers.erase(connection);
+    shared_->end_connection_locked(connection);
 }
 
 void McpListener::send_to_mcp_client(std::uint64_t connection, std::string_view line) {
@@ -302,9 +328,11 @@ Result<std::unique_ptr<McpListener>, std::string> start_mcp_listener(const McpLi
     shared.limits = limits;
     shared.next_connection_id = first_connection_id;
     shared.token = make_listener_token();
+    shared.panel_token = make_listener_token();
     shared.socket = std::move(*socket);
     listener->port_ = shared.socket.port();
     listener->token_ = shared.token;
+    listener->panel_token_ = shared.panel_token;
     shared.accept_thread = start_listener_thread([&shared] { shared.accept_connections(); });
     return listener;
 }

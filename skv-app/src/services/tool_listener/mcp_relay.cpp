@@ -121,6 +121,10 @@ struct RelayProgress {
     std::mutex mutex;
     std::condition_variable changed;
     bool window_lines_ended = false;
+    // Set before the relay says its input ended, so that a window that ends
+    // the connection as soon as it reads that line is never taken for one
+    // that closed first, whichever thread wakes first.
+    bool input_end_said = false;
     std::optional<InputEnd> input_end;
     std::string read_error;
 
@@ -130,6 +134,10 @@ struct RelayProgress {
             window_lines_ended = true;
         }
         changed.notify_all();
+    }
+    void say_input_end() {
+        std::lock_guard lock(mutex);
+        input_end_said = true;
     }
     void end_input(InputEnd end, std::string error = {}) {
         {
@@ -159,7 +167,7 @@ bool send_whole_lines(std::string& pending, platform::LoopbackStream& connection
 
 // Standard input's lines to the window until the input ends, its read
 // fails or the window takes no more.
-InputEnd relay_input_lines(platform::LoopbackStream& connection, std::string& read_error) {
+InputEnd relay_input_lines(platform::LoopbackStream& connection, RelayProgress& progress, std::string& read_error) {
     std::string pending;
     char buffer[8192];
     while (true) {
@@ -179,7 +187,9 @@ InputEnd relay_input_lines(platform::LoopbackStream& connection, std::string& re
         if (!connection.write_all(pending)) return InputEnd::WindowGone;
     }
     // The window tells an agent that has said all it will, and still reads,
-    // from one that has gone.
+    // from one that has gone. Once the line may be on its way, the window
+    // ending the connection is its answer to it.
+    progress.say_input_end();
     if (!connection.write_all(std::string(kMcpInputEndedLine) + "\n")) return InputEnd::WindowGone;
     return InputEnd::Ended;
 }
@@ -233,12 +243,15 @@ Result<void, std::string> relay_to_window(std::uint16_t port, std::string_view t
         });
     std::thread input = start_relay_thread([progress, sending] {
         std::string error;
-        const InputEnd end = relay_input_lines(*sending, error);
+        const InputEnd end = relay_input_lines(*sending, *progress, error);
         progress->end_input(end, std::move(error));
     });
 
     std::unique_lock lock(progress->mutex);
     progress->changed.wait(lock, [&] { return progress->window_lines_ended || progress->input_end; });
+    // The window's end after the relay's last line is the normal end; the
+    // write of that line is over in a moment.
+    if (progress->input_end_said) progress->changed.wait(lock, [&] { return progress->input_end.has_value(); });
     if (!progress->input_end) {
         // The window ended the connection while the agent may still send:
         // the relay ends now, so that the agent sees its tools go instead
@@ -250,6 +263,7 @@ Result<void, std::string> relay_to_window(std::uint16_t port, std::string_view t
         return unexpected(window_closed_text(port));
     }
     const InputEnd end = *progress->input_end;
+    const bool input_end_said = progress->input_end_said;
     const std::string read_error = progress->read_error;
     lock.unlock();
     input.join();
@@ -262,14 +276,19 @@ Result<void, std::string> relay_to_window(std::uint16_t port, std::string_view t
         case InputEnd::WindowGone:
             sending->shut_down();
             reader.join();
+            // The window that ends the connection while the relay says its
+            // input ended has answered that line.
+            if (input_end_said) return {};
             return unexpected(window_closed_text(port));
         case InputEnd::Ended:
             break;
     }
-    // The agent has said all it will; the window still answers what it
-    // was sent, and ends the connection once it has.
-    sending->shut_down_sending();
+    // The agent has said all it will; the window still answers what it was
+    // sent, and ends the connection once it has. The relay's side stays
+    // open meanwhile: its end is how the window learns that the relay has
+    // gone, should it go before its answers came.
     reader.join();
+    sending->shut_down();
     return {};
 }
 

@@ -24,6 +24,8 @@
 
 namespace skv {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 // The window never waits longer for its own picture.
@@ -172,7 +174,7 @@ void serve_request_now(App& app, ToolListenerState& state, ToolHost& host, const
     // Whether the request was a tool call matters only to an answer past
     // the limit, so the line is read again only then.
     std::string line = compact_json_text(*answer);
-    if (line.size() >= kMaxMcpLineBytes)
+    if (line.size() > kMaxMcpLineBytes)
         line = bounded_answer_line(*answer, is_tool_call_line(request.line), kMaxMcpLineBytes);
     state.listener->send_to_mcp_client(request.connection, line);
 }
@@ -181,6 +183,13 @@ void serve_request_now(App& app, ToolListenerState& state, ToolHost& host, const
 // cancellation takes its request out of the queue instead.
 void queue_new_requests(App& app, ToolListenerState& state) {
     AgentState& agent = *app.agent;
+    // The folder is made absolute only when the workspace changes, not
+    // every frame.
+    if (state.tools_workspace_path != app.workspace_path) {
+        state.tools_workspace_path = app.workspace_path;
+        Result<fs::path, std::string> folder = agent_session_folder(agent, app.workspace_path);
+        agent.tools_workspace = folder ? std::optional<fs::path>(std::move(*folder)) : std::nullopt;
+    }
     for (ToolAnswer& answer : agent.tool_answers) {
         if (state.listener) state.listener->send_to_mcp_client(answer.connection, answer.line);
     }
@@ -195,7 +204,9 @@ void queue_new_requests(App& app, ToolListenerState& state) {
         std::erase(state.input_ended, connection);
     }
     for (const std::uint64_t connection : state.listener->take_input_ended_connections()) {
-        state.input_ended.push_back(connection);
+        // One that said its input ended and then went is over already.
+        if (std::find(closed.begin(), closed.end(), connection) == closed.end())
+            state.input_ended.push_back(connection);
     }
     std::vector<McpRequest> run;
     for (HeldToolRequest& approved : agent.held_tool_requests) run.push_back({approved.connection, std::move(approved.line)});
@@ -208,6 +219,7 @@ void queue_new_requests(App& app, ToolListenerState& state) {
             send_line(state, request.connection, *refusal);
             continue;
         }
+        if (state.listener->from_agent_panel(request.connection)) agent.panel_connections.insert(request.connection);
         note_tool_client(agent, request.connection, request.line);
         const ToolGateResult gate = gate_agent_tool_call(agent, request.connection, request.line);
         switch (gate.kind) {
@@ -366,7 +378,7 @@ Result<ToolListenerAddress, std::string> open_tool_listener(App& app, WindowStat
         state.listener = std::move(listener);
     }
     if (!state.guide) state.guide = make_embedded_agent_guide();
-    ToolListenerAddress address{state.listener->port(), state.listener->token()};
+    ToolListenerAddress address{state.listener->port(), state.listener->token(), state.listener->panel_token()};
     app.agent->listener = address;
     return address;
 }
@@ -392,6 +404,10 @@ void close_tool_listener(App& app, WindowState& window) {
 
 AgentRequestsFrame serve_agent_requests(App& app, WindowState& window, const AgentScreenView& screen) {
     AgentRequestsFrame frame;
+    // A workspace's allowance lasts across restarts, whichever agent got it:
+    // the settings keep a copy, saved with them.
+    if (app.prefs.agent_approvals != app.agent->workspace_approvals)
+        app.prefs.agent_approvals = app.agent->workspace_approvals;
     if (!window.tool_listener) return frame;
     ToolListenerState& state = *window.tool_listener;
     // The agent runtime forgets the address when its session ends; nobody

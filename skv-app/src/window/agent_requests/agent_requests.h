@@ -68,6 +68,9 @@ struct ToolListenerState {
     // Where the next listener numbers its connections from: ids are never
     // given twice, whichever listener gave them.
     std::uint64_t next_connection_id = 1;
+    // The workspace path that the agent state's `tools_workspace` was made
+    // from; none before the first frame.
+    std::optional<std::string> tools_workspace_path;
 };
 
 // Opens the tool listener unless the running session has one; its address

@@ -54,7 +54,11 @@ struct InstalledAgent {
 // Where agent children reach Skarvel's tools: the window's tool listener.
 struct ToolListenerAddress {
     std::uint16_t port = 0;
+    // For the agents the developer connects themselves (Settings).
     std::string token;
+    // For the Agent panel's own agent only, so that the window can tell its
+    // connections from the others: its allowances belong to its chat.
+    std::string panel_token;
 };
 
 namespace prompt_reply {
@@ -172,11 +176,22 @@ struct AgentState {
     std::vector<PermissionPrompt> pending_prompts;
     std::uint64_t prompt_counter = 0;
     std::vector<std::filesystem::path> allowed_edit_paths;
+    // "For this chat" answers to the Agent panel's own agent, through its
+    // session or through the tool listener: they last until New chat,
+    // whichever of its processes and connections asks.
     std::set<std::string> chat_approvals;
-    // "For this chat" answers to a tool-listener connection's calls: each
-    // covers that connection's agent only, since another agent that
+    // "For this chat" answers to another tool-listener connection's calls:
+    // each covers that connection's agent only, since another agent that
     // connects with the token is not the one the developer answered.
     std::map<std::uint64_t, std::set<std::string>> connection_approvals;
+    // The tool-listener connections of the Agent panel's own agent (they
+    // proved themselves with the panel's token).
+    std::set<std::uint64_t> panel_connections;
+    // The window's workspace folder: where the agents that reach its tools
+    // from outside the Agent panel work, for their workspace allowances.
+    std::optional<std::filesystem::path> tools_workspace;
+    // Kept in the settings (`agent_approvals`) and written back whenever
+    // an answer adds to it.
     std::map<std::string, std::set<std::string>> workspace_approvals;
     std::map<std::string, ModelPick> model_picks;
     std::optional<std::string> session_id;
@@ -214,9 +229,11 @@ bool coding_agent_ready(const AgentState& state);
 
 // The first-prompt preamble of a new ACP session.
 std::string_view acp_preamble();
-// `--mcp-config` text for Claude Code and `mcpServers` for ACP agents.
-std::string build_mcp_config_json(const ToolListenerAddress& listener, std::string_view program);
-JsonValue build_acp_mcp_servers(const ToolListenerAddress& listener, std::string_view program);
+// `--mcp-config` text for Claude Code and `mcpServers` for ACP agents: the
+// relay to the listener's port with the token in its environment (the
+// panel's own token for the panel's sessions, the window's for Settings).
+std::string build_mcp_config_json(std::uint16_t port, std::string_view token, std::string_view program);
+JsonValue build_acp_mcp_servers(std::uint16_t port, std::string_view token, std::string_view program);
 // The `claude mcp add` line that connects Claude Code to the window's
 // listener: the relay with the port, and the token in its environment.
 std::string window_mcp_add_command_line(const ToolListenerAddress& listener, std::string_view program);

@@ -21,10 +21,14 @@ void add_permission_prompt(AgentState& state, std::string key, std::string title
 // The dev-log lines of the answers; none when no prompt has that number.
 std::vector<std::string> answer_permission_prompt(AgentState& state, std::uint64_t number, PromptChoice choice);
 void deny_pending_prompts(AgentState& state);
-// Whether the key is allowed for this chat or for the session's workspace;
-// a tool call's `connection` adds what was allowed for that connection.
+// Whether the key is allowed for the asker: the Agent panel's own agent
+// (no connection, or one of its own) by its chat and its session's
+// workspace; another tool-listener connection by what was allowed for it
+// and for the window's workspace.
 bool is_approved(const AgentState& state, std::string_view key,
                  std::optional<std::uint64_t> connection = std::nullopt);
+// The workspace key that a request of the asker is allowed under, if any.
+std::optional<std::string> approval_workspace_key(const AgentState& state, std::optional<std::uint64_t> connection);
 // The tool-listener connection a prompt holds a call of, if it does.
 std::optional<std::uint64_t> prompt_connection(const PermissionPrompt& prompt);
 

@@ -34,8 +34,9 @@ inline constexpr std::string_view kMcpTokenAcceptedLine = "SKV tool listener: to
 inline constexpr std::string_view kMcpTokenRefusedLine = "SKV tool listener: token refused";
 // The relay's last line once its agent's input has ended: the agent still
 // reads, so the window answers what it was sent before it ends the
-// connection. A connection that ends without this line has gone, and what
-// it asked for is withdrawn.
+// connection. The relay keeps its side open while it waits, so a connection
+// that ends from the relay's side, before or after this line, has gone, and
+// what it asked for is withdrawn.
 inline constexpr std::string_view kMcpInputEndedLine = "SKV relay: input ended";
 
 struct McpListenerLimits {
@@ -58,6 +59,11 @@ public:
     std::uint16_t port() const { return port_; }
     // 32 characters of URL-safe base64 (24 random bytes).
     const std::string& token() const { return token_; }
+    // A second token of the same form, for the Agent panel's own agent.
+    const std::string& panel_token() const { return panel_token_; }
+    // Whether the connection proved itself with the panel's token; known
+    // before any of its lines can be taken.
+    bool from_agent_panel(std::uint64_t connection) const;
 
     // The id the next accepted connection gets.
     std::uint64_t next_connection_id() const;
@@ -68,12 +74,14 @@ public:
     // call. A connection's lines are all among the requests before its id
     // is here: take these first, then the requests.
     std::vector<std::uint64_t> take_closed_connections();
-    // The connections that said their input ended (kMcpInputEndedLine) and
-    // then ended their sending, since the last call; as with closed ones,
-    // their lines are all among the requests first. Each stays open for its
-    // answers until `end_connection`.
+    // The connections that said their input ended (kMcpInputEndedLine)
+    // since the last call; as with closed ones, their lines are all among
+    // the requests first. Each stays open for its answers until
+    // `end_connection`, unless it goes first: it is then among the closed
+    // ones too.
     std::vector<std::uint64_t> take_input_ended_connections();
-    // Ends a connection whose input ended, once its answers have gone out.
+    // Ends a connection whose input ended, once its answers have gone out:
+    // shut down both ways, so that the relay reads its end.
     void end_connection(std::uint64_t connection);
     // Writes the line and a line feed to the connection; a connection that
     // has gone (or never passed the token) gets nothing, and one whose write
@@ -89,6 +97,7 @@ private:
 
     std::uint16_t port_ = 0;
     std::string token_;
+    std::string panel_token_;
     std::shared_ptr<Shared> shared_;
 };
 

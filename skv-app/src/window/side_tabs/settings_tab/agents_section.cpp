@@ -67,7 +67,14 @@ void approvals(SettingsUi& ui) {
         if (drop.clicked) forget = workspace;
         ImGui::PopID();
     }
-    if (forget) ui.context.intents.edit_prefs([workspace = *forget](UserPrefs& prefs) { prefs.agent_approvals.erase(workspace); });
+    // The agents' allowances and the settings' copy forget it together, or
+    // the next answer would write it back.
+    if (forget) {
+        ui.context.intents.command([workspace = *forget](App& app) {
+            app.agent->workspace_approvals.erase(workspace);
+            app.prefs.agent_approvals.erase(workspace);
+        });
+    }
 }
 
 void own_agent(SettingsUi& ui, std::optional<std::pair<std::string, std::string>>& pending_copy) {
@@ -146,7 +153,7 @@ void this_window(SettingsUi& ui, std::optional<std::pair<std::string, std::strin
     }
     if (button(ui, kAgentCopyIcon, "Copy this window's JSON", settings_secondary(24, 8)).clicked) {
         pending_copy = {"the MCP server entry that connects an agent to this window",
-                        build_mcp_config_json(*listener, executable)};
+                        build_mcp_config_json(listener->port, listener->token, executable)};
     }
 }
 
