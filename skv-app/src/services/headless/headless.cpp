@@ -285,7 +285,12 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
 }
 
 Result<void, std::string> run_mcp_mode(const fs::path& data_dir, const CliOptions& options, std::FILE* err) {
-    std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless_options(options), err));
+    // An agent's first questions come before any reload of its own: they
+    // are answered from the world with the whole install, Blizzard's UI and
+    // the client's flavour included, not from the state a check starts in.
+    HeadlessOptions headless = headless_options(options);
+    headless.first_load = FirstLoad::RunWithBlizzardUI;
+    std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless, err));
     std::cerr << "SKV MCP server (" << app->install.mount_status << "): " << workspace_addon_name(*app) << std::endl;
     // Clients reload on every save and wait for the answer.
     set_up_reloads_ahead(*app);
