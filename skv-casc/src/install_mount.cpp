@@ -133,10 +133,14 @@ MountedInstall mount_install(const MountRequest& request) {
         const ClientInstallError& error = resolved.error();
         if (error.kind == ClientInstallError::Kind::ClientNotInstalled) {
             mounted.status = display_name + " isn't installed";
+            mounted.problem = error.text();
             log_error(mounted.log, fmt::format("{}. Pick another client target in Settings, or install {}; running "
                                                "without its addons, assets, or API documentation.",
                                                error.text(), display_name));
         } else {
+            if (!request.install_path.empty()) {
+                mounted.problem = fmt::format("No WoW client found at '{}'", request.install_path);
+            }
             log_engine(mounted.log, fmt::format("No WoW client found at '{}'; running without {} addons, assets, or "
                                                 "API documentation.",
                                                 request.install_path, display_name));
@@ -152,8 +156,9 @@ MountedInstall mount_install(const MountRequest& request) {
     auto opened = open_casc_storage(install);
     if (!opened) {
         mounted.status = fmt::format("{} {} \u2022 CASC unavailable", display_name, install.version);
-        log_error(mounted.log, fmt::format("Found WoW {} at '{}', but opening its CASC storage failed: {}",
-                                           install.version, request.install_path, opened.error().text()));
+        mounted.problem = fmt::format("Found WoW {} at '{}', but opening its CASC storage failed: {}", install.version,
+                                      request.install_path, opened.error().text());
+        log_error(mounted.log, *mounted.problem);
         return mounted;
     }
     auto storage = std::make_shared<const CascStorage>(std::move(opened).value());
