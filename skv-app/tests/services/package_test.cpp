@@ -269,6 +269,13 @@ TEST_F(PackageTest, WarnsAboutAddonsInFoldersBelowTheZipsFolder) {
           "where the game doesn't look for addons: it won't load it. Package each addon's folder on its own, or lift "
           "it to the top of the zip with .pkgmeta's move-folders (MyAddon/B: B)"}},
         {"an addon with its libraries", {"MyAddon.toc", "Libs/LibStub/LibStub.toc"}, "", {}},
+        {"addons below with their libraries",
+         {"Z/Z.toc", "Z/Libs/LibStub/LibStub.toc", "A/A.toc", "A/Libs/LibStub/LibStub.toc"},
+         "",
+         {"The zip's folder MyAddon holds no .toc of its own but the addons A and Z in folders below it "
+          "(MyAddon/A/A.toc, MyAddon/Z/Z.toc), where the game doesn't look for addons: it won't load them. "
+          "Package each addon's folder on its own, or lift each to the top of the zip with .pkgmeta's move-folders "
+          "(MyAddon/A: A)"}},
         {"every addon lifted", {"A/A.toc", "B/B.toc"}, "move-folders:\n  MyAddon/A: A\n  MyAddon/B: B\n", {}},
         {"a .toc named otherwise than its folder", {"Modules/Foo/Bar.toc"}, "", {}},
     };

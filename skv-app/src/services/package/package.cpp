@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -553,13 +554,13 @@ std::string names_joined(const std::vector<std::string>& names) {
 // repository of MyAddon and MyAddon_Options), and no .toc at its top
 // packages into one folder with the addons below it, where the game never
 // looks: it loads only the folders at the top of AddOns. The addons are
-// named with the two ways to ship them.
+// named with the two ways to ship them. The libraries an addon carries in
+// its own folder are its own business, not addons of the repository.
 void warn_about_nested_addons(const std::string& name, const std::vector<PackageEntry>& entries,
                               std::vector<std::string>& warnings) {
     const std::string prefix = name + "/";
-    std::vector<std::string> addons;
-    std::vector<std::string> folders;
-    std::vector<std::string> tocs;
+    // Folder inside the package -> the path of the .toc that names it.
+    std::map<std::string, std::string> addon_folders;
     for (const PackageEntry& entry : entries) {
         if (!entry.zip_path.starts_with(prefix)) continue;
         const std::string_view inside = std::string_view(entry.zip_path).substr(prefix.size());
@@ -571,11 +572,23 @@ void warn_about_nested_addons(const std::string& name, const std::vector<Package
         const std::string_view folder = inside.substr(0, slash);
         const std::size_t parent = folder.rfind('/');
         const std::string_view folder_name = parent == std::string_view::npos ? folder : folder.substr(parent + 1);
-        if (!ascii::equals_ignoring_case(toc_addon_base(*stem), folder_name)) continue;
-        tocs.push_back(entry.zip_path);
-        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
-        folders.emplace_back(folder);
-        addons.emplace_back(folder_name);
+        if (ascii::equals_ignoring_case(toc_addon_base(*stem), folder_name)) {
+            addon_folders.emplace(std::string(folder), entry.zip_path);
+        }
+    }
+    std::vector<std::string> addons;
+    std::vector<std::string> folders;
+    std::vector<std::string> tocs;
+    for (const auto& [folder, toc] : addon_folders) {
+        const bool inside_another = std::any_of(addon_folders.begin(), addon_folders.end(), [&](const auto& other) {
+            return folder.size() > other.first.size() && folder.starts_with(other.first) &&
+                   folder[other.first.size()] == '/';
+        });
+        if (inside_another) continue;
+        const std::size_t parent = folder.rfind('/');
+        addons.push_back(parent == std::string::npos ? folder : folder.substr(parent + 1));
+        folders.push_back(folder);
+        tocs.push_back(toc);
     }
     if (addons.empty()) return;
     warnings.push_back(fmt::format(
