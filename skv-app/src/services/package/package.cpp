@@ -528,7 +528,9 @@ void warn_about_unloadable_folder(const std::string& name, const std::vector<Pac
     for (const PackageEntry& entry : entries) {
         if (!entry.zip_path.starts_with(prefix)) continue;
         const std::string_view file = std::string_view(entry.zip_path).substr(prefix.size());
-        if (file.find('/') != std::string_view::npos) continue;
+        // Searched by iterators: MinGW's GCC takes string_view::find on the
+        // rest of the path for a read of unbounded size.
+        if (std::find(file.begin(), file.end(), '/') != file.end()) continue;
         const std::optional<std::string_view> stem = toc_stem(file);
         if (!stem) continue;
         if (ascii::equals_ignoring_case(toc_addon_base(*stem), name)) return;
