@@ -298,9 +298,11 @@ TEST(CommandLine, CheckWithoutAnInstallPackagesFirstThenRunsOnNoClient) {
 TEST(CommandLine, CheckOnAnInstallWithoutAClientSaysSo) {
     TempDir dir;
     make_addon(dir / "MyAddon");
-    fs::create_directories(dir / "wow");
-    write_file(dir / "data" / "user_prefs.json",
-               "{\"retail_install_path\": " + test::json_path_text(dir / "wow") + "}");
+    // Apart from the data folder, which Windows would take for the Data
+    // folder of an install in the folder beside it.
+    const fs::path install = dir / "installs" / "wow";
+    fs::create_directories(install);
+    write_file(dir / "data" / "user_prefs.json", "{\"retail_install_path\": " + test::json_path_text(install) + "}");
     const auto outcome = run_skv({"--check", "--workspace", "MyAddon", "--package-version", "1.0.0", "--out", "o"},
                                  dir / "data", dir.path());
     EXPECT_EQ(outcome.exit_code, 1);
