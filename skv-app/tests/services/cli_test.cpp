@@ -1024,7 +1024,7 @@ TEST(HeadlessRuns, AnInstallThatDoesntMountIsNamedWithItsReason) {
         const std::string install_line = "Install: Found WoW 11.0.5.57171 at '";
         const std::string failed = "', but opening its CASC storage failed: " + c.reason;
         const std::string goes_on =
-            "; the run goes on without the install's API documentation, tables, files, addons and Blizzard UI\n";
+            "; the run goes on without the install's game files, API documentation, tables and Blizzard UI\n";
         for (const char* mode : {"--run-tests", "--headless-check", "--mcp"}) {
             const std::string label = c.name + " " + mode;
             const auto outcome = mode == std::string("--mcp")

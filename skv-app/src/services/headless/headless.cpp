@@ -33,7 +33,7 @@ namespace {
 
 std::string install_problem_line(const std::string& problem) {
     return "Install: " + problem +
-           "; the run goes on without the install's API documentation, tables, files, addons and Blizzard UI";
+           "; the run goes on without the install's game files, API documentation, tables and Blizzard UI";
 }
 
 HeadlessOptions headless_options(const CliOptions& options) {
