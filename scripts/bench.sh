@@ -354,8 +354,9 @@ fi
 # --headless-check of Ace3 (its libraries build tooltips from the game's
 # template as they load): two loads, the headless start's and the check's.
 check_case_workspace=
+check_case_data="$work/check-data"
 check_case() {
-  SKV_SANDBOX_DIR="$(data_of "$work/check-data" "$1")" "$1" --headless-check --workspace "$check_case_workspace"
+  SKV_SANDBOX_DIR="$(data_of "$check_case_data" "$1")" "$1" --headless-check --workspace "$check_case_workspace"
 }
 for folder in "${addon_roots[@]}"; do
   [[ -n "$folder" ]] || continue
@@ -469,8 +470,17 @@ if [[ -n "${SKV_BENCH_INSTALL:-}" && -n "${SKV_BENCH_UI_SOURCE:-}" ]]; then
   floor_ms=$(time_median lua5.1 "$work/floor.lua" "${ui_files[@]}" "${lua_files[@]}")
   run_tests_case_workspace="$work/Bench_one"
   run_tests_case_data="$data"
-  row "--run-tests with Blizzard's UI ($((${#ui_files[@]} + 1)) files)" \
-    "$(walls "$(paired_medians run_tests_case)")" "$floor_ms" "<= 2.5x"
+  paired=$(paired_medians run_tests_case)
+  row "--run-tests with Blizzard's UI ($((${#ui_files[@]} + 1)) files)" "$(walls "$paired")" "$floor_ms" "<= 2.5x"
+  row "  the same, CPU" "$(cpus "$paired")" "" ""
+  # The check loads the one-file addon twice, its first load without
+  # Blizzard's UI and its reload with it: Blizzard's UI once, as the test
+  # run loads it.
+  check_case_workspace="$work/Bench_one"
+  check_case_data="$data"
+  paired=$(paired_medians check_case)
+  row "--headless-check with Blizzard's UI, wall" "$(walls "$paired")" "" ""
+  row "  the same, CPU" "$(cpus "$paired")" "" "about the test run's"
 
   if [[ -n "$window_display" ]]; then
     data="$work/window-blizzard-data"

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -131,12 +133,20 @@ MountedInstall mount_install(const MountRequest& request) {
     auto resolved = resolve_client_install(path_from_utf8(request.install_path), request.client_key);
     if (!resolved) {
         const ClientInstallError& error = resolved.error();
+        // The settings name the game's default folder until one is picked:
+        // a folder that isn't there is no install, and only one that is
+        // there but gave no client is a fault to name.
+        std::error_code ec;
+        const bool folder_there =
+            !request.install_path.empty() && fs::is_directory(path_from_utf8(request.install_path), ec);
         if (error.kind == ClientInstallError::Kind::ClientNotInstalled) {
             mounted.status = display_name + " isn't installed";
+            if (folder_there) mounted.problem = error.text();
             log_error(mounted.log, fmt::format("{}. Pick another client target in Settings, or install {}; running "
                                                "without its addons, assets, or API documentation.",
                                                error.text(), display_name));
         } else {
+            if (folder_there) mounted.problem = fmt::format("No WoW client found at '{}'", request.install_path);
             log_engine(mounted.log, fmt::format("No WoW client found at '{}'; running without {} addons, assets, or "
                                                 "API documentation.",
                                                 request.install_path, display_name));
@@ -152,8 +162,9 @@ MountedInstall mount_install(const MountRequest& request) {
     auto opened = open_casc_storage(install);
     if (!opened) {
         mounted.status = fmt::format("{} {} \u2022 CASC unavailable", display_name, install.version);
-        log_error(mounted.log, fmt::format("Found WoW {} at '{}', but opening its CASC storage failed: {}",
-                                           install.version, request.install_path, opened.error().text()));
+        mounted.problem = fmt::format("Found WoW {} at '{}', but opening its CASC storage failed: {}", install.version,
+                                      request.install_path, opened.error().text());
+        log_error(mounted.log, *mounted.problem);
         return mounted;
     }
     auto storage = std::make_shared<const CascStorage>(std::move(opened).value());

@@ -246,6 +246,47 @@ TEST(InstallMount, ResolutionAndStorageFailures) {
     EXPECT_EQ(fx.builds, 0);
 }
 
+// A folder that is there and mounts nothing carries the reason, for the
+// runs that show no dev log; a folder that isn't there (the settings'
+// default before an install is picked) is no install, and no fault.
+TEST(InstallMount, NamesWhyAFolderThatIsThereMountedNothing) {
+    Fixture fx;
+    fs::create_directories(fx.tmp.path() / "elsewhere" / "empty");
+    struct Case {
+        std::string label;
+        std::string path;
+        std::string key;
+        std::optional<std::string> problem_start;  // none: no problem
+    };
+    const std::vector<Case> cases = {
+        {"mounted", fx.root.string(), "retail", std::nullopt},
+        {"missing folder", (fx.tmp.path() / "nothing-here").string(), "retail", std::nullopt},
+        {"missing folder, another client", (fx.tmp.path() / "nothing-here").string(), "ptr", std::nullopt},
+        {"no client in it", (fx.tmp.path() / "elsewhere" / "empty").string(), "retail",
+         "No WoW client found at '" + (fx.tmp.path() / "elsewhere" / "empty").string() + "'"},
+        {"client not installed", fx.root.string(), "ptr", std::string("The PTR client isn't installed in '")},
+    };
+    for (const Case& c : cases) {
+        MountRequest request = fx.request(c.key);
+        request.install_path = c.path;
+        const MountedInstall mounted = mount_install(request);
+        EXPECT_EQ(mounted.problem.has_value(), c.problem_start.has_value())
+            << c.label << ": " << mounted.problem.value_or("(none)");
+        if (mounted.problem && c.problem_start) {
+            EXPECT_EQ(mounted.problem->rfind(*c.problem_start, 0), 0u) << c.label << ": " << *mounted.problem;
+        }
+    }
+    // Storage that doesn't open names the install and the storage's error.
+    fs::remove_all(fx.root / "Data" / "data");
+    const MountedInstall broken = mount_install(fx.request());
+    ASSERT_TRUE(broken.problem);
+    EXPECT_EQ(broken.problem->rfind("Found WoW 11.0.0.60000 at '" + fx.root.string() +
+                                        "', but opening its CASC storage failed: ",
+                                    0),
+              0u)
+        << *broken.problem;
+}
+
 bool has_line(const std::vector<MountLogLine>& lines, std::string_view text) {
     return std::any_of(lines.begin(), lines.end(), [&](const MountLogLine& line) { return line.text == text; });
 }

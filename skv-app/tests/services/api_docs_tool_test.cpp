@@ -5,8 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "skv/app/agent_tools/mcp_tool_catalog.h"
 #include "skv/casc/casc_builder.h"
 #include "skv/casc/casc_storage.h"
+#include "skv/core/json_record.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/lua/callbacks/api_docs.h"
 #include "temp_folder.h"
@@ -257,6 +259,87 @@ TEST(ApiDocsIndex, IsBuiltOnceFromTheMountedStorage) {
     auto again = api_docs_index(cached, nullptr);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *built);
+}
+
+// Documentation in the install's own form, each file a piece of what the
+// 11.0.5 client documents: a namespaced function, a global one, an event,
+// an enum, a structure and a widget method, and a mixin as the client
+// names one, only as a field's Mixin.
+const std::map<std::string, std::string> kClientDocumentation = {
+    {"Blizzard_APIDocumentationGenerated.toc",
+     "ItemDocumentation.lua\nSystemTimeDocumentation.lua\nSystemDocumentation.lua\nItemConstantsDocumentation.lua\n"
+     "ContainerDocumentation.lua\nSimpleScriptRegionAPIDocumentation.lua\n"},
+    {"ItemDocumentation.lua",
+     "local Item = { Name = 'Item', Type = 'System', Namespace = 'C_Item', Functions = {"
+     " { Name = 'GetItemInfo', Type = 'Function', Arguments = { { Name = 'itemInfo', Type = 'ItemInfo',"
+     " Nilable = false } }, Returns = { { Name = 'itemName', Type = 'cstring', Nilable = false } } },"
+     " { Name = 'IsBound', Type = 'Function', Arguments = { { Name = 'itemLocation', Type = 'ItemLocation',"
+     " Mixin = 'ItemLocationMixin', Nilable = false } }, Returns = { { Name = 'isBound', Type = 'bool',"
+     " Nilable = false } } } }, Events = {}, Tables = {} }\nAPIDocumentation:AddDocumentationTable(Item);\n"},
+    {"SystemTimeDocumentation.lua",
+     "local SystemTime = { Name = 'SystemTime', Type = 'System', Functions = { { Name = 'GetTime', Type = 'Function',"
+     " Returns = { { Name = 'time', Type = 'number', Nilable = false } } } }, Events = {}, Tables = {} }\n"
+     "APIDocumentation:AddDocumentationTable(SystemTime);\n"},
+    {"SystemDocumentation.lua",
+     "local System = { Name = 'System', Type = 'System', Functions = {}, Events = { { Name = 'PlayerLogin',"
+     " Type = 'Event', LiteralName = 'PLAYER_LOGIN' } }, Tables = {} }\n"
+     "APIDocumentation:AddDocumentationTable(System);\n"},
+    {"ItemConstantsDocumentation.lua",
+     "local ItemConstants = { Tables = { { Name = 'ItemQuality', Type = 'Enumeration', NumValues = 2, MinValue = 0,"
+     " MaxValue = 1, Fields = { { Name = 'Poor', Type = 'ItemQuality', EnumValue = 0 }, { Name = 'Common',"
+     " Type = 'ItemQuality', EnumValue = 1 } } } } }\nAPIDocumentation:AddDocumentationTable(ItemConstants);\n"},
+    {"ContainerDocumentation.lua",
+     "local Container = { Name = 'Container', Type = 'System', Namespace = 'C_Container', Functions = {},"
+     " Events = {}, Tables = { { Name = 'ContainerItemInfo', Type = 'Structure', Fields = { { Name = 'iconFileID',"
+     " Type = 'fileID', Nilable = false }, { Name = 'stackCount', Type = 'number', Nilable = false } } } } }\n"
+     "APIDocumentation:AddDocumentationTable(Container);\n"},
+    {"SimpleScriptRegionAPIDocumentation.lua",
+     "local SimpleScriptRegionAPI = { Name = 'SimpleScriptRegionAPI', Type = 'ScriptObject', Functions = {"
+     " { Name = 'EnableMouse', Type = 'Function', Arguments = { { Name = 'enable', Type = 'bool', Nilable = false,"
+     " Default = false } } } }, Events = {}, Tables = {} }\n"
+     "APIDocumentation:AddDocumentationTable(SimpleScriptRegionAPI);\n"},
+};
+
+// The full names the tool's description gives as its examples: the list
+// in parentheses after "A full name".
+std::vector<std::string> described_full_names() {
+    const JsonValue catalog = mcp_tool_catalog();
+    std::string description;
+    for (const JsonValue& tool : catalog.as_array()) {
+        if (tool.as_object().find("name")->as_string() == "api_docs") {
+            description = tool.as_object().find("description")->as_string();
+        }
+    }
+    const std::size_t open = description.find("A full name (");
+    const std::size_t close = description.find(')', open);
+    if (open == std::string::npos || close == std::string::npos) return {};
+    std::string list = description.substr(open + 13, close - open - 13);
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t comma = list.find(", ", start);
+        if (comma == std::string::npos) comma = list.size();
+        std::string name = list.substr(start, comma - start);
+        if (const std::size_t space = name.rfind(' '); space != std::string::npos) name = name.substr(space + 1);
+        names.push_back(name);
+        start = comma + 2;
+    }
+    return names;
+}
+
+// Every full name the description offers answers with its details, from
+// documentation as the client writes it.
+TEST(ApiDocsIndex, AnswersEveryFullNameItsDescriptionGives) {
+    testing::TempFolder folder;
+    std::shared_ptr<const ApiDocs> cached;
+    auto built = api_docs_index(cached, documentation_storage(folder.path() / "docs", kClientDocumentation));
+    ASSERT_TRUE(built) << built.error();
+    const std::vector<std::string> names = described_full_names();
+    ASSERT_GE(names.size(), 6u);
+    for (const std::string& name : names) {
+        const JsonValue answer = api_docs_answer(**built, name, 50, kNoProbe);
+        EXPECT_NE(answer.as_object().find("matches"), nullptr) << name << ": " << write_json_pretty(answer);
+    }
 }
 
 }  // namespace

@@ -99,8 +99,9 @@ struct MountedFixture {
                          "end)\n");
     }
 
-    std::unique_ptr<App> start(std::optional<std::string> client = std::nullopt) {
-        return new_app_state(data, client, (dir / "ws" / "Shop").string());
+    std::unique_ptr<App> start(std::optional<std::string> client = std::nullopt,
+                               FirstLoad first_load = FirstLoad::Run) {
+        return new_app_state(data, client, (dir / "ws" / "Shop").string(), first_load);
     }
 };
 
@@ -483,17 +484,51 @@ TEST(AppMount, TheRecordedDisplayIsKeptAndFollowedOnlyWithTheSetting) {
     EXPECT_FALSE(followed(*following));
 }
 
+// An install whose first Blizzard addon makes the frame SkvBlizzardProbe.
+std::map<std::string, std::string> blizzard_probe_files() {
+    const std::string core = blizzard_core_addons(GameType::Mainline).front();
+    const std::string folder = "Interface\\AddOns\\" + core + "\\";
+    return {
+        {folder + core + ".toc", "Probe.lua\n"},
+        {folder + "Probe.lua", "CreateFrame('Frame', 'SkvBlizzardProbe')\n"},
+    };
+}
+
+void write_install_prefs(const MountedFixture& fx, bool blizzard_ui) {
+    test::write_file(fx.data / "user_prefs.json", "{\"retail_install_path\": " + test::json_path_text(fx.install) +
+                                                      ", \"load_blizzard_ui\": " + (blizzard_ui ? "true" : "false") +
+                                                      "}");
+}
+
+// What the world answers, through the tool server's run_lua, about its
+// build, its interface number, Blizzard's probe frame and its own flag of
+// Blizzard's UI; white space taken out.
+std::string build_and_blizzard_answer(App& app) {
+    const std::unique_ptr<ToolHost> host = make_app_tool_host(app);
+    const std::unique_ptr<AgentGuide> guide = make_embedded_agent_guide();
+    const std::string call =
+        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"run_lua","arguments":{"code":)"
+        R"("local _, build, _, interface = GetBuildInfo(); return build, interface, )"
+        R"(rawget(_G, 'SkvBlizzardProbe') ~= nil, __SKV_BLIZZARD_UI == true"}}})";
+    std::ostringstream output;
+    std::ostringstream diagnostics;
+    if (!serve_mcp(*host, *guide, std::make_shared<std::istringstream>(call + "\n"), output, diagnostics)) {
+        return "the server failed: " + diagnostics.str();
+    }
+    auto answer = parse_json_text(output.str());
+    if (!answer) return "no JSON: " + output.str();
+    const JsonValue* result = answer->as_object().find("result");
+    if (result == nullptr) return "no result: " + output.str();
+    std::string text = result->as_object().find("content")->as_array().back().as_object().find("text")->as_string();
+    std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n'; });
+    return text;
+}
+
 // The headless start mounts the install before it sets up the world's first
 // state, so the tool server's first answers, before any reload, come from
 // the world with the install: its build, and Blizzard's UI when the
 // setting loads it.
 TEST(AppMount, TheToolServersFirstAnswersComeFromTheWorldWithTheInstall) {
-    const std::string core = blizzard_core_addons(GameType::Mainline).front();
-    const std::string folder = "Interface\\AddOns\\" + core + "\\";
-    const std::map<std::string, std::string> install_files{
-        {folder + core + ".toc", "Probe.lua\n"},
-        {folder + "Probe.lua", "CreateFrame('Frame', 'SkvBlizzardProbe')\n"},
-    };
     struct Case {
         bool blizzard_ui;
         std::string answer;
@@ -504,27 +539,37 @@ TEST(AppMount, TheToolServersFirstAnswersComeFromTheWorldWithTheInstall) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blizzard_ui ? "Blizzard's UI" : "no Blizzard UI");
-        MountedFixture fx(install_files);
-        test::write_file(fx.data / "user_prefs.json", "{\"retail_install_path\": " + test::json_path_text(fx.install) +
-                                                          ", \"load_blizzard_ui\": " +
-                                                          (c.blizzard_ui ? "true" : "false") + "}");
-        std::unique_ptr<App> app = fx.start();
-        const std::unique_ptr<ToolHost> host = make_app_tool_host(*app);
-        const std::unique_ptr<AgentGuide> guide = make_embedded_agent_guide();
-        const std::string call =
-            R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"run_lua","arguments":{"code":)"
-            R"("local _, build, _, interface = GetBuildInfo(); return build, interface, )"
-            R"(rawget(_G, 'SkvBlizzardProbe') ~= nil, __SKV_BLIZZARD_UI == true"}}})";
-        std::ostringstream output;
-        std::ostringstream diagnostics;
-        ASSERT_TRUE(serve_mcp(*host, *guide, std::make_shared<std::istringstream>(call + "\n"), output, diagnostics));
-        auto answer = parse_json_text(output.str());
-        ASSERT_TRUE(answer) << output.str();
-        const JsonValue* result = answer->as_object().find("result");
-        ASSERT_NE(result, nullptr) << output.str();
-        std::string text = result->as_object().find("content")->as_array().back().as_object().find("text")->as_string();
-        std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n'; });
+        MountedFixture fx(blizzard_probe_files());
+        write_install_prefs(fx, c.blizzard_ui);
+        std::unique_ptr<App> app = fx.start(std::nullopt, FirstLoad::RunWithBlizzardUI);
+        const std::string text = build_and_blizzard_answer(*app);
         EXPECT_NE(text.find(c.answer), std::string::npos) << text;
+    }
+}
+
+// The check's first load runs once the install is mounted (its build is
+// the install's) but without Blizzard's UI, whatever the setting says: the
+// check's own reload loads the UI, and a first load with it too would load
+// it twice. The reload then carries the install's values.
+TEST(AppMount, TheChecksFirstLoadRunsWithoutBlizzardsUiOnceTheInstallIsMounted) {
+    for (const bool blizzard_ui : {true, false}) {
+        SCOPED_TRACE(blizzard_ui ? "Blizzard's UI" : "no Blizzard UI");
+        MountedFixture fx(blizzard_probe_files());
+        write_install_prefs(fx, blizzard_ui);
+        std::unique_ptr<App> app = fx.start();
+        EXPECT_EQ(app->world->vm_generation(), 1u);
+        EXPECT_FALSE(app->world->blizzard_ui());
+        EXPECT_FALSE(std::any_of(app->load->registry.addons.begin(), app->load->registry.addons.end(),
+                                 [](const auto& item) { return item.second.origin == AddonOrigin::Blizzard; }));
+        std::string text = build_and_blizzard_answer(*app);
+        EXPECT_NE(text.find(R"("values":["\"60000\"","110000","false","false"])"), std::string::npos) << text;
+
+        request_check_reload(*app, "Headless Verification Check");
+        EXPECT_EQ(app->world->vm_generation(), 2u);
+        text = build_and_blizzard_answer(*app);
+        const std::string reloaded = blizzard_ui ? R"("values":["\"60000\"","110000","true","true"])"
+                                                 : R"("values":["\"60000\"","110000","false","false"])";
+        EXPECT_NE(text.find(reloaded), std::string::npos) << text;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -275,8 +277,8 @@ TEST(CommandLine, CheckWithoutAnInstallPackagesFirstThenRunsOnNoClient) {
     // The result file is written before the run fails, with the package and why the check did not run.
     const std::string result = test::read_file(dir / "results" / "r.json");
     EXPECT_NE(result.find("\"package\": {"), std::string::npos) << result;
-    EXPECT_NE(result.find("\"check_error\": \"the check ran on no client: no installed client is one this package is "
-                          "for\""),
+    EXPECT_NE(result.find("\"check_error\": \"the check ran on no client: no World of Warcraft install is set in "
+                          "SKV\""),
               std::string::npos)
         << result;
     EXPECT_NE(outcome.out.find("Packaged MyAddon 1.0.0 (Alpha): 2 file(s), 0 left out\n"), std::string::npos)
@@ -287,8 +289,29 @@ TEST(CommandLine, CheckWithoutAnInstallPackagesFirstThenRunsOnNoClient) {
         << outcome.out;
     EXPECT_NE(outcome.out.find("user_prefs.json (SKV_SANDBOX_DIR picks the data folder).\n"), std::string::npos)
         << outcome.out;
-    EXPECT_EQ(outcome.err, "Error: the check ran on no client: no installed client is one this package is for\n");
+    EXPECT_EQ(outcome.err, "Error: the check ran on no client: no World of Warcraft install is set in SKV\n");
     EXPECT_TRUE(fs::is_regular_file(dir / "data" / "package_check" / "MyAddon" / "MyAddon.toc"));
+}
+
+// An install folder that holds none of the clients gives the check no
+// client either, and the error says that rather than blame the package.
+TEST(CommandLine, CheckOnAnInstallWithoutAClientSaysSo) {
+    TempDir dir;
+    make_addon(dir / "MyAddon");
+    // Apart from the data folder, which Windows would take for the Data
+    // folder of an install in the folder beside it.
+    const fs::path install = dir / "installs" / "wow";
+    fs::create_directories(install);
+    write_file(dir / "data" / "user_prefs.json", "{\"retail_install_path\": " + test::json_path_text(install) + "}");
+    const auto outcome = run_skv({"--check", "--workspace", "MyAddon", "--package-version", "1.0.0", "--out", "o"},
+                                 dir / "data", dir.path());
+    EXPECT_EQ(outcome.exit_code, 1);
+    for (const char* skipped : {"Retail", "PTR", "Experimental PTR", "Beta", "Forever"}) {
+        EXPECT_NE(outcome.out.find(std::string("  Not checked on ") + skipped + ": not installed\n"), std::string::npos)
+            << outcome.out;
+    }
+    EXPECT_EQ(outcome.err,
+              "Error: the check ran on no client: the World of Warcraft install set in SKV has no client installed\n");
 }
 
 // The check starts this same program per client, which runs the tests
@@ -357,10 +380,22 @@ TEST(CommandLine, APackageIsNamedAsTheGameLoadsIt) {
         {"my-addon", {"MyAddon.toc"}, "", "MyAddon", "", ""},
         {"my-addon-flavours", {"MyAddon_Mainline.toc", "MyAddon_Vanilla.toc"}, "", "MyAddon", "", ""},
         {"Named", {"Named.toc", "N.toc"}, "", "Named", "", ""},
-        {"renamed", {"MyAddon.toc"}, "package-as: Other\n", "Other",
+        {"renamed",
+         {"MyAddon.toc"},
+         "package-as: Other\n",
+         "Other",
          "  WARNING: The zip's folder Other holds MyAddon.toc but no .toc named Other, and the game loads an addon "
          "only when its folder and its .toc share a name: it won't load this one\n",
          "Error: the check ran on no client: the package has no .toc named Other, so the game won't load it\n"},
+        // A repository of two addons: the game loads neither from the zip.
+        {"Multi",
+         {"A/A.toc", "B/B.toc"},
+         "",
+         "Multi",
+         "  WARNING: The zip's folder Multi holds no .toc of its own but the addons A and B in folders below it "
+         "(Multi/A/A.toc, Multi/B/B.toc), where the game doesn't look for addons: it won't load them. Package each "
+         "addon's folder on its own, or lift each to the top of the zip with .pkgmeta's move-folders (Multi/A: A)\n",
+         "Error: the check ran on no client: the package has no .toc named Multi, so the game won't load it\n"},
     };
     for (const Case& c : cases) {
         const fs::path folder = dir / c.folder;
@@ -894,6 +929,118 @@ TEST(HeadlessRuns, AnInstallWithoutBlizzardsUiWhileTheSettingAsksForItIsNamed) {
                                                                                  : "SKV Headless Check OK: ";
                 EXPECT_LT(outcome.out.find(verdict), outcome.out.find(line)) << label << "\n" << outcome.out;
             }
+        }
+    }
+}
+
+// The check's first load runs without Blizzard's UI, whatever the setting
+// says: its reload loads the UI, and a first load with it as well loaded it
+// twice. The frames it counts are the stand-in's either way. The tool
+// server answers its first call from the world with Blizzard's UI.
+TEST(HeadlessRuns, TheCheckLoadsBlizzardsUiOnceAndTheToolServerAtOnce) {
+    TempDir dir;
+    CascBuildOptions client;
+    client.version = "11.0.5.57171";
+    const std::string core = blizzard_core_addons(GameType::Mainline).front();
+    const std::string folder = "Interface\\AddOns\\" + core + "\\";
+    const std::string toc = "## Interface: 110005\nProbe.lua\n";
+    const std::string probe = "for i = 1, 5 do CreateFrame('Frame', 'SkvBlizzardProbe' .. i) end\n";
+    auto built = build_casc_install(dir / "wow",
+                                    casc_files_from_map({{folder + core + ".toc", Bytes(toc.begin(), toc.end())},
+                                                         {folder + "Probe.lua", Bytes(probe.begin(), probe.end())}}),
+                                    client);
+    ASSERT_TRUE(built) << built.error().text();
+    make_tested_addon(dir / "Tested", "");
+    const std::regex verdict(
+        "SKV Headless Check OK: ([0-9]+) frames topologically sorted, 1 addons loaded, VM Gen #2 ");
+    std::map<bool, std::string> frames;
+    for (const bool blizzard_ui : {true, false}) {
+        write_file(dir / "data" / "user_prefs.json", "{\"retail_install_path\": " + test::json_path_text(dir / "wow") +
+                                                         ", \"load_blizzard_ui\": " + (blizzard_ui ? "true" : "false") +
+                                                         "}");
+        const auto check = run_skv({"--headless-check", "--workspace", "Tested"}, dir / "data", dir.path());
+        EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(check.out, match, verdict)) << check.out;
+        frames[blizzard_ui] = match[1].str();
+
+        const std::string call =
+            R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"run_lua","arguments":{"code":)"
+            R"("return rawget(_G, 'SkvBlizzardProbe1') ~= nil, __SKV_BLIZZARD_UI == true"}}})"
+            "\n";
+        const auto served = run_skv_with_input({"--mcp", "--workspace", "Tested"}, call, dir / "data", dir.path());
+        EXPECT_EQ(served.exit_code, 0) << served.err;
+        // The answer's text is JSON inside a JSON string: its line breaks
+        // come as the two characters \n.
+        std::string answer;
+        for (std::size_t i = 0; i < served.out.size(); ++i) {
+            if (served.out.compare(i, 2, "\\n") == 0) {
+                ++i;
+            } else if (served.out[i] != ' ' && served.out[i] != '\n') {
+                answer += served.out[i];
+            }
+        }
+        const std::string values =
+            blizzard_ui ? R"(\"values\":[\"true\",\"true\"])" : R"(\"values\":[\"false\",\"false\"])";
+        EXPECT_NE(answer.find(values), std::string::npos) << (blizzard_ui ? "on: " : "off: ") << served.out;
+    }
+    EXPECT_EQ(frames[true], frames[false]);
+}
+
+// An install whose storage doesn't open (its .build.info names a build
+// configuration it lacks, or its data archive is gone) leaves a run with
+// nothing of it. Each headless mode names the mount's failure and its
+// reason on the line after its client, as a CI job sees no dev log.
+TEST(HeadlessRuns, AnInstallThatDoesntMountIsNamedWithItsReason) {
+    TempDir dir;
+    CascBuildOptions client;
+    client.version = "11.0.5.57171";
+    make_tested_addon(dir / "Tested", "C_SKV.RegisterTest('doubles', function() assert(TestedDouble(3) == 6) end)\n");
+    const std::string missing_key = "00112233445566778899aabbccddeeff";
+    struct Case {
+        std::string name;
+        std::function<void(const BuiltCascInstall&)> damage;
+        std::string reason;  // the start of the storage's error
+    };
+    const std::vector<Case> cases = {
+        {"build-key",
+         [&](const BuiltCascInstall& built) {
+             std::string info = test::read_file(built.install_root / ".build.info");
+             const std::size_t at = info.find(built.build_key);
+             ASSERT_NE(at, std::string::npos);
+             info.replace(at, built.build_key.size(), missing_key);
+             write_file(built.install_root / ".build.info", info);
+         },
+         "Build config '" + missing_key + "' not found in Data/config"},
+        {"no-archive", [](const BuiltCascInstall& built) { fs::remove(built.data_folder / "data" / "data.000"); }, ""},
+    };
+    for (const Case& c : cases) {
+        auto built = build_casc_install(dir / c.name, casc_files_from_map({{"Interface\\x.lua", Bytes{'x'}}}), client);
+        ASSERT_TRUE(built) << built.error().text();
+        c.damage(*built);
+        write_file(dir / "data" / "user_prefs.json",
+                   "{\"retail_install_path\": " + test::json_path_text(dir / c.name) + "}");
+        const std::string client_line = "Client: Retail 11.0.5.57171 \u2022 CASC unavailable\n";
+        const std::string install_line = "Install: Found WoW 11.0.5.57171 at '";
+        const std::string failed = "', but opening its CASC storage failed: " + c.reason;
+        const std::string goes_on =
+            "; the run goes on without the install's game files, API documentation, tables and Blizzard UI\n";
+        for (const char* mode : {"--run-tests", "--headless-check", "--mcp"}) {
+            const std::string label = c.name + " " + mode;
+            const auto outcome = mode == std::string("--mcp")
+                                     ? run_skv_with_input({mode, "--workspace", "Tested"}, "", dir / "data", dir.path())
+                                     : run_skv({mode, "--workspace", "Tested"}, dir / "data", dir.path());
+            EXPECT_EQ(outcome.exit_code, 0) << label << outcome.out << outcome.err;
+            // The tool server's account is its banner on standard error.
+            const std::string& account = mode == std::string("--mcp") ? outcome.err : outcome.out;
+            const std::string first = mode == std::string("--mcp")
+                                          ? "SKV MCP server (Retail 11.0.5.57171 \u2022 CASC unavailable): Tested\n"
+                                          : client_line;
+            ASSERT_EQ(account.rfind(first + install_line, 0), 0u) << label << "\n" << account;
+            const std::size_t line_end = account.find('\n', first.size());
+            const std::string line = account.substr(first.size(), line_end + 1 - first.size());
+            EXPECT_NE(line.find(failed), std::string::npos) << label << "\n" << line;
+            EXPECT_TRUE(line.ends_with(goes_on)) << label << "\n" << line;
         }
     }
 }

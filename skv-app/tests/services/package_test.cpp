@@ -236,6 +236,60 @@ TEST_F(PackageTest, WarnsAboutBlizzardFilesAndClientBlocks) {
                   "MyAddon/blizzard_x.lua looks like Blizzard's own file: SKV's zips never ship Blizzard's code"}));
 }
 
+// A folder of several addons, each in a folder of its own and none at the
+// top, packages into a zip the game loads nothing from: the packager names
+// them and the ways to ship them. Libraries inside an addon with its own
+// .toc, and addons lifted to the top by move-folders, are no such case.
+TEST_F(PackageTest, WarnsAboutAddonsInFoldersBelowTheZipsFolder) {
+    struct Case {
+        std::string label;
+        std::vector<std::string> files;
+        std::string pkgmeta;
+        std::vector<std::string> warnings;
+    };
+    const std::vector<Case> cases = {
+        {"two addons",
+         {"A/A.toc", "A/a.lua", "B/B_Mainline.toc", "B/b.lua"},
+         "",
+         {"The zip's folder MyAddon holds no .toc of its own but the addons A and B in folders below it "
+          "(MyAddon/A/A.toc, MyAddon/B/B_Mainline.toc), where the game doesn't look for addons: it won't load them. "
+          "Package each addon's folder on its own, or lift each to the top of the zip with .pkgmeta's move-folders "
+          "(MyAddon/A: A)"}},
+        {"one addon deeper down",
+         {"Addons/Options/Options.toc", "readme.txt"},
+         "",
+         {"The zip's folder MyAddon holds no .toc of its own but the addon Options in folders below it "
+          "(MyAddon/Addons/Options/Options.toc), where the game doesn't look for addons: it won't load it. Package "
+          "each addon's folder on its own, or lift it to the top of the zip with .pkgmeta's move-folders "
+          "(MyAddon/Addons/Options: Options)"}},
+        {"one left below",
+         {"A/A.toc", "B/B.toc"},
+         "move-folders:\n  MyAddon/A: A\n",
+         {"The zip's folder MyAddon holds no .toc of its own but the addon B in folders below it (MyAddon/B/B.toc), "
+          "where the game doesn't look for addons: it won't load it. Package each addon's folder on its own, or lift "
+          "it to the top of the zip with .pkgmeta's move-folders (MyAddon/B: B)"}},
+        {"an addon with its libraries", {"MyAddon.toc", "Libs/LibStub/LibStub.toc"}, "", {}},
+        {"addons below with their libraries",
+         {"Z/Z.toc", "Z/Libs/LibStub/LibStub.toc", "A/A.toc", "A/Libs/LibStub/LibStub.toc"},
+         "",
+         {"The zip's folder MyAddon holds no .toc of its own but the addons A and Z in folders below it "
+          "(MyAddon/A/A.toc, MyAddon/Z/Z.toc), where the game doesn't look for addons: it won't load them. "
+          "Package each addon's folder on its own, or lift each to the top of the zip with .pkgmeta's move-folders "
+          "(MyAddon/A: A)"}},
+        {"every addon lifted", {"A/A.toc", "B/B.toc"}, "move-folders:\n  MyAddon/A: A\n  MyAddon/B: B\n", {}},
+        {"a .toc named otherwise than its folder", {"Modules/Foo/Bar.toc"}, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(addon());
+        for (const std::string& file : c.files) write(file, "## Interface: 110005\n");
+        if (!c.pkgmeta.empty()) write(".pkgmeta", c.pkgmeta);
+        auto result = package(options());
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(result->warnings, c.warnings);
+    }
+}
+
 TEST_F(PackageTest, FetchedLibrariesUseTheirOwnVersionAndRules) {
     write(".pkgmeta", "enable-nolib-creation: yes\nexternals:\n  Libs/Lib: https://example.com/lib\n");
     write("Core.lua", "x");

@@ -50,7 +50,9 @@ TEST(Tooltips, ATooltipStandsBesideThePointerInsideTheDisplay) {
         const Box box{at.x, at.y, at.x + c.size.x, at.y + c.size.y};
         EXPECT_TRUE(inside(box, display)) << c.where << ": " << at.x << ", " << at.y;
         const bool covers = c.pointer.x >= box.x0 && c.pointer.x <= box.x1 && c.pointer.y >= box.y0 && c.pointer.y <= box.y1;
-        if (c.off_the_pointer) EXPECT_FALSE(covers) << c.where;
+        if (c.off_the_pointer) {
+            EXPECT_FALSE(covers) << c.where;
+        }
     }
     // Larger than the display, its top left corner stays in sight.
     const Vec2 huge = tooltip_position({1100, 600}, {2000, 900}, display);

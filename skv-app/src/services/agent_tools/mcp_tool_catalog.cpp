@@ -125,7 +125,7 @@ JsonValue mcp_tool_catalog() {
     tools.push_back(tool(
         "api_docs", "Look up the WoW API", Hints::ReadOnly,
         "Looks up the WoW API as the mounted client's Blizzard_APIDocumentationGenerated documents it. A full name "
-        "(C_Item.GetItemInfo, GetTime, PLAYER_LOGIN, Enum.ItemQuality, ItemLocationMixin, a widget method like "
+        "(C_Item.GetItemInfo, GetTime, PLAYER_LOGIN, Enum.ItemQuality, ContainerItemInfo, a widget method like "
         "EnableMouse) gives its arguments and returns, an event's payload, an enum's values, or a structure's fields, "
         "with the structures and enums they use, and for a function whether SKV answers it or only stubs it. Part of "
         "a name lists the names that contain it.",

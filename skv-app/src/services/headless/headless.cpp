@@ -31,6 +31,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string install_problem_line(const std::string& problem) {
+    return "Install: " + problem +
+           "; the run goes on without the install's game files, API documentation, tables and Blizzard UI";
+}
+
 HeadlessOptions headless_options(const CliOptions& options) {
     return {options.workspace, options.loadout, options.out_of_date, options.client, FirstLoad::Run};
 }
@@ -57,6 +62,15 @@ std::optional<std::string> missing_workspace_addon(const App& app) {
 void print_addon_copies(std::FILE* out, const App& app) {
     if (!app.load) return;
     for (const std::string& notice : addon_copy_notices(app.load->registry)) print_line(out, "Workspace: " + notice);
+}
+
+// The install's line of a headless run's account: the client as mounted,
+// and on the next line why a chosen install mounted nothing. That cause is
+// otherwise only in the dev log, which a CI job never sees, while the run
+// goes on without the install's documentation, tables and Blizzard UI.
+void print_client_lines(std::FILE* out, const App& app) {
+    print_line(out, "Client: " + app.install.mount_status);
+    if (app.install.mount_problem) print_line(out, install_problem_line(*app.install.mount_problem));
 }
 
 // `what` names the report in the line that says it was written.
@@ -170,7 +184,7 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
     // is left out.
     app->load->hooks.sync_frames = nullptr;
     if (std::optional<std::string> missing = missing_workspace_addon(*app)) return unexpected(std::move(*missing));
-    print_line(out, "Client: " + app->install.mount_status);
+    print_client_lines(out, *app);
     print_addon_copies(out, *app);
     // Each line of the run's account goes out as soon as it is known: the
     // load's once it ends, a test's once it ends. A run that is stopped (a
@@ -217,7 +231,7 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
 Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, const CliOptions& options,
                                                   std::FILE* out, std::FILE* err) {
     std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless_options(options), err));
-    print_line(out, "Client: " + app->install.mount_status);
+    print_client_lines(out, *app);
     print_addon_copies(out, *app);
     auto laid_out = layout_all_frames(app->frames);
     if (!laid_out) return unexpected(laid_out.error().text());
@@ -285,8 +299,14 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
 }
 
 Result<void, std::string> run_mcp_mode(const fs::path& data_dir, const CliOptions& options, std::FILE* err) {
-    std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless_options(options), err));
+    // An agent's first questions come before any reload of its own: they
+    // are answered from the world with the whole install, Blizzard's UI and
+    // the client's flavour included, not from the state a check starts in.
+    HeadlessOptions headless = headless_options(options);
+    headless.first_load = FirstLoad::RunWithBlizzardUI;
+    std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless, err));
     std::cerr << "SKV MCP server (" << app->install.mount_status << "): " << workspace_addon_name(*app) << std::endl;
+    if (app->install.mount_problem) std::cerr << install_problem_line(*app->install.mount_problem) << std::endl;
     // Clients reload on every save and wait for the answer.
     set_up_reloads_ahead(*app);
     std::unique_ptr<ToolHost> host = make_app_tool_host(*app);

@@ -711,8 +711,15 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
         if (!adopted) rebuild_state(app, job, blizzard_ui, game, app.saved_variables);
     } else if (!world.bootstrapped()) {
         // The headless first load sets up the first real state, with the
-        // install mounted just before it.
-        rebuild_state(app, job, register_blizzard_set(app, game), game, app.saved_variables);
+        // install mounted just before it. Unless it is to answer with
+        // Blizzard's UI (a tool server's), that state has neither the UI nor
+        // the client's flavour: a check reloads into them at once, and a
+        // first state that loaded Blizzard's UI too would load it twice.
+        if (job.first_load_with_blizzard_ui) {
+            rebuild_state(app, job, register_blizzard_set(app, game), game, app.saved_variables);
+        } else {
+            rebuild_state(app, job, false, GameType::Mainline, app.saved_variables);
+        }
     }
     if (!adopted) {
         decide_loadout_and_log(app);
@@ -962,9 +969,10 @@ LoadJob make_full_reload_job() {
     return job;
 }
 
-LoadJob make_first_load_job() {
+LoadJob make_first_load_job(bool with_blizzard_ui) {
     LoadJob job;
     job.kind = LoadKind::FirstLoad;
+    job.first_load_with_blizzard_ui = with_blizzard_ui;
     job.started = Clock::now();
     return job;
 }

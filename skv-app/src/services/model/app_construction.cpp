@@ -96,12 +96,13 @@ void fill_agent_state(AgentState& agent, const UserPrefs& prefs, const fs::path&
 
 // The window mounts on a worker thread and loads when the install arrives;
 // a headless run mounts at once and may run its first load before it returns.
-enum class Construction : std::uint8_t { Window, HeadlessWithLoad, HeadlessWithoutLoad };
+enum class Construction : std::uint8_t { Window, HeadlessWithLoad, HeadlessWithBlizzardUI, HeadlessWithoutLoad };
 
 std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std::string>& client_key,
                                const std::optional<std::string>& workspace, Construction construction) {
     const bool windowed = construction == Construction::Window;
-    const bool first_load = construction == Construction::HeadlessWithLoad;
+    const bool first_load =
+        construction == Construction::HeadlessWithLoad || construction == Construction::HeadlessWithBlizzardUI;
     auto app = std::make_unique<App>();
     App& a = *app;
     a.data_dir = data_dir;
@@ -194,7 +195,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
     }
     if (first_load) {
         prepare_loadout_for_load(a);
-        load.job = make_first_load_job();
+        load.job = make_first_load_job(construction == Construction::HeadlessWithBlizzardUI);
         // Nothing reads the frame store before the load has run whole, and
         // its end reads every frame: each addon's frames, read after its own
         // load, would be read twice.
@@ -255,8 +256,13 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
 
 std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional<std::string>& client_key,
                                    const std::optional<std::string>& workspace, FirstLoad first_load) {
-    return build_app(data_dir, client_key, workspace,
-                     first_load == FirstLoad::Run ? Construction::HeadlessWithLoad : Construction::HeadlessWithoutLoad);
+    switch (first_load) {
+        case FirstLoad::Run: return build_app(data_dir, client_key, workspace, Construction::HeadlessWithLoad);
+        case FirstLoad::RunWithBlizzardUI:
+            return build_app(data_dir, client_key, workspace, Construction::HeadlessWithBlizzardUI);
+        case FirstLoad::Skip: break;
+    }
+    return build_app(data_dir, client_key, workspace, Construction::HeadlessWithoutLoad);
 }
 
 std::unique_ptr<App> new_app_state_windowed(const fs::path& data_dir, const std::optional<std::string>& workspace) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <unordered_set>
@@ -506,6 +508,15 @@ void warn_about_entries(const std::vector<PackageEntry>& entries, const std::vec
                 "{} looks like Blizzard's own file: SKV's zips never ship Blizzard's code", entry.zip_path));
 }
 
+// The name of a .toc file without its extension; nothing for another file.
+std::optional<std::string_view> toc_stem(std::string_view file) {
+    constexpr std::string_view kTocExtension = ".toc";
+    if (file.size() <= kTocExtension.size()) return std::nullopt;
+    const std::string_view stem = file.substr(0, file.size() - kTocExtension.size());
+    if (!ascii::equals_ignoring_case(file.substr(stem.size()), kTocExtension)) return std::nullopt;
+    return stem;
+}
+
 // The game loads the zip's folder only through a .toc named as it: with
 // .toc files of other names only (a package-as that names another folder)
 // it unpacks into a folder the game passes over. A folder with no .toc at
@@ -517,16 +528,78 @@ void warn_about_unloadable_folder(const std::string& name, const std::vector<Pac
     for (const PackageEntry& entry : entries) {
         if (!entry.zip_path.starts_with(prefix)) continue;
         const std::string_view file = std::string_view(entry.zip_path).substr(prefix.size());
-        if (file.find('/') != std::string_view::npos || file.size() <= 4 ||
-            !ascii::equals_ignoring_case(file.substr(file.size() - 4), ".toc"))
-            continue;
-        if (ascii::equals_ignoring_case(toc_addon_base(file.substr(0, file.size() - 4)), name)) return;
+        // Searched by iterators: MinGW's GCC takes string_view::find on the
+        // rest of the path for a read of unbounded size.
+        if (std::find(file.begin(), file.end(), '/') != file.end()) continue;
+        const std::optional<std::string_view> stem = toc_stem(file);
+        if (!stem) continue;
+        if (ascii::equals_ignoring_case(toc_addon_base(*stem), name)) return;
         tocs.emplace_back(file);
     }
     if (tocs.empty()) return;
     warnings.push_back(fmt::format("The zip's folder {} holds {} but no .toc named {}, and the game loads an addon "
                                    "only when its folder and its .toc share a name: it won't load this one",
                                    name, unicode::join(tocs, ", "), name));
+}
+
+// "A", "A and B", "A, B and C".
+std::string names_joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+// A folder that holds several addons, each in a folder of its own (a
+// repository of MyAddon and MyAddon_Options), and no .toc at its top
+// packages into one folder with the addons below it, where the game never
+// looks: it loads only the folders at the top of AddOns. The addons are
+// named with the two ways to ship them. The libraries an addon carries in
+// its own folder are its own business, not addons of the repository.
+void warn_about_nested_addons(const std::string& name, const std::vector<PackageEntry>& entries,
+                              std::vector<std::string>& warnings) {
+    const std::string prefix = name + "/";
+    // Folder inside the package -> the path of the .toc that names it.
+    std::map<std::string, std::string> addon_folders;
+    for (const PackageEntry& entry : entries) {
+        if (!entry.zip_path.starts_with(prefix)) continue;
+        const std::string_view inside = std::string_view(entry.zip_path).substr(prefix.size());
+        const std::size_t slash = inside.rfind('/');
+        const std::optional<std::string_view> stem =
+            toc_stem(slash == std::string_view::npos ? inside : inside.substr(slash + 1));
+        if (!stem) continue;
+        if (slash == std::string_view::npos) return;
+        const std::string_view folder = inside.substr(0, slash);
+        const std::size_t parent = folder.rfind('/');
+        const std::string_view folder_name = parent == std::string_view::npos ? folder : folder.substr(parent + 1);
+        if (ascii::equals_ignoring_case(toc_addon_base(*stem), folder_name)) {
+            addon_folders.emplace(std::string(folder), entry.zip_path);
+        }
+    }
+    std::vector<std::string> addons;
+    std::vector<std::string> folders;
+    std::vector<std::string> tocs;
+    for (const auto& [folder, toc] : addon_folders) {
+        const bool inside_another = std::any_of(addon_folders.begin(), addon_folders.end(), [&](const auto& other) {
+            return folder.size() > other.first.size() && folder.starts_with(other.first) &&
+                   folder[other.first.size()] == '/';
+        });
+        if (inside_another) continue;
+        const std::size_t parent = folder.rfind('/');
+        addons.push_back(parent == std::string::npos ? folder : folder.substr(parent + 1));
+        folders.push_back(folder);
+        tocs.push_back(toc);
+    }
+    if (addons.empty()) return;
+    warnings.push_back(fmt::format(
+        "The zip's folder {} holds no .toc of its own but {} {} in folders below it ({}), where the game doesn't "
+        "look for addons: it won't load {}. Package each addon's folder on its own, or lift {} to the top of the "
+        "zip with .pkgmeta's move-folders ({}{}: {})",
+        name, addons.size() == 1 ? "the addon" : "the addons", names_joined(addons), unicode::join(tocs, ", "),
+        addons.size() == 1 ? "it" : "them", addons.size() == 1 ? "it" : "each", prefix, folders.front(),
+        addons.front()));
 }
 
 struct Changelog {
@@ -692,6 +765,7 @@ Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, c
     std::stable_sort(entries.begin(), entries.end(),
                      [](const PackageEntry& a, const PackageEntry& b) { return a.zip_path < b.zip_path; });
     warn_about_unloadable_folder(name, entries, warnings);
+    warn_about_nested_addons(name, entries, warnings);
 
     Changelog changelog = read_changelog(meta, options, folder, git, warnings);
     std::vector<TextPair> tocs = list_tocs(entries);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -38,6 +39,7 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 constexpr std::string_view kNoTocNamedReason = "the package has no .toc named ";
 constexpr std::string_view kNotInstalledReason = "not installed";
+constexpr std::string_view kNoInstallReason = "no World of Warcraft install is set in SKV";
 
 // A zip path names a place inside the staging folder; one that could leave
 // it (absolute, or with a ".." step) is refused rather than written.
@@ -166,10 +168,18 @@ void fill_from_report(ClientCheckResult& row, const JsonValue& report) {
     }
 }
 
-// Why no client was checked. When every installed client passed the
-// package over for want of a .toc named as its folder, that is the cause,
-// and no client is the one to blame.
+// Why no client was checked. Without an install, or with one where no
+// client is installed, there was no client to check on; when every
+// installed client passed the package over for want of a .toc named as its
+// folder, that is the cause, and no client is the one to blame.
 std::string no_client_checked(const CheckPlan& plan) {
+    if (plan.skipped.size() == 1 && plan.skipped.front().reason == kNoInstallReason) {
+        return "the check ran on no client: " + std::string(kNoInstallReason);
+    }
+    if (std::all_of(plan.skipped.begin(), plan.skipped.end(),
+                    [](const SkippedClient& skipped) { return skipped.reason == kNotInstalledReason; })) {
+        return "the check ran on no client: the World of Warcraft install set in SKV has no client installed";
+    }
     std::optional<std::string> no_toc;
     for (const SkippedClient& skipped : plan.skipped) {
         if (skipped.reason == kNotInstalledReason) continue;
@@ -219,7 +229,7 @@ CheckPlan plan_package_check(const std::optional<fs::path>& install_root, const 
     if (!install_root) {
         // The label stands inside the line "Not checked on …", as every
         // client's name does.
-        plan.skipped.push_back({"any client", "no World of Warcraft install is set in SKV"});
+        plan.skipped.push_back({"any client", std::string(kNoInstallReason)});
         return plan;
     }
     const std::string folder_name = folder_name_of(staged_folder);

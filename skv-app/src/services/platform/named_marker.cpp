@@ -20,7 +20,9 @@ bool usable_mutex_name(std::string_view name) {
 }  // namespace
 
 Result<void, std::string> NamedMarker::create(std::string_view name) {
-    if (!usable_mutex_name(name)) return unexpected("'" + std::string(name) + "' can't name a marker");
+    // Appended rather than joined with operator+, whose insertion at the
+    // front MinGW's GCC takes for a copy of unbounded size.
+    if (!usable_mutex_name(name)) return unexpected(std::string("'").append(name).append("' can't name a marker"));
     // Not owned: the mutex says "runs" and guards nothing. The handle stays
     // open on purpose, and the system closes it when the process ends.
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, wide_of_utf8(name).c_str());

@@ -38,6 +38,12 @@ struct MountedInstall {
     // The install folder the mount was started for, as the caller held it.
     std::string install_path;
     std::string status = "No install mounted";
+    // Why a folder that is there mounted nothing, as one sentence without
+    // its full stop (it holds no client, the client asked for isn't
+    // installed, its storage didn't open); none when it mounted, or when no
+    // such folder exists. The status names the outcome; a run that shows
+    // only the status would hide this cause.
+    std::optional<std::string> problem;
     std::string client_key;
     std::filesystem::path client_folder;
     std::string version;

@@ -89,6 +89,9 @@ struct LoadJob {
     // of Blizzard's, in a load that loads them itself.
     std::optional<std::size_t> collect_after;
     bool cancel = false;
+    // FirstLoad: whether the first Lua state takes Blizzard's UI and the
+    // client's flavour from the install.
+    bool first_load_with_blizzard_ui = false;
     LoadStage stage = LoadStage::NewRuntime;
 };
 
@@ -96,7 +99,10 @@ LoadJob make_hot_reload_job(std::string reason);
 // /reload: writes the SavedVariables it takes from the old state (through
 // the write_saved_variables hook) before the new state reads them.
 LoadJob make_full_reload_job();
-LoadJob make_first_load_job();
+// The headless first load. Without Blizzard's UI it runs as the retail
+// client without the Blizzard UI set, whatever the install and the settings
+// say; with it, the install's set loads when the setting asks for it.
+LoadJob make_first_load_job(bool with_blizzard_ui = false);
 
 // What the stage label reads of a running job.
 LoadProgress load_progress(const LoadJob& job);

@@ -122,6 +122,8 @@ struct MessageLogs {
 // The mounted install, what was read from it, and the mount under way.
 struct InstallState {
     std::string mount_status = "No install mounted";
+    // Why the chosen install mounted nothing (MountedInstall's problem).
+    std::optional<std::string> mount_problem;
     std::string mounted_client_key;
     std::filesystem::path mounted_client_folder;
     std::shared_ptr<const CascStorage> storage;

@@ -16,11 +16,17 @@
 
 namespace skv {
 
-// Whether the headless application runs its first load before it returns.
+// Whether the headless application runs its first load before it returns,
+// and in what state. `Run` sets up the first Lua state once the install is
+// mounted (its build, documentation and data), without Blizzard's UI and as
+// the retail client: the install's UI and flavour come with the next load
+// that rebuilds the state, which a check makes at once. `RunWithBlizzardUI`
+// gives the first state all of the install, Blizzard's UI and the client's
+// flavour included: a tool server answers from it until its first reload.
 // A caller that starts a load of its own at once (the test run) skips it:
 // the next load builds a new Lua state anyway, so the first would only be
 // thrown away.
-enum class FirstLoad : std::uint8_t { Run, Skip };
+enum class FirstLoad : std::uint8_t { Run, RunWithBlizzardUI, Skip };
 
 // The headless application: mounts the install at once and runs the first
 // load to completion before it returns. The client key and the workspace,
