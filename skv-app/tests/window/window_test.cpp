@@ -1126,6 +1126,28 @@ std::vector<std::string> export_dev_log(DrivenWindow& window, const fs::path& da
     return unicode::split(text, '\n');
 }
 
+// Settings that open the window on the Explorer with `addon` as the
+// workspace, past the first run and the companion's question.
+void write_explorer_prefs(const fs::path& data, const fs::path& addon) {
+    test::write_file(data / "user_prefs.json",
+                     "{\"setup_complete\": true, \"companion_permission\": {\"granted\": false, \"at\": 1, "
+                     "\"version\": 1}, \"active_workspace_path\": \"" +
+                         addon.string() + "\", \"activity\": \"Explorer\", \"side_panel_open\": true}");
+}
+
+// The window's place once the X server has mapped it (none after 20 s).
+std::optional<WindowGeometry> wait_for_window_geometry(DrivenWindow& window, const fs::path& dir) {
+    const fs::path geometry_file = dir / "geometry.txt";
+    std::optional<WindowGeometry> geometry;
+    for (int i = 0; i < 100 && !geometry; ++i) {
+        window.run("xdotool search --name 'Skarvel \\(SKV\\)' getwindowgeometry --shell > '" + geometry_file.string() +
+                   "'");
+        geometry = read_window_geometry(geometry_file);
+        if (!geometry) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return geometry;
+}
+
 // The code view in the real window: Core.lua (CR LF line ends) opened from
 // the Explorer, a character typed and undone (the tab is saved again), two
 // more typed and Ctrl+S. The file then holds the buffer's bytes, the log
@@ -1139,21 +1161,10 @@ TEST(Window, CodeViewSavesWhatWasTypedAndReloadsOnce) {
         "local shown = 1\r\nlocal function greet(name)\r\n    return \"hi \" .. name\r\nend\r\nDemoGreet = greet\r\n";
     test::write_file(addon / "Demo.toc", "## Interface: 110200\r\n## Title: Demo\r\nCore.lua\r\n");
     test::write_file(addon / "Core.lua", core);
-    test::write_file(
-        dir / "data" / "user_prefs.json",
-        "{\"setup_complete\": true, \"companion_permission\": {\"granted\": false, \"at\": 1, \"version\": 1}, \"active_workspace_path\": \"" +
-            addon.string() + "\", \"activity\": \"Explorer\", \"side_panel_open\": true}");
+    write_explorer_prefs(dir / "data", addon);
     DrivenWindow window(dir.path(), dir / "data");
     ASSERT_TRUE(window.error().empty()) << window.error();
-
-    const fs::path geometry_file = dir / "geometry.txt";
-    std::optional<WindowGeometry> geometry;
-    for (int i = 0; i < 100 && !geometry; ++i) {
-        window.run("xdotool search --name 'Skarvel \\(SKV\\)' getwindowgeometry --shell > '" + geometry_file.string() +
-                   "'");
-        geometry = read_window_geometry(geometry_file);
-        if (!geometry) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    const std::optional<WindowGeometry> geometry = wait_for_window_geometry(window, dir.path());
     ASSERT_TRUE(geometry.has_value()) << test::read_file(dir / "app.log");
     const int left = geometry->x, top = geometry->y;
     const int right = left + geometry->width;
@@ -1282,21 +1293,10 @@ TEST(Window, AnEditorTabClosesFromItsCloseButtonAndAsksFirstWhenUnsaved) {
     const std::string core = "local shown = 1\nlocal function greet(name)\n    return name\nend\n";
     test::write_file(addon / "Demo.toc", "## Interface: 110200\n## Title: Demo\nCore.lua\n");
     test::write_file(addon / "Core.lua", core);
-    test::write_file(
-        dir / "data" / "user_prefs.json",
-        "{\"setup_complete\": true, \"companion_permission\": {\"granted\": false, \"at\": 1, \"version\": 1}, "
-        "\"active_workspace_path\": \"" +
-            addon.string() + "\", \"activity\": \"Explorer\", \"side_panel_open\": true}");
+    write_explorer_prefs(dir / "data", addon);
     DrivenWindow window(dir.path(), dir / "data");
     ASSERT_TRUE(window.error().empty()) << window.error();
-    const fs::path geometry_file = dir / "geometry.txt";
-    std::optional<WindowGeometry> geometry;
-    for (int i = 0; i < 100 && !geometry; ++i) {
-        window.run("xdotool search --name 'Skarvel \\(SKV\\)' getwindowgeometry --shell > '" + geometry_file.string() +
-                   "'");
-        geometry = read_window_geometry(geometry_file);
-        if (!geometry) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    const std::optional<WindowGeometry> geometry = wait_for_window_geometry(window, dir.path());
     ASSERT_TRUE(geometry.has_value()) << test::read_file(dir / "app.log");
     const int left = geometry->x, top = geometry->y;
     const int right = left + geometry->width, bottom = top + geometry->height;
