@@ -526,16 +526,28 @@ CanvasInputResult dispatch_input(const Repaint& repaint, const CanvasArea& area,
 // The visible frames laid out. OnSizeChanged scripts may move frames again;
 // their changes show in this repaint, and the scripts run once per repaint
 // at most.
-LayoutResult lay_out_screen(const Repaint& repaint, UiSize ui) {
+// None when nothing the layout reads moved since the view's last layout,
+// which then stands for this repaint's.
+std::optional<LayoutResult> lay_out_screen(const Repaint& repaint, UiSize ui) {
     lua::World* world = repaint.context.world;
     LiveWorld& live = *repaint.context.live;
-    TextMeasurer* measurer = &repaint.screen.measurer;
+    GameScreenState& screen = repaint.screen;
+    TextMeasurer* measurer = &screen.measurer;
+    const std::optional<LaidOutFrom> now = laid_out_from(world, live.frames(), *measurer, ui.width, ui.height);
+    if (now && screen.laid_out_from == now && screen.layouts_kept + 1 < kKeptLayoutsBetweenSyncs) {
+        ++screen.layouts_kept;
+        return std::nullopt;
+    }
     LayoutResult layout = layout_visible_frames(world, live.frames(), measurer, ui.width, ui.height,
-                                                std::move(repaint.screen.spare_layout));
+                                                std::move(screen.spare_layout));
     if (world != nullptr && lua::fire_size_changed_scripts(*world, live.frames(), layout) > 0) {
         live.pump();
         layout = layout_visible_frames(world, live.frames(), measurer, ui.width, ui.height, std::move(layout));
     }
+    // Taken after the sync, whose own marks (a message frame's new lines)
+    // the next repaint would otherwise see as news.
+    screen.laid_out_from = laid_out_from(world, live.frames(), *measurer, ui.width, ui.height);
+    screen.layouts_kept = 0;
     return layout;
 }
 
@@ -575,6 +587,16 @@ UiSize ui_size_of(const DisplaySettings& display) {
     const DisplayPixels pixels = display_pixels(display.physical_width, display.physical_height);
     const float height = 768.0f / scale;
     return {height * pixels.width / pixels.height, height};
+}
+
+std::optional<LaidOutFrom> laid_out_from(lua::World* world, const FrameLayoutDag& store, const TextMeasurer& measurer,
+                                         float ui_width, float ui_height) {
+    if (world == nullptr) return std::nullopt;
+    const std::optional<lua::FramePictureStamp> frames = lua::frame_picture_stamp(*world);
+    const std::optional<std::uint64_t> revision = measurer.answers_revision();
+    if (!frames || !revision) return std::nullopt;
+    return LaidOutFrom{world, *frames, store.lineage(), store.change_serial(), store.size(), ui_width, ui_height,
+                       *revision};
 }
 
 std::vector<std::string> visible_layout_set(const FrameLayoutDag& store, const std::vector<std::string>& shown_ids) {
@@ -668,11 +690,14 @@ std::optional<std::string> draw_frames(PanelContext& context, CanvasState& view,
     screen.input.keys_focused = claim_canvas_keys(screen.input.keys_focused || input.focus_canvas, area.id);
     if (view.save_deadline) repaint::ask_repaint_after(screen, *view.save_deadline - clock);
 
-    LayoutResult layout = repaint::lay_out_screen(repaint, placement.ui);
-    repaint::paint_screen(repaint, toggles.show_anchors, list, layout, placement, ppp);
-    if (layout.rects != view.last_layout.rects) ++view.shown_generation;
-    std::swap(view.last_layout, layout);
-    screen.spare_layout = std::move(layout);
+    if (std::optional<LayoutResult> layout = repaint::lay_out_screen(repaint, placement.ui)) {
+        repaint::paint_screen(repaint, toggles.show_anchors, list, *layout, placement, ppp);
+        if (layout->rects != view.last_layout.rects) ++view.shown_generation;
+        std::swap(view.last_layout, *layout);
+        screen.spare_layout = std::move(*layout);
+    } else {
+        repaint::paint_screen(repaint, toggles.show_anchors, list, view.last_layout, placement, ppp);
+    }
     for (DevLogEntry& entry : paint_log.entries) context.intents.log(std::move(entry.category), std::move(entry.text));
 
     if (screen.input.pan_button != PanButton::None) {

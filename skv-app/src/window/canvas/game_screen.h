@@ -18,6 +18,7 @@
 #include "skv/app/common/palette.h"
 #include "skv/core/display_settings.h"
 #include "skv/lua/frames/locked_font_measurer.h"
+#include "skv/lua/world/world_operations.h"
 #include "theme/themed_widgets.h"
 
 namespace skv {
@@ -40,6 +41,31 @@ struct DotGrid {
 };
 
 // What the game screen panel keeps beside its view.
+// What a layout of the visible frames was made from: the world, its count
+// of frame writes, shows, hides, moves and new frames, the store's records
+// and their changes, the screen's size and the measurer's answers. While
+// none of these moves, laying the frames out again gives the same answer.
+struct LaidOutFrom {
+    const void* world = nullptr;
+    lua::FramePictureStamp frames;
+    std::uint64_t lineage = 0;
+    std::uint64_t change_serial = 0;
+    std::size_t records = 0;
+    float ui_width = 0.0f;
+    float ui_height = 0.0f;
+    std::uint64_t measurer_revision = 0;
+    bool operator==(const LaidOutFrom&) const = default;
+};
+
+// None when the world can't vouch for its frames (no world, no count of its
+// writes) or the measurer for its answers: the frames are laid out afresh.
+std::optional<LaidOutFrom> laid_out_from(lua::World* world, const FrameLayoutDag& store, const TextMeasurer& measurer,
+                                         float ui_width, float ui_height);
+
+// Drawn frames in a row that may show the last layout again before one syncs
+// anyway: a write the world's counts miss reaches the screen that late.
+inline constexpr int kKeptLayoutsBetweenSyncs = 8;
+
 struct GameScreenState {
     explicit GameScreenState(lua::RwStore<FontStore> fonts) : measurer(std::move(fonts)) {}
 
@@ -69,6 +95,13 @@ struct GameScreenState {
     // Seconds after which the screen wants another window frame without
     // input; taken by the frame loop.
     std::optional<double> repaint_after;
+    // What the view's last layout was made from, and how many drawn frames
+    // since showed it again. A Blizzard handler's tick that wrote nothing
+    // drawn still brings the window's once-a-second frame: with thousands
+    // of frames, syncing and laying them all out again cost that frame more
+    // than anything else it draws.
+    std::optional<LaidOutFrom> laid_out_from;
+    int layouts_kept = 0;
 };
 
 // The frame store lent out of the model for the painting of one repaint:
