@@ -367,13 +367,44 @@ struct PaintedDrawList {
 };
 
 // The draw list on the screen painter, then the game tooltip over it.
+// What a paint of the frames reads beside the layout and the store.
+KeptFramesPicture::From picture_from(const Repaint& repaint, const ScreenPlacement& placement, float ppp) {
+    const App& model = repaint.context.model;
+    const CanvasInputState& input = repaint.screen.input;
+    TextureLibrary* textures = repaint.context.live->textures();
+    const Rect* rects[] = {&placement.canvas, &placement.screen_rect, &placement.visible};
+    KeptFramesPicture::From from;
+    std::size_t at = 0;
+    for (const Rect* rect : rects) {
+        for (const float value : {rect->min.x, rect->min.y, rect->max.x, rect->max.y}) from.placement[at++] = value;
+    }
+    const CanvasTransform& t = placement.transform;
+    for (const float value : {t.origin_x, t.origin_y, t.zoom, ppp}) from.placement[at++] = value;
+    from.hover_top = input.hover_top;
+    from.hover_rest = input.hover_rest;
+    from.show_stand_ins = model.prefs.show_stand_ins;
+    from.chat_lines = model.messages.chat_lines.size();
+    if (!model.messages.chat_lines.empty()) from.last_chat_line = model.messages.chat_lines.back().text;
+    from.textures = textures;
+    from.texture_count = textures != nullptr ? textures->size() : 0;
+    from.glyph_revision = repaint.screen.glyph_atlas.revision();
+    return from;
+}
+
 PaintedDrawList paint_draw_list(const Repaint& repaint, ImDrawList& list, const FrameLayoutDag& store,
-                                const LayoutResult& layout, const ScreenPlacement& placement, float ppp) {
+                                const LayoutResult& layout, const ScreenPlacement& placement, float ppp,
+                                bool layout_kept) {
     GameScreenState& screen = repaint.screen;
     const CanvasTransform& transform = placement.transform;
     const Rect& visible = placement.visible;
     TextureLibrary* textures = repaint.context.live->textures();
     lua::World* world = repaint.context.world;
+    KeptFramesPicture::From from = picture_from(repaint, placement, ppp);
+    if (layout_kept && screen.kept_picture && screen.kept_picture->from == from && screen.premultiplied_blend) {
+        screen.kept_picture->drawing.draw_into(list);
+        return {screen.kept_picture->order, screen.kept_picture->edge_fades_present};
+    }
+    screen.kept_picture.reset();
     const std::vector<const FrameRecord*> entries = build_draw_list(store, layout.rects);
     PaintedDrawList painted;
     painted.order.reserve(entries.size());
@@ -388,6 +419,8 @@ PaintedDrawList paint_draw_list(const Repaint& repaint, ImDrawList& list, const 
 
     const std::optional<SolvedRects> moved = apply_anim_transforms(store, layout);
     const SolvedRects& rects = moved ? *moved : layout.rects;
+    bool timed = false;
+    const std::size_t logged = repaint.paint_log.entries.size();
     const TextureHandle atlas = screen.sync_glyph_atlas ? screen.sync_glyph_atlas(screen.glyph_atlas) : TextureHandle{};
     const lua::SharedGameCatalog catalog = world ? world->clone_game_catalog() : nullptr;
     GameScreenDelegate delegate(repaint, atlas, ppp);
@@ -404,8 +437,13 @@ PaintedDrawList paint_draw_list(const Repaint& repaint, ImDrawList& list, const 
         .pixels_per_point = ppp,
         .frame_time = ImGui::GetTime(),
         .delegate = &delegate,
-        .request_repaint_after = [&screen](double seconds) { ask_repaint_after(screen, seconds); },
+        .request_repaint_after =
+            [&screen, &timed](double seconds) {
+                timed = true;
+                ask_repaint_after(screen, seconds);
+            },
     };
+    const int first_command = KeptDrawing::mark(list);
     {
         ImGuiPaintTarget target(list, screen.premultiplied_blend);
         const Painter painter(target, paint_rect_of(visible));
@@ -418,6 +456,14 @@ PaintedDrawList paint_draw_list(const Repaint& repaint, ImDrawList& list, const 
     // Glyphs rendered while painting reach the atlas texture before the
     // frame is drawn.
     if (screen.sync_glyph_atlas) screen.sync_glyph_atlas(screen.glyph_atlas);
+    if (!timed && repaint.paint_log.entries.size() == logged) {
+        if (std::optional<KeptDrawing> drawing = KeptDrawing::take(list, first_command, screen.premultiplied_blend)) {
+            // The atlas's revision after the glyphs this paint added.
+            from.glyph_revision = screen.glyph_atlas.revision();
+            screen.kept_picture =
+                KeptFramesPicture{std::move(from), std::move(*drawing), painted.order, painted.edge_fades_present};
+        }
+    }
     return painted;
 }
 
@@ -554,14 +600,14 @@ std::optional<LayoutResult> lay_out_screen(const Repaint& repaint, UiSize ui) {
 // The canvas and the monitor, the frames on it with the overlays, and the
 // monitor's outline over everything.
 void paint_screen(const Repaint& repaint, bool show_anchors, ImDrawList& list, const LayoutResult& layout,
-                  const ScreenPlacement& placement, float ppp) {
+                  const ScreenPlacement& placement, float ppp, bool layout_kept) {
     // The label reads the display again: input may have changed it.
     lua::World* world = repaint.context.world;
     draw_decoration(repaint.screen, list, placement, world ? world->get_display_metrics() : DisplaySettings{});
     // Painting borrows the store, so that nothing that paints reaches it
     // but through the loan.
     const FrameStoreLoan loan(repaint.context.live->frames());
-    PaintedDrawList painted = paint_draw_list(repaint, list, loan.store(), layout, placement, ppp);
+    PaintedDrawList painted = paint_draw_list(repaint, list, loan.store(), layout, placement, ppp, layout_kept);
     if (painted.order != repaint.view.paint_order) {
         repaint.view.paint_order = std::move(painted.order);
         ++repaint.view.shown_generation;
@@ -691,12 +737,12 @@ std::optional<std::string> draw_frames(PanelContext& context, CanvasState& view,
     if (view.save_deadline) repaint::ask_repaint_after(screen, *view.save_deadline - clock);
 
     if (std::optional<LayoutResult> layout = repaint::lay_out_screen(repaint, placement.ui)) {
-        repaint::paint_screen(repaint, toggles.show_anchors, list, *layout, placement, ppp);
+        repaint::paint_screen(repaint, toggles.show_anchors, list, *layout, placement, ppp, false);
         if (layout->rects != view.last_layout.rects) ++view.shown_generation;
         std::swap(view.last_layout, *layout);
         screen.spare_layout = std::move(*layout);
     } else {
-        repaint::paint_screen(repaint, toggles.show_anchors, list, view.last_layout, placement, ppp);
+        repaint::paint_screen(repaint, toggles.show_anchors, list, view.last_layout, placement, ppp, true);
     }
     for (DevLogEntry& entry : paint_log.entries) context.intents.log(std::move(entry.category), std::move(entry.text));
 

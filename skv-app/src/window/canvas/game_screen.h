@@ -5,6 +5,8 @@
 // view and the state below outlive a repaint; everything else is worked out
 // again from the frame store and the Lua world each time.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -66,6 +68,28 @@ std::optional<LaidOutFrom> laid_out_from(lua::World* world, const FrameLayoutDag
 // anyway: a write the world's counts miss reaches the screen that late.
 inline constexpr int kKeptLayoutsBetweenSyncs = 8;
 
+// The frames as the last full paint drew them, with what that paint was
+// made from beside the layout; a repaint that shows the same layout from
+// the same place draws them again from here.
+struct KeptFramesPicture {
+    struct From {
+        std::array<float, 16> placement{};
+        std::optional<std::string> hover_top;
+        std::vector<std::string> hover_rest;
+        bool show_stand_ins = false;
+        std::size_t chat_lines = 0;
+        std::optional<std::string> last_chat_line;
+        const void* textures = nullptr;
+        std::size_t texture_count = 0;
+        std::uint64_t glyph_revision = 0;
+        bool operator==(const From&) const = default;
+    };
+    From from;
+    KeptDrawing drawing;
+    std::vector<std::string> order;
+    bool edge_fades_present = false;
+};
+
 struct GameScreenState {
     explicit GameScreenState(lua::RwStore<FontStore> fonts) : measurer(std::move(fonts)) {}
 
@@ -102,6 +126,11 @@ struct GameScreenState {
     // than anything else it draws.
     std::optional<LaidOutFrom> laid_out_from;
     int layouts_kept = 0;
+    // Painting the frames again costs as much as laying them out: a repaint
+    // that keeps the layout draws this instead while nothing else it shows
+    // moved. None after a paint that asked for a timed repaint (a caret's
+    // blink) or logged, which must paint again.
+    std::optional<KeptFramesPicture> kept_picture;
 };
 
 // The frame store lent out of the model for the painting of one repaint:
