@@ -580,9 +580,18 @@ std::optional<LayoutResult> lay_out_screen(const Repaint& repaint, UiSize ui) {
     GameScreenState& screen = repaint.screen;
     TextMeasurer* measurer = &screen.measurer;
     const std::optional<LaidOutFrom> now = laid_out_from(world, live.frames(), *measurer, ui.width, ui.height);
-    if (now && screen.laid_out_from == now && screen.layouts_kept + 1 < kKeptLayoutsBetweenSyncs) {
-        ++screen.layouts_kept;
-        return std::nullopt;
+    if (now && screen.laid_out_from == now) {
+        if (screen.layouts_kept + 1 < kKeptLayoutsBetweenSyncs) {
+            ++screen.layouts_kept;
+            return std::nullopt;
+        }
+        // Now and then the frames are walked anyway, for a write the counts
+        // miss; the layout stands when the walk read nothing new.
+        lua::sync_visible_records(*world, live.frames());
+        if (laid_out_from(world, live.frames(), *measurer, ui.width, ui.height) == now) {
+            screen.layouts_kept = 0;
+            return std::nullopt;
+        }
     }
     LayoutResult layout = layout_visible_frames(world, live.frames(), measurer, ui.width, ui.height,
                                                 std::move(screen.spare_layout));
