@@ -5,6 +5,7 @@
 #include "frame_loop/frame_loop.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -466,6 +467,57 @@ TEST_F(FrameLoop, ARepaintWithNothingNewShowsTheLastPictureAndAChangeIsDrawnAtOn
         shown = rect != game_view().last_layout.rects.end() && rect->second.width == 40.0f;
     }
     EXPECT_TRUE(shown);
+}
+
+// What the windows whose names hold `part` drew in the last toolkit frame:
+// every vertex's position, uv and colour, one after the other.
+std::vector<float> drawn_by_windows_named(std::string_view part) {
+    std::vector<float> drawn;
+    for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        if (!window->Active || std::string_view(window->Name).find(part) == std::string_view::npos) continue;
+        for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
+            drawn.insert(drawn.end(), {vertex.pos.x, vertex.pos.y, vertex.uv.x, vertex.uv.y,
+                                       static_cast<float>(vertex.col)});
+        }
+    }
+    return drawn;
+}
+
+// A handler that runs and fails at every tick moves the Profiler's figures
+// and the Errors row's count at every tick; each tab shows them as they
+// were taken until the steady readings' second has passed, so that a frame
+// drawn for other news doesn't draw the whole table again.
+TEST_F(FrameLoop, TheProfilerAndErrorsFollowATickingHandlerAtTheSteadyRate) {
+    finish_load();
+    run_lua("CreateFrame('Frame'):SetScript('OnUpdate', function() error('fails at every tick') end)");
+    struct Case {
+        BottomTab tab;
+        const char* area;  // a part of the name of the window the figures are drawn in
+    };
+    const Case cases[] = {{BottomTab::CpuEventProfiler, "##skv_profiler_area"},
+                          {BottomTab::StacktraceLocals, "##skv_errors_list"}};
+    for (const Case& c : cases) {
+        app_->prefs.active_bottom_tab = c.tab;
+        for (int i = 0; i < 3; ++i) {
+            shell_.time += 0.05;
+            frame();
+        }
+        // Half a second of ticking frames drawn a toolkit frame apart.
+        const std::vector<float> shown = drawn_by_windows_named(c.area);
+        ASSERT_FALSE(shown.empty()) << c.area;
+        for (int i = 0; i < 30; ++i) {
+            shell_.time += 0.05;
+            frame();
+            ASSERT_TRUE(drawn_by_windows_named(c.area) == shown) << c.area << " at frame " << i;
+        }
+        bool followed = false;
+        for (int i = 0; i < 90 && !followed; ++i) {
+            shell_.time += 0.05;
+            frame();
+            followed = drawn_by_windows_named(c.area) != shown;
+        }
+        EXPECT_TRUE(followed) << c.area;
+    }
 }
 
 TEST_F(FrameLoop, FloatingWindowsWaitForTheFinishedSetup) {
