@@ -388,6 +388,8 @@ KeptFramesPicture::From picture_from(const Repaint& repaint, const ScreenPlaceme
     from.textures = textures;
     from.texture_count = textures != nullptr ? textures->size() : 0;
     from.glyph_revision = repaint.screen.glyph_atlas.revision();
+    from.fonts_in_effect = repaint.screen.text.fonts_in_effect.get();
+    from.fonts_handed_over = repaint.screen.text.handed_over.get();
     return from;
 }
 
@@ -456,10 +458,14 @@ PaintedDrawList paint_draw_list(const Repaint& repaint, ImDrawList& list, const 
     // Glyphs rendered while painting reach the atlas texture before the
     // frame is drawn.
     if (screen.sync_glyph_atlas) screen.sync_glyph_atlas(screen.glyph_atlas);
-    if (!timed && repaint.paint_log.entries.size() == logged) {
+    // A font set handed over while painting shows from the next paint on.
+    if (!timed && repaint.paint_log.entries.size() == logged && !screen.text.handed_over) {
         if (std::optional<KeptDrawing> drawing = KeptDrawing::take(list, first_command, screen.premultiplied_blend)) {
-            // The atlas's revision after the glyphs this paint added.
+            // The atlas's revision after the glyphs this paint added, and
+            // the fonts it handed over.
             from.glyph_revision = screen.glyph_atlas.revision();
+            from.fonts_in_effect = screen.text.fonts_in_effect.get();
+            from.fonts_handed_over = screen.text.handed_over.get();
             screen.kept_picture =
                 KeptFramesPicture{std::move(from), std::move(*drawing), painted.order, painted.edge_fades_present};
         }

@@ -82,6 +82,9 @@ struct KeptFramesPicture {
         const void* textures = nullptr;
         std::size_t texture_count = 0;
         std::uint64_t glyph_revision = 0;
+        // A font set handed over while painting takes effect a frame later.
+        const void* fonts_in_effect = nullptr;
+        const void* fonts_handed_over = nullptr;
         bool operator==(const From&) const = default;
     };
     From from;
