@@ -364,9 +364,10 @@ struct PaintedDrawList {
     // The names in paint order.
     std::vector<std::string> order;
     bool edge_fades_present = false;
+    // The kept picture was drawn: the order is the one the view holds.
+    bool kept = false;
 };
 
-// The draw list on the screen painter, then the game tooltip over it.
 // What a paint of the frames reads beside the layout and the store.
 KeptFramesPicture::From picture_from(const Repaint& repaint, const ScreenPlacement& placement, float ppp) {
     const App& model = repaint.context.model;
@@ -393,6 +394,8 @@ KeptFramesPicture::From picture_from(const Repaint& repaint, const ScreenPlaceme
     return from;
 }
 
+// The draw list on the screen painter, then the game tooltip over it; or,
+// while the layout is kept, the picture kept from the last paint.
 PaintedDrawList paint_draw_list(const Repaint& repaint, ImDrawList& list, const FrameLayoutDag& store,
                                 const LayoutResult& layout, const ScreenPlacement& placement, float ppp,
                                 bool layout_kept) {
@@ -404,7 +407,7 @@ PaintedDrawList paint_draw_list(const Repaint& repaint, ImDrawList& list, const 
     KeptFramesPicture::From from = picture_from(repaint, placement, ppp);
     if (layout_kept && screen.kept_picture && screen.kept_picture->from == from && screen.premultiplied_blend) {
         screen.kept_picture->drawing.draw_into(list);
-        return {screen.kept_picture->order, screen.kept_picture->edge_fades_present};
+        return {{}, screen.kept_picture->edge_fades_present, true};
     }
     screen.kept_picture.reset();
     const std::vector<const FrameRecord*> entries = build_draw_list(store, layout.rects);
@@ -466,8 +469,7 @@ PaintedDrawList paint_draw_list(const Repaint& repaint, ImDrawList& list, const 
             from.glyph_revision = screen.glyph_atlas.revision();
             from.fonts_in_effect = screen.text.fonts_in_effect.get();
             from.fonts_handed_over = screen.text.handed_over.get();
-            screen.kept_picture =
-                KeptFramesPicture{std::move(from), std::move(*drawing), painted.order, painted.edge_fades_present};
+            screen.kept_picture = KeptFramesPicture{std::move(from), std::move(*drawing), painted.edge_fades_present};
         }
     }
     return painted;
@@ -623,7 +625,7 @@ void paint_screen(const Repaint& repaint, bool show_anchors, ImDrawList& list, c
     // but through the loan.
     const FrameStoreLoan loan(repaint.context.live->frames());
     PaintedDrawList painted = paint_draw_list(repaint, list, loan.store(), layout, placement, ppp, layout_kept);
-    if (painted.order != repaint.view.paint_order) {
+    if (!painted.kept && painted.order != repaint.view.paint_order) {
         repaint.view.paint_order = std::move(painted.order);
         ++repaint.view.shown_generation;
     }

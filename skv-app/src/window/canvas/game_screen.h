@@ -89,7 +89,6 @@ struct KeptFramesPicture {
     };
     From from;
     KeptDrawing drawing;
-    std::vector<std::string> order;
     bool edge_fades_present = false;
 };
 
