@@ -7,7 +7,9 @@
 # cache and the program's own caches); with two programs their runs
 # alternate, so a change in the machine's load falls on both alike. Each
 # figure is the median. The machine's load average is printed at the start
-# and the end: the figures mean little without it.
+# and the end: the figures mean little without it. What the idle window
+# costs with Blizzard's UI (HelloSkarvel, each bottom tab, an addon of 5,000
+# frames) is scripts/idle-bench.sh's.
 #
 # Settings (environment):
 #   SKV_BENCH_BEFORE        a program to compare against: an skv-app binary,

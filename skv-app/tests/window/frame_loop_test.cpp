@@ -5,6 +5,7 @@
 #include "frame_loop/frame_loop.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -414,6 +415,147 @@ TEST_F(FrameLoop, GameScreenNotesWhetherAnyFrameFadesAtItsEdges) {
     EXPECT_FALSE(game_view().edge_fades_present);
 }
 
+void switch_to_premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {}
+
+// One vertex of a triangle the game screen painted, with its command's
+// texture and clip.
+struct PaintedVertex {
+    float x, y, u, v;
+    ImU32 color;
+    ImTextureID texture;
+    float clip[4];
+    bool operator==(const PaintedVertex& o) const {
+        return x == o.x && y == o.y && u == o.u && v == o.v && color == o.color && texture == o.texture &&
+               std::equal(std::begin(clip), std::end(clip), std::begin(o.clip));
+    }
+};
+
+// The triangles of the last toolkit frame between the switch to the game
+// screen's blend and the toolkit's render-state reset, vertex by vertex.
+std::vector<PaintedVertex> painted_frames() {
+    std::vector<PaintedVertex> painted;
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (data == nullptr) return painted;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList& list = *data->CmdLists[l];
+        bool painting = false;
+        for (const ImDrawCmd& command : list.CmdBuffer) {
+            if (command.UserCallback == switch_to_premultiplied_blend) painting = true;
+            if (command.UserCallback == ImDrawCallback_ResetRenderState) painting = false;
+            if (!painting || command.UserCallback != nullptr) continue;
+            for (unsigned i = 0; i < command.ElemCount; ++i) {
+                const ImDrawVert& vertex =
+                    list.VtxBuffer[static_cast<int>(command.VtxOffset + list.IdxBuffer[command.IdxOffset + i])];
+                painted.push_back({vertex.pos.x, vertex.pos.y, vertex.uv.x, vertex.uv.y, vertex.col, command.TextureId,
+                                   {command.ClipRect.x, command.ClipRect.y, command.ClipRect.z, command.ClipRect.w}});
+            }
+        }
+    }
+    return painted;
+}
+
+// An idle window whose world ticks Blizzard's handlers still draws a frame
+// every second. With nothing new in the world that frame shows the frames
+// as the last paint drew them, without walking, laying out or painting
+// thousands of them again; a frame that moves is laid out and drawn at its
+// new place at once, and a write the world's counts miss still shows after
+// a few drawn frames.
+TEST_F(FrameLoop, ARepaintWithNothingNewShowsTheLastPictureAndAChangeIsDrawnAtOnce) {
+    finish_load();
+    testing::UploadLog uploads;
+    app_->textures = std::make_unique<TextureLibrary>(std::make_unique<testing::FakeUploader>(uploads));
+    screen_state().premultiplied_blend = switch_to_premultiplied_blend;
+    run_lua("for i = 1, 300 do\n"
+            "  local f = CreateFrame('Frame', 'Box' .. i, UIParent) f:SetSize(12, 12) f:SetPoint('TOPLEFT', i * 3, -i * 2)\n"
+            "  local t = f:CreateTexture(nil, 'ARTWORK') t:SetAllPoints() t:SetColorTexture(0.2, 0.6, i / 300, 1)\n"
+            "end\n"
+            "local sync = __SKV_VisibleSyncSet Syncs = 0\n"
+            "__SKV_VisibleSyncSet = function(...) Syncs = Syncs + 1 return sync(...) end");
+    const auto syncs = [&] { return lua::preview_global(*app_->world, "Syncs"); };
+    frame();
+    const std::vector<PaintedVertex> full = painted_frames();
+    ASSERT_GE(full.size(), 300u * 6u);
+    const std::optional<std::string> synced = syncs();
+    for (int i = 0; i < kKeptLayoutsBetweenSyncs - 1; ++i) {
+        shell_.time += 1.0;
+        frame();
+        EXPECT_TRUE(painted_frames() == full) << "repaint " << i;
+    }
+    EXPECT_EQ(syncs(), synced);
+
+    run_lua("Box7:ClearAllPoints() Box7:SetPoint('TOPLEFT', 500, -400)");
+    frame();
+    EXPECT_NE(syncs(), synced);
+    ASSERT_TRUE(game_view().last_layout.rects.contains("Box7"));
+    EXPECT_FLOAT_EQ(game_view().last_layout.rects.at("Box7").left, 500.0f);
+    const std::vector<PaintedVertex> moved = painted_frames();
+    EXPECT_EQ(moved.size(), full.size());
+    EXPECT_FALSE(moved == full);
+
+    // A field written past the frame's methods marks nothing; the walk that
+    // checks the unmarked frames still finds it.
+    run_lua("rawset(Box9, '_width', 40)");
+    bool shown = false;
+    for (int i = 0; i < 16 * kKeptLayoutsBetweenSyncs && !shown; ++i) {
+        shell_.time += 1.0;
+        frame();
+        const auto rect = game_view().last_layout.rects.find("Box9");
+        shown = rect != game_view().last_layout.rects.end() && rect->second.width == 40.0f;
+    }
+    EXPECT_TRUE(shown);
+}
+
+// What the windows whose names hold `part` drew in the last toolkit frame:
+// every vertex's position, uv and colour, one after the other.
+std::vector<float> drawn_by_windows_named(std::string_view part) {
+    std::vector<float> drawn;
+    for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        if (!window->Active || std::string_view(window->Name).find(part) == std::string_view::npos) continue;
+        for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
+            drawn.insert(drawn.end(), {vertex.pos.x, vertex.pos.y, vertex.uv.x, vertex.uv.y,
+                                       static_cast<float>(vertex.col)});
+        }
+    }
+    return drawn;
+}
+
+// A handler that runs and fails at every tick moves the Profiler's figures
+// and the Errors row's count at every tick; each tab shows them as they
+// were taken until the steady readings' second has passed, so that a frame
+// drawn for other news doesn't draw the whole table again.
+TEST_F(FrameLoop, TheProfilerAndErrorsFollowATickingHandlerAtTheSteadyRate) {
+    finish_load();
+    run_lua("CreateFrame('Frame'):SetScript('OnUpdate', function() error('fails at every tick') end)");
+    struct Case {
+        BottomTab tab;
+        const char* area;  // a part of the name of the window the figures are drawn in
+    };
+    const Case cases[] = {{BottomTab::CpuEventProfiler, "##skv_profiler_area"},
+                          {BottomTab::StacktraceLocals, "##skv_errors_list"}};
+    for (const Case& c : cases) {
+        app_->prefs.active_bottom_tab = c.tab;
+        for (int i = 0; i < 3; ++i) {
+            shell_.time += 0.05;
+            frame();
+        }
+        // Half a second of ticking frames drawn a toolkit frame apart.
+        const std::vector<float> shown = drawn_by_windows_named(c.area);
+        ASSERT_FALSE(shown.empty()) << c.area;
+        for (int i = 0; i < 30; ++i) {
+            shell_.time += 0.05;
+            frame();
+            ASSERT_TRUE(drawn_by_windows_named(c.area) == shown) << c.area << " at frame " << i;
+        }
+        bool followed = false;
+        for (int i = 0; i < 90 && !followed; ++i) {
+            shell_.time += 0.05;
+            frame();
+            followed = drawn_by_windows_named(c.area) != shown;
+        }
+        EXPECT_TRUE(followed) << c.area;
+    }
+}
+
 TEST_F(FrameLoop, FloatingWindowsWaitForTheFinishedSetup) {
     panels_.window().addon_settings_open = true;
     app_->prefs.setup_complete = false;
@@ -746,6 +888,56 @@ TEST_F(FrameLoop, TicksThatChangeNothingOnTheScreenDrawNothing) {
         }
         EXPECT_EQ(drawn, c.drawn) << c.handler;
         EXPECT_NEAR(app_->world->simulated_time() - start, 1.0, 1e-9) << c.handler;
+    }
+}
+
+// Blizzard's UI sets the same text, colour and atlases again on timers (the
+// clock every second, the micro menu's buttons): a tick that writes what a
+// frame already shows changes nothing on the screen and draws nothing,
+// while the same call with a new value still draws.
+TEST_F(FrameLoop, TicksThatSetWhatAFrameAlreadyShowsDrawNothing) {
+    finish_load();
+    run_lua("Ticker = CreateFrame('Frame')\n"
+            "Label = UIParent:CreateFontString() Label:SetPoint('CENTER') Label:SetText('12:00')\n"
+            "Label:SetTextColor(1, 0.5, 0)\n"
+            "Tex = UIParent:CreateTexture() Tex:SetSize(10, 10) Tex:SetPoint('TOPLEFT')\n"
+            "Tex:SetVertexColor(0, 1, 0) Tex:SetAtlas('UI-HUD-MicroMenu-GameMenu-Up')\n"
+            "Button = CreateFrame('Button', nil, UIParent) Button:SetSize(20, 20) Button:SetPoint('BOTTOM')\n"
+            "Button:SetNormalAtlas('UI-HUD-MicroMenu-GameMenu-Up') Button:SetPushedAtlas('UI-HUD-MicroMenu-GameMenu-Down')");
+    frame();
+    struct Case {
+        const char* handler;  // the OnUpdate's body, with `n` its tick count
+        int drawn;            // of 20 ticks
+    };
+    const Case cases[] = {
+        {"Label:SetText('12:00')", 0},
+        {"Label:SetText(n)", 20},
+        {"Label:SetTextColor(1, 0.5, 0)", 0},
+        {"Label:SetTextColor(1, 0.5, n / 20)", 20},
+        {"Tex:SetVertexColor(0, 1, 0)", 0},
+        {"Tex:SetVertexColor(0, 1, n / 20)", 20},
+        {"Tex:SetAtlas('UI-HUD-MicroMenu-GameMenu-Up')", 0},
+        {"Tex:SetAtlas(n % 2 == 0 and 'UI-HUD-MicroMenu-GameMenu-Up' or 'UI-HUD-MicroMenu-GameMenu-Down')", 20},
+        {"Button:SetNormalAtlas('UI-HUD-MicroMenu-GameMenu-Up') Button:SetPushedAtlas('UI-HUD-MicroMenu-GameMenu-Down')",
+         0},
+        {"if n == 5 then Button:SetButtonState('PUSHED') end", 1},
+    };
+    for (const Case& c : cases) {
+        run_lua(std::string("local n = 0\nTicker:SetScript('OnUpdate', function() n = n + 1 ") + c.handler + " end)");
+        frame();
+        int drawn = 0;
+        for (int tick = 0; tick < 20; ++tick) {
+            shell_.time += 0.05;
+            const TickOutcome outcome = tick_without_drawing(*app_, shell_);
+            ASSERT_NE(outcome, TickOutcome::NotTicked) << c.handler;
+            if (outcome == TickOutcome::Seen) {
+                ++drawn;
+                HeadlessGui::begin_frame();
+                update_after_tick(*app_, panels_, shell_);
+                HeadlessGui::end_frame();
+            }
+        }
+        EXPECT_EQ(drawn, c.drawn) << c.handler;
     }
 }
 

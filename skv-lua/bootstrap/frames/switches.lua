@@ -185,13 +185,20 @@ do
 
   -- Text, colour and value fall-backs; the widget types bring their own.
   function common.SetText(self, text)
-    self._text = text == nil and "" or tostring(text)
+    text = text == nil and "" or tostring(text)
+    -- A clock that sets its text every second changes it once a minute:
+    -- the same text again leaves the window's picture alone.
+    if rawget(self, "_text") == text then return end
+    self._text = text
     changedFrames[self] = true
   end
   function common.GetText(self) return rawget(self, "_text") or "" end
+  local function one(v) return type(v) == "number" and v or 1 end
   local function colour(self, r, g, b, a)
-    local function one(v) return type(v) == "number" and v or 1 end
-    self._color = { one(r), one(g), one(b), one(a) }
+    r, g, b, a = one(r), one(g), one(b), one(a)
+    local color = rawget(self, "_color")
+    if type(color) == "table" and color[1] == r and color[2] == g and color[3] == b and color[4] == a then return end
+    self._color = { r, g, b, a }
     changedFrames[self] = true
   end
   common.SetTextColor, common.SetVertexColor = colour, colour

@@ -29,6 +29,11 @@ do
 
   -- State textures: shown or hidden by writing `_shown` directly, so no
   -- OnShow or OnHide runs for them.
+  local function showState(texture, shown)
+    if rawget(texture, "_shown") == shown then return end
+    texture._shown = shown
+    changedFrames[texture] = true
+  end
   function __SKV_UpdateButtonTextures(button)
     local enabled = isEnabled(button)
     local pushed = enabled and rawget(button, "_buttonState") == "PUSHED"
@@ -36,28 +41,17 @@ do
     local disabled = rawget(button, "_disabledTexture")
     local checkedTex, disabledChecked = rawget(button, "_checkedTexture"), rawget(button, "_disabledcheckedTexture")
     -- Every button's every state change comes here, so each texture is
-    -- looked at once, without a list of them.
+    -- looked at once, without a list of them. Blizzard's UI sets a button's
+    -- atlases again on a timer: a texture whose flag stays leaves the
+    -- window's picture alone.
     if type(normal) == "table" then
-      changedFrames[normal] = true
-      normal._shown = not ((pushed and pushedTex ~= nil) or (not enabled and disabled ~= nil))
+      showState(normal, not ((pushed and pushedTex ~= nil) or (not enabled and disabled ~= nil)))
     end
-    if type(pushedTex) == "table" then
-      changedFrames[pushedTex] = true
-      pushedTex._shown = pushed
-    end
-    if type(disabled) == "table" then
-      changedFrames[disabled] = true
-      disabled._shown = not enabled
-    end
+    if type(pushedTex) == "table" then showState(pushedTex, pushed) end
+    if type(disabled) == "table" then showState(disabled, not enabled) end
     local checked = rawget(button, "_checked") == true
-    if type(checkedTex) == "table" then
-      changedFrames[checkedTex] = true
-      checkedTex._shown = checked and (enabled or disabledChecked == nil)
-    end
-    if type(disabledChecked) == "table" then
-      changedFrames[disabledChecked] = true
-      disabledChecked._shown = checked and not enabled
-    end
+    if type(checkedTex) == "table" then showState(checkedTex, checked and (enabled or disabledChecked == nil)) end
+    if type(disabledChecked) == "table" then showState(disabledChecked, checked and not enabled) end
     local label = rawget(button, "_fontString")
     if type(label) == "table" and type(label.SetFontObject) == "function" then
       local font = (not enabled and rawget(button, "_disabledFont")) or rawget(button, "_normalFont")

@@ -76,6 +76,13 @@ do
   end
   function textureMethods.GetTextureFilePath(self) return rawget(self, "_texture") end
   function textureMethods.SetAtlas(self, name, useAtlasSize, _, _, wrapH, wrapV)
+    -- Blizzard's UI sets the same atlas again on a timer (the micro menu's
+    -- buttons, every second): a texture that stays as it was leaves the
+    -- window's picture alone.
+    if type(name) == "string" and name ~= "" and not useAtlasSize and wrapH == nil and wrapV == nil
+      and rawget(self, "_atlas") == name and rawget(self, "_texture") == nil and rawget(self, "_colorTexture") == nil then
+      return
+    end
     changedFrames[self] = true
     setWrapModes(self, wrapH, wrapV)
     if name == nil or name == "" then
@@ -192,8 +199,14 @@ do
     self._gradient = { orientation, colourOf(minColor), colourOf(maxColor) }
   end
   function textureMethods.SetVertexColor(self, r, g, b, a)
+    r, g, b, a = num(r, 1), num(g, 1), num(b, 1), num(a, 1)
+    local color = rawget(self, "_color")
+    if type(color) == "table" and rawget(self, "_gradient") == nil and color[1] == r and color[2] == g
+      and color[3] == b and color[4] == a then
+      return
+    end
     changedFrames[self] = true
-    self._color = { num(r, 1), num(g, 1), num(b, 1), num(a, 1) }
+    self._color = { r, g, b, a }
     self._gradient = nil
   end
   function textureMethods.SetRotation(self, radians, pivot)

@@ -364,16 +364,52 @@ struct PaintedDrawList {
     // The names in paint order.
     std::vector<std::string> order;
     bool edge_fades_present = false;
+    // The kept picture was drawn: the order is the one the view holds.
+    bool kept = false;
 };
 
-// The draw list on the screen painter, then the game tooltip over it.
+// What a paint of the frames reads beside the layout and the store.
+KeptFramesPicture::From picture_from(const Repaint& repaint, const ScreenPlacement& placement, float ppp) {
+    const App& model = repaint.context.model;
+    const CanvasInputState& input = repaint.screen.input;
+    TextureLibrary* textures = repaint.context.live->textures();
+    const Rect* rects[] = {&placement.canvas, &placement.screen_rect, &placement.visible};
+    KeptFramesPicture::From from;
+    std::size_t at = 0;
+    for (const Rect* rect : rects) {
+        for (const float value : {rect->min.x, rect->min.y, rect->max.x, rect->max.y}) from.placement[at++] = value;
+    }
+    const CanvasTransform& t = placement.transform;
+    for (const float value : {t.origin_x, t.origin_y, t.zoom, ppp}) from.placement[at++] = value;
+    from.hover_top = input.hover_top;
+    from.hover_rest = input.hover_rest;
+    from.show_stand_ins = model.prefs.show_stand_ins;
+    from.chat_lines = model.messages.chat_lines.size();
+    if (!model.messages.chat_lines.empty()) from.last_chat_line = model.messages.chat_lines.back().text;
+    from.textures = textures;
+    from.texture_count = textures != nullptr ? textures->size() : 0;
+    from.glyph_revision = repaint.screen.glyph_atlas.revision();
+    from.fonts_in_effect = repaint.screen.text.fonts_in_effect.get();
+    from.fonts_handed_over = repaint.screen.text.handed_over.get();
+    return from;
+}
+
+// The draw list on the screen painter, then the game tooltip over it; or,
+// while the layout is kept, the picture kept from the last paint.
 PaintedDrawList paint_draw_list(const Repaint& repaint, ImDrawList& list, const FrameLayoutDag& store,
-                                const LayoutResult& layout, const ScreenPlacement& placement, float ppp) {
+                                const LayoutResult& layout, const ScreenPlacement& placement, float ppp,
+                                bool layout_kept) {
     GameScreenState& screen = repaint.screen;
     const CanvasTransform& transform = placement.transform;
     const Rect& visible = placement.visible;
     TextureLibrary* textures = repaint.context.live->textures();
     lua::World* world = repaint.context.world;
+    KeptFramesPicture::From from = picture_from(repaint, placement, ppp);
+    if (layout_kept && screen.kept_picture && screen.kept_picture->from == from && screen.premultiplied_blend) {
+        screen.kept_picture->drawing.draw_into(list);
+        return {{}, screen.kept_picture->edge_fades_present, true};
+    }
+    screen.kept_picture.reset();
     const std::vector<const FrameRecord*> entries = build_draw_list(store, layout.rects);
     PaintedDrawList painted;
     painted.order.reserve(entries.size());
@@ -388,6 +424,8 @@ PaintedDrawList paint_draw_list(const Repaint& repaint, ImDrawList& list, const 
 
     const std::optional<SolvedRects> moved = apply_anim_transforms(store, layout);
     const SolvedRects& rects = moved ? *moved : layout.rects;
+    bool timed = false;
+    const std::size_t logged = repaint.paint_log.entries.size();
     const TextureHandle atlas = screen.sync_glyph_atlas ? screen.sync_glyph_atlas(screen.glyph_atlas) : TextureHandle{};
     const lua::SharedGameCatalog catalog = world ? world->clone_game_catalog() : nullptr;
     GameScreenDelegate delegate(repaint, atlas, ppp);
@@ -404,8 +442,13 @@ PaintedDrawList paint_draw_list(const Repaint& repaint, ImDrawList& list, const 
         .pixels_per_point = ppp,
         .frame_time = ImGui::GetTime(),
         .delegate = &delegate,
-        .request_repaint_after = [&screen](double seconds) { ask_repaint_after(screen, seconds); },
+        .request_repaint_after =
+            [&screen, &timed](double seconds) {
+                timed = true;
+                ask_repaint_after(screen, seconds);
+            },
     };
+    const int first_command = KeptDrawing::mark(list);
     {
         ImGuiPaintTarget target(list, screen.premultiplied_blend);
         const Painter painter(target, paint_rect_of(visible));
@@ -418,6 +461,17 @@ PaintedDrawList paint_draw_list(const Repaint& repaint, ImDrawList& list, const 
     // Glyphs rendered while painting reach the atlas texture before the
     // frame is drawn.
     if (screen.sync_glyph_atlas) screen.sync_glyph_atlas(screen.glyph_atlas);
+    // A font set handed over while painting shows from the next paint on.
+    if (!timed && repaint.paint_log.entries.size() == logged && !screen.text.handed_over) {
+        if (std::optional<KeptDrawing> drawing = KeptDrawing::take(list, first_command, screen.premultiplied_blend)) {
+            // The atlas's revision after the glyphs this paint added, and
+            // the fonts it handed over.
+            from.glyph_revision = screen.glyph_atlas.revision();
+            from.fonts_in_effect = screen.text.fonts_in_effect.get();
+            from.fonts_handed_over = screen.text.handed_over.get();
+            screen.kept_picture = KeptFramesPicture{std::move(from), std::move(*drawing), painted.edge_fades_present};
+        }
+    }
     return painted;
 }
 
@@ -526,31 +580,52 @@ CanvasInputResult dispatch_input(const Repaint& repaint, const CanvasArea& area,
 // The visible frames laid out. OnSizeChanged scripts may move frames again;
 // their changes show in this repaint, and the scripts run once per repaint
 // at most.
-LayoutResult lay_out_screen(const Repaint& repaint, UiSize ui) {
+// None when nothing the layout reads moved since the view's last layout,
+// which then stands for this repaint's.
+std::optional<LayoutResult> lay_out_screen(const Repaint& repaint, UiSize ui) {
     lua::World* world = repaint.context.world;
     LiveWorld& live = *repaint.context.live;
-    TextMeasurer* measurer = &repaint.screen.measurer;
+    GameScreenState& screen = repaint.screen;
+    TextMeasurer* measurer = &screen.measurer;
+    const std::optional<LaidOutFrom> now = laid_out_from(world, live.frames(), *measurer, ui.width, ui.height);
+    if (now && screen.laid_out_from == now) {
+        if (screen.layouts_kept + 1 < kKeptLayoutsBetweenSyncs) {
+            ++screen.layouts_kept;
+            return std::nullopt;
+        }
+        // Now and then the frames are walked anyway, for a write the counts
+        // miss; the layout stands when the walk read nothing new.
+        lua::sync_visible_records(*world, live.frames());
+        if (laid_out_from(world, live.frames(), *measurer, ui.width, ui.height) == now) {
+            screen.layouts_kept = 0;
+            return std::nullopt;
+        }
+    }
     LayoutResult layout = layout_visible_frames(world, live.frames(), measurer, ui.width, ui.height,
-                                                std::move(repaint.screen.spare_layout));
+                                                std::move(screen.spare_layout));
     if (world != nullptr && lua::fire_size_changed_scripts(*world, live.frames(), layout) > 0) {
         live.pump();
         layout = layout_visible_frames(world, live.frames(), measurer, ui.width, ui.height, std::move(layout));
     }
+    // Taken after the sync, whose own marks (a message frame's new lines)
+    // the next repaint would otherwise see as news.
+    screen.laid_out_from = laid_out_from(world, live.frames(), *measurer, ui.width, ui.height);
+    screen.layouts_kept = 0;
     return layout;
 }
 
 // The canvas and the monitor, the frames on it with the overlays, and the
 // monitor's outline over everything.
 void paint_screen(const Repaint& repaint, bool show_anchors, ImDrawList& list, const LayoutResult& layout,
-                  const ScreenPlacement& placement, float ppp) {
+                  const ScreenPlacement& placement, float ppp, bool layout_kept) {
     // The label reads the display again: input may have changed it.
     lua::World* world = repaint.context.world;
     draw_decoration(repaint.screen, list, placement, world ? world->get_display_metrics() : DisplaySettings{});
     // Painting borrows the store, so that nothing that paints reaches it
     // but through the loan.
     const FrameStoreLoan loan(repaint.context.live->frames());
-    PaintedDrawList painted = paint_draw_list(repaint, list, loan.store(), layout, placement, ppp);
-    if (painted.order != repaint.view.paint_order) {
+    PaintedDrawList painted = paint_draw_list(repaint, list, loan.store(), layout, placement, ppp, layout_kept);
+    if (!painted.kept && painted.order != repaint.view.paint_order) {
         repaint.view.paint_order = std::move(painted.order);
         ++repaint.view.shown_generation;
     }
@@ -575,6 +650,16 @@ UiSize ui_size_of(const DisplaySettings& display) {
     const DisplayPixels pixels = display_pixels(display.physical_width, display.physical_height);
     const float height = 768.0f / scale;
     return {height * pixels.width / pixels.height, height};
+}
+
+std::optional<LaidOutFrom> laid_out_from(lua::World* world, const FrameLayoutDag& store, const TextMeasurer& measurer,
+                                         float ui_width, float ui_height) {
+    if (world == nullptr) return std::nullopt;
+    const std::optional<lua::FramePictureStamp> frames = lua::frame_picture_stamp(*world);
+    const std::optional<std::uint64_t> revision = measurer.answers_revision();
+    if (!frames || !revision) return std::nullopt;
+    return LaidOutFrom{world, *frames, store.lineage(), store.change_serial(), store.size(), ui_width, ui_height,
+                       *revision};
 }
 
 std::vector<std::string> visible_layout_set(const FrameLayoutDag& store, const std::vector<std::string>& shown_ids) {
@@ -668,11 +753,14 @@ std::optional<std::string> draw_frames(PanelContext& context, CanvasState& view,
     screen.input.keys_focused = claim_canvas_keys(screen.input.keys_focused || input.focus_canvas, area.id);
     if (view.save_deadline) repaint::ask_repaint_after(screen, *view.save_deadline - clock);
 
-    LayoutResult layout = repaint::lay_out_screen(repaint, placement.ui);
-    repaint::paint_screen(repaint, toggles.show_anchors, list, layout, placement, ppp);
-    if (layout.rects != view.last_layout.rects) ++view.shown_generation;
-    std::swap(view.last_layout, layout);
-    screen.spare_layout = std::move(layout);
+    if (std::optional<LayoutResult> layout = repaint::lay_out_screen(repaint, placement.ui)) {
+        repaint::paint_screen(repaint, toggles.show_anchors, list, *layout, placement, ppp, false);
+        if (layout->rects != view.last_layout.rects) ++view.shown_generation;
+        std::swap(view.last_layout, *layout);
+        screen.spare_layout = std::move(*layout);
+    } else {
+        repaint::paint_screen(repaint, toggles.show_anchors, list, view.last_layout, placement, ppp, true);
+    }
     for (DevLogEntry& entry : paint_log.entries) context.intents.log(std::move(entry.category), std::move(entry.text));
 
     if (screen.input.pan_button != PanButton::None) {

@@ -5,6 +5,8 @@
 // view and the state below outlive a repaint; everything else is worked out
 // again from the frame store and the Lua world each time.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "skv/app/common/palette.h"
 #include "skv/core/display_settings.h"
 #include "skv/lua/frames/locked_font_measurer.h"
+#include "skv/lua/world/world_operations.h"
 #include "theme/themed_widgets.h"
 
 namespace skv {
@@ -40,6 +43,55 @@ struct DotGrid {
 };
 
 // What the game screen panel keeps beside its view.
+// What a layout of the visible frames was made from: the world, its count
+// of frame writes, shows, hides, moves and new frames, the store's records
+// and their changes, the screen's size and the measurer's answers. While
+// none of these moves, laying the frames out again gives the same answer.
+struct LaidOutFrom {
+    const void* world = nullptr;
+    lua::FramePictureStamp frames;
+    std::uint64_t lineage = 0;
+    std::uint64_t change_serial = 0;
+    std::size_t records = 0;
+    float ui_width = 0.0f;
+    float ui_height = 0.0f;
+    std::uint64_t measurer_revision = 0;
+    bool operator==(const LaidOutFrom&) const = default;
+};
+
+// None when the world can't vouch for its frames (no world, no count of its
+// writes) or the measurer for its answers: the frames are laid out afresh.
+std::optional<LaidOutFrom> laid_out_from(lua::World* world, const FrameLayoutDag& store, const TextMeasurer& measurer,
+                                         float ui_width, float ui_height);
+
+// Drawn frames in a row that may show the last layout again before one syncs
+// anyway: a write the world's counts miss reaches the screen that late.
+inline constexpr int kKeptLayoutsBetweenSyncs = 8;
+
+// The frames as the last full paint drew them, with what that paint was
+// made from beside the layout; a repaint that shows the same layout from
+// the same place draws them again from here.
+struct KeptFramesPicture {
+    struct From {
+        std::array<float, 16> placement{};
+        std::optional<std::string> hover_top;
+        std::vector<std::string> hover_rest;
+        bool show_stand_ins = false;
+        std::size_t chat_lines = 0;
+        std::optional<std::string> last_chat_line;
+        const void* textures = nullptr;
+        std::size_t texture_count = 0;
+        std::uint64_t glyph_revision = 0;
+        // A font set handed over while painting takes effect a frame later.
+        const void* fonts_in_effect = nullptr;
+        const void* fonts_handed_over = nullptr;
+        bool operator==(const From&) const = default;
+    };
+    From from;
+    KeptDrawing drawing;
+    bool edge_fades_present = false;
+};
+
 struct GameScreenState {
     explicit GameScreenState(lua::RwStore<FontStore> fonts) : measurer(std::move(fonts)) {}
 
@@ -69,6 +121,18 @@ struct GameScreenState {
     // Seconds after which the screen wants another window frame without
     // input; taken by the frame loop.
     std::optional<double> repaint_after;
+    // What the view's last layout was made from, and how many drawn frames
+    // since showed it again. A Blizzard handler's tick that wrote nothing
+    // drawn still brings the window's once-a-second frame: with thousands
+    // of frames, syncing and laying them all out again cost that frame more
+    // than anything else it draws.
+    std::optional<LaidOutFrom> laid_out_from;
+    int layouts_kept = 0;
+    // Painting the frames again costs as much as laying them out: a repaint
+    // that keeps the layout draws this instead while nothing else it shows
+    // moved. None after a paint that asked for a timed repaint (a caret's
+    // blink) or logged, which must paint again.
+    std::optional<KeptFramesPicture> kept_picture;
 };
 
 // The frame store lent out of the model for the painting of one repaint:

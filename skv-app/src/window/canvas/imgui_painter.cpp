@@ -2,6 +2,11 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
 namespace skv {
 
 namespace {
@@ -78,6 +83,91 @@ void ImGuiPaintTarget::fill_rect(const PaintRect& rect, Rgba8 color, const Paint
 void ImGuiPaintTarget::line_segment(PaintPoint from, PaintPoint to, float width, Rgba8 color, const PaintRect& clip) {
     const ClipScope clip_scope(list_, clip);
     list_.AddLine(ImVec2(from.x, from.y), ImVec2(to.x, to.y), packed(color), width);
+}
+
+int KeptDrawing::mark(const ImDrawList& list) {
+    // An empty last command takes the next shape's clip and texture: the
+    // shapes start in it.
+    const int size = list.CmdBuffer.Size;
+    if (size > 0) {
+        const ImDrawCmd& last = list.CmdBuffer[size - 1];
+        if (last.ElemCount == 0 && last.UserCallback == nullptr) return size - 1;
+    }
+    return size;
+}
+
+std::optional<KeptDrawing> KeptDrawing::take(const ImDrawList& list, int from, DrawCallback allowed_callback) {
+    static_assert(sizeof(Vertex) == sizeof(ImDrawVert), "the toolkit's vertex is a position, a uv and a colour");
+    KeptDrawing kept;
+    for (int i = std::max(from, 0); i < list.CmdBuffer.Size; ++i) {
+        const ImDrawCmd& command = list.CmdBuffer[i];
+        Command copy;
+        copy.clip[0] = command.ClipRect.x;
+        copy.clip[1] = command.ClipRect.y;
+        copy.clip[2] = command.ClipRect.z;
+        copy.clip[3] = command.ClipRect.w;
+        copy.texture = command.TextureId;
+        if (command.UserCallback != nullptr) {
+            if (command.UserCallback == ImDrawCallback_ResetRenderState) {
+                copy.reset = true;
+            } else if (command.UserCallback == allowed_callback && command.UserCallbackData == nullptr) {
+                copy.callback = allowed_callback;
+            } else {
+                return std::nullopt;
+            }
+            kept.commands_.push_back(copy);
+            continue;
+        }
+        if (command.ElemCount == 0) continue;
+        const unsigned end = command.IdxOffset + command.ElemCount;
+        if (end > static_cast<unsigned>(list.IdxBuffer.Size)) return std::nullopt;
+        // The vertices a command draws lie together: each shape writes its
+        // own vertices and indices at once.
+        unsigned low = UINT32_MAX, high = 0;
+        for (unsigned k = command.IdxOffset; k < end; ++k) {
+            const unsigned at = command.VtxOffset + list.IdxBuffer[static_cast<int>(k)];
+            low = std::min(low, at);
+            high = std::max(high, at);
+        }
+        if (high >= static_cast<unsigned>(list.VtxBuffer.Size) || high - low >= (1u << 16)) return std::nullopt;
+        copy.first_vertex = static_cast<std::uint32_t>(kept.vertices_.size());
+        copy.vertex_count = high - low + 1;
+        copy.first_index = static_cast<std::uint32_t>(kept.indices_.size());
+        copy.index_count = command.ElemCount;
+        const auto* vertices = reinterpret_cast<const Vertex*>(list.VtxBuffer.Data);
+        kept.vertices_.insert(kept.vertices_.end(), vertices + low, vertices + high + 1);
+        for (unsigned k = command.IdxOffset; k < end; ++k) {
+            kept.indices_.push_back(command.VtxOffset + list.IdxBuffer[static_cast<int>(k)] - low);
+        }
+        kept.commands_.push_back(copy);
+    }
+    return kept;
+}
+
+void KeptDrawing::draw_into(ImDrawList& list) const {
+    for (const Command& command : commands_) {
+        if (command.reset) {
+            list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+            continue;
+        }
+        if (command.callback != nullptr) {
+            list.AddCallback(command.callback, nullptr);
+            continue;
+        }
+        list.PushClipRect(ImVec2(command.clip[0], command.clip[1]), ImVec2(command.clip[2], command.clip[3]), false);
+        list.PushTextureID(command.texture);
+        list.PrimReserve(static_cast<int>(command.index_count), static_cast<int>(command.vertex_count));
+        const auto base = list._VtxCurrentIdx;
+        std::memcpy(static_cast<void*>(list._VtxWritePtr), &vertices_[command.first_vertex],
+                    command.vertex_count * sizeof(Vertex));
+        list._VtxWritePtr += command.vertex_count;
+        list._VtxCurrentIdx += command.vertex_count;
+        for (std::uint32_t k = 0; k < command.index_count; ++k) {
+            *list._IdxWritePtr++ = static_cast<ImDrawIdx>(base + indices_[command.first_index + k]);
+        }
+        list.PopTextureID();
+        list.PopClipRect();
+    }
 }
 
 }  // namespace skv

@@ -333,14 +333,24 @@ public:
     BadgeStyle badge_style(const App&) const override { return BadgeStyle::None; }
 
     void draw(PanelContext& context) override {
-        std::vector<CpuProfileRow> rows;
-        if (context.world != nullptr) {
-            for (const auto& [name, sample] : context.world->cpu_samples().samples()) {
-                rows.push_back({name, sample.calls, sample.total_ms, sample.peak_ms, sample.mem_delta_kb});
+        // The figures move at every tick of a world whose handlers run every
+        // tick: they are taken again at the steady readings' rate, and at
+        // once when a row comes or goes or the world is another.
+        const double now = ImGui::GetTime();
+        const std::size_t sampled = context.world != nullptr ? context.world->cpu_samples().samples().size() : 0;
+        if (!taken_at_ || now < *taken_at_ || now - *taken_at_ >= SteadyReadings::kRefreshSeconds ||
+            taken_from_ != context.world || sampled != rows_.size()) {
+            rows_.clear();
+            if (context.world != nullptr) {
+                for (const auto& [name, sample] : context.world->cpu_samples().samples()) {
+                    rows_.push_back({name, sample.calls, sample.total_ms, sample.peak_ms, sample.mem_delta_kb});
+                }
             }
+            taken_at_ = now;
+            taken_from_ = context.world;
         }
         margined_scroll("##skv_profiler_area", ImVec2(12, 4), [&] {
-            if (auto sort = profiler_view(rows, context.model.prefs.profiler_sort)) {
+            if (auto sort = profiler_view(rows_, context.model.prefs.profiler_sort)) {
                 context.intents.edit_prefs([sort = *sort](UserPrefs& prefs) { prefs.profiler_sort = sort; });
             }
         });
@@ -358,6 +368,9 @@ public:
 private:
     std::string icon_ = glyph(0xE628);
     PanelLook look_;
+    std::vector<CpuProfileRow> rows_;
+    std::optional<double> taken_at_;
+    const void* taken_from_ = nullptr;
 };
 
 // What the status bar tells of the self-update, by precedence.

@@ -5,6 +5,7 @@
 // host applies those after drawing (running a command, saving an override,
 // sending an addon message, changing a setting).
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -65,6 +66,17 @@ struct ErrorsState {
     std::optional<std::size_t> error_frame;
     // The selected error's host frames are unfolded.
     bool host_frames_shown = false;
+    // The list as it was last taken, newest first. A handler that fails at
+    // every tick raises its row's count and brings it to the top at every
+    // tick: the list follows at the steady readings' rate, and at once when
+    // a row comes or goes or a load begins.
+    struct ShownRow {
+        std::string first_line;
+        std::string subtitle;
+    };
+    std::vector<ShownRow> shown_rows;
+    std::optional<double> rows_taken_at;
+    std::array<std::uint64_t, 4> rows_taken_from{};
 };
 
 struct ErrorsRequests {

@@ -318,8 +318,21 @@ ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::Cap
         // without its strings: only the rows in view are drawn. They are all
         // one height, which the clipper takes from the first.
         const std::size_t first_error = crash != nullptr ? 1 : 0;
+        const std::array<std::uint64_t, 4> taken_from{errors.size(), log.errors.dropped, log.errors.run_started_at,
+                                                      crash_from_earlier_load ? 1u : 0u};
+        const double now = ImGui::GetTime();
+        if (!state.rows_taken_at || state.rows_taken_from != taken_from || now < *state.rows_taken_at ||
+            now - *state.rows_taken_at >= SteadyReadings::kRefreshSeconds) {
+            state.shown_rows.clear();
+            for (const ErrorRow* error : errors) {
+                state.shown_rows.push_back(
+                    {error->first_line, error_row_subtitle(*error, is_from_earlier_run(*error, log.errors))});
+            }
+            state.rows_taken_at = now;
+            state.rows_taken_from = taken_from;
+        }
         ImGuiListClipper clipper;
-        clipper.Begin(static_cast<int>(first_error + errors.size()));
+        clipper.Begin(static_cast<int>(first_error + state.shown_rows.size()));
         while (clipper.Step()) {
             for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
                 if (static_cast<std::size_t>(row) < first_error) {
@@ -330,11 +343,10 @@ ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::Cap
                     }
                     continue;
                 }
-                const ErrorRow& error = *errors[static_cast<std::size_t>(row) - first_error];
+                const ErrorsState::ShownRow& error = state.shown_rows[static_cast<std::size_t>(row) - first_error];
                 ImGui::PushID(row);
                 const ErrorsSelection mine{ErrorsSelection::Group{error.first_line}};
-                const std::string subtitle = error_row_subtitle(error, is_from_earlier_run(error, log.errors));
-                if (list_row("##skv_group_row", error.first_line, subtitle, state.selection == mine)) {
+                if (list_row("##skv_group_row", error.first_line, error.subtitle, state.selection == mine)) {
                     pick(mine);
                 }
                 ImGui::PopID();
