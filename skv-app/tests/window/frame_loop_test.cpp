@@ -132,6 +132,25 @@ protected:
         return lines;
     }
 
+    // Ticks 50 ms apart, each drawn as the frame loop draws it when the
+    // tick says the screen saw news; how many were drawn (-1 when a tick
+    // didn't run).
+    int frames_drawn_over_ticks(int ticks) {
+        int drawn = 0;
+        for (int tick = 0; tick < ticks; ++tick) {
+            shell_.time += 0.05;
+            const TickOutcome outcome = tick_without_drawing(*app_, shell_);
+            if (outcome == TickOutcome::NotTicked) return -1;
+            if (outcome == TickOutcome::Seen) {
+                ++drawn;
+                HeadlessGui::begin_frame();
+                update_after_tick(*app_, panels_, shell_);
+                HeadlessGui::end_frame();
+            }
+        }
+        return drawn;
+    }
+
     void run_lua(const std::string& code) {
         auto ran = lua::run_lua_text(app_->world->vm(), code, "=test");
         ASSERT_TRUE(ran) << ran.error().text();
@@ -874,19 +893,7 @@ TEST_F(FrameLoop, TicksThatChangeNothingOnTheScreenDrawNothing) {
                 c.handler + " end)");
         frame();
         const double start = app_->world->simulated_time();
-        int drawn = 0;
-        for (int tick = 0; tick < 20; ++tick) {
-            shell_.time += 0.05;
-            const TickOutcome outcome = tick_without_drawing(*app_, shell_);
-            ASSERT_NE(outcome, TickOutcome::NotTicked) << c.handler;
-            if (outcome == TickOutcome::Seen) {
-                ++drawn;
-                HeadlessGui::begin_frame();
-                update_after_tick(*app_, panels_, shell_);
-                HeadlessGui::end_frame();
-            }
-        }
-        EXPECT_EQ(drawn, c.drawn) << c.handler;
+        EXPECT_EQ(frames_drawn_over_ticks(20), c.drawn) << c.handler;
         EXPECT_NEAR(app_->world->simulated_time() - start, 1.0, 1e-9) << c.handler;
     }
 }
@@ -925,19 +932,7 @@ TEST_F(FrameLoop, TicksThatSetWhatAFrameAlreadyShowsDrawNothing) {
     for (const Case& c : cases) {
         run_lua(std::string("local n = 0\nTicker:SetScript('OnUpdate', function() n = n + 1 ") + c.handler + " end)");
         frame();
-        int drawn = 0;
-        for (int tick = 0; tick < 20; ++tick) {
-            shell_.time += 0.05;
-            const TickOutcome outcome = tick_without_drawing(*app_, shell_);
-            ASSERT_NE(outcome, TickOutcome::NotTicked) << c.handler;
-            if (outcome == TickOutcome::Seen) {
-                ++drawn;
-                HeadlessGui::begin_frame();
-                update_after_tick(*app_, panels_, shell_);
-                HeadlessGui::end_frame();
-            }
-        }
-        EXPECT_EQ(drawn, c.drawn) << c.handler;
+        EXPECT_EQ(frames_drawn_over_ticks(20), c.drawn) << c.handler;
     }
 }
 
