@@ -35,6 +35,23 @@ const std::vector<FileIndexEntry> kTree = {
     folder_entry("UI", 0),   file_entry("UI/Frame.xml", 1),  file_entry("Core.lua", 0),
 };
 
+// One frame of the Explorer in a 300 x 600 window, the pointer at `pointer`
+// with its left button held or not.
+void draw_explorer_frame(App& app, WindowState& window, Panel& explorer, ImVec2 pointer, bool down) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = pointer;
+    io.MouseDown[0] = down;
+    HeadlessGui::begin_frame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(300, 600));
+    ImGui::Begin("explorer", nullptr, ImGuiWindowFlags_NoDecoration);
+    test::ModelContext context(app, window);
+    explorer.draw(*context);
+    ImGui::End();
+    HeadlessGui::end_frame();
+    context.apply();
+}
+
 TEST(ExplorerTab, VisibleRowsFollowTheExpandedFoldersAndTheLimit) {
     struct Case {
         std::set<std::string> expanded;
@@ -114,20 +131,7 @@ TEST(ExplorerTab, OpeningADeepFileExpandsTheFoldersAboveAndClickingAFolderCollap
     app.workspace_path = temp.path().string();
     open_file_in_editor(code_view_host(app), window.editor, deep);
     std::unique_ptr<Panel> explorer = make_explorer_tab_panel(app);
-    auto frame = [&](ImVec2 pointer, bool down) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = pointer;
-        io.MouseDown[0] = down;
-        HeadlessGui::begin_frame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(300, 600));
-        ImGui::Begin("explorer", nullptr, ImGuiWindowFlags_NoDecoration);
-        test::ModelContext context(app, window);
-        explorer->draw(*context);
-        ImGui::End();
-        HeadlessGui::end_frame();
-        context.apply();
-    };
+    auto frame = [&](ImVec2 pointer, bool down) { draw_explorer_frame(app, window, *explorer, pointer, down); };
     frame({-1, -1}, false);
     EXPECT_EQ(app.prefs.explorer_expanded[app.workspace_path], (std::set<std::string>{"Libs", "Libs/Ace"}));
     // Rows touch: "Open editors" (24) and one row (22), 6 of space, the
@@ -156,20 +160,7 @@ TEST(ExplorerTab, OpenEditorsCloseButtonClosesItsTab) {
     window.editor.tabs[1].text += "-- edited\n";
     std::unique_ptr<Panel> explorer = make_explorer_tab_panel(app);
     test::ItemIdWatch watch;
-    auto frame = [&](ImVec2 pointer, bool down) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = pointer;
-        io.MouseDown[0] = down;
-        HeadlessGui::begin_frame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(300, 600));
-        ImGui::Begin("explorer", nullptr, ImGuiWindowFlags_NoDecoration);
-        test::ModelContext context(app, window);
-        explorer->draw(*context);
-        ImGui::End();
-        HeadlessGui::end_frame();
-        context.apply();
-    };
+    auto frame = [&](ImVec2 pointer, bool down) { draw_explorer_frame(app, window, *explorer, pointer, down); };
     const auto click_first_close = [&] {
         frame({-1, -1}, false);
         const std::vector<ImRect> buttons = watch.rects_of("##explorer_close");

@@ -1126,6 +1126,25 @@ std::vector<std::string> export_dev_log(DrivenWindow& window, const fs::path& da
     return unicode::split(text, '\n');
 }
 
+// The Explorer's Lua file icon (#6FB3D2, the only such blue in the side
+// panel) below the window's top-left corner, once it has stood still for a
+// second: the first frames are drawn before the settings' zoom applies.
+bool wait_for_still_lua_icon(DrivenWindow& window, int left, int top, PixelBox& icon) {
+    const auto lua_blue = [](Rgba c) { return c.b > 80 && c.b > 1.5f * c.r && c.g > 1.3f * c.r; };
+    std::optional<std::chrono::steady_clock::time_point> still_since;
+    return window.wait_for([&](const LiveScreen& screen) {
+        const PixelBox found = pixels_where(screen, left + 60, top + 55, left + 400, top + 500, lua_blue);
+        const bool same = found.min_x == icon.min_x && found.min_y == icon.min_y;
+        icon = found;
+        if (found.count <= 10 || !same) {
+            still_since.reset();
+            return false;
+        }
+        if (!still_since) still_since = std::chrono::steady_clock::now();
+        return std::chrono::steady_clock::now() - *still_since >= std::chrono::seconds(1);
+    });
+}
+
 // Settings that open the window on the Explorer with `addon` as the
 // workspace, past the first run and the companion's question.
 void write_explorer_prefs(const fs::path& data, const fs::path& addon) {
@@ -1169,12 +1188,10 @@ TEST(Window, CodeViewSavesWhatWasTypedAndReloadsOnce) {
     const int left = geometry->x, top = geometry->y;
     const int right = left + geometry->width;
 
-    // The Explorer lists Core.lua with the Lua file icon in #6FB3D2, the
-    // only such blue in the side panel. Thin glyphs blend into the dark
-    // ground, so the tests here are hues: this one blue, the keywords'
-    // orange #F08A55 (apart from the accent's redder #E8743B) and the
-    // unsaved notice's yellow #E2B04A.
-    const auto lua_blue = [](Rgba c) { return c.b > 80 && c.b > 1.5f * c.r && c.g > 1.3f * c.r; };
+    // The Explorer lists Core.lua with the Lua file icon. Thin glyphs blend
+    // into the dark ground, so the tests here are hues: the icon's blue, the
+    // keywords' orange #F08A55 (apart from the accent's redder #E8743B) and
+    // the unsaved notice's yellow #E2B04A.
     const auto keyword_orange = [](Rgba c) {
         return c.r > 80 && c.g >= 0.57f * c.r && c.g <= 0.66f * c.r && c.b >= 0.34f * c.r && c.b <= 0.46f * c.r;
     };
@@ -1184,20 +1201,7 @@ TEST(Window, CodeViewSavesWhatWasTypedAndReloadsOnce) {
     // The first frames are drawn before the settings' zoom applies, so the
     // icon counts as found once it has stood still for a second.
     PixelBox lua_icon;
-    const auto find_lua_icon = [&] {
-        std::optional<std::chrono::steady_clock::time_point> still_since;
-        return window.wait_for([&](const LiveScreen& screen) {
-            const PixelBox found = pixels_where(screen, left + 60, top + 55, left + 400, top + 500, lua_blue);
-            const bool same = found.min_x == lua_icon.min_x && found.min_y == lua_icon.min_y;
-            lua_icon = found;
-            if (found.count <= 10 || !same) {
-                still_since.reset();
-                return false;
-            }
-            if (!still_since) still_since = std::chrono::steady_clock::now();
-            return std::chrono::steady_clock::now() - *still_since >= std::chrono::seconds(1);
-        });
-    };
+    const auto find_lua_icon = [&] { return wait_for_still_lua_icon(window, left, top, lua_icon); };
     ASSERT_TRUE(find_lua_icon()) << test::read_file(dir / "app.log");
 
     // Opening it splits the centre between the side panel (338 points) and
@@ -1305,7 +1309,6 @@ TEST(Window, AnEditorTabClosesFromItsCloseButtonAndAsksFirstWhenUnsaved) {
     // Hues, as the other window tests tell things apart: the Explorer's Lua
     // icon (#6FB3D2), the keywords' orange (#F08A55) and the accent
     // (#E8743B) of the current tab's top bar and of the question's Save.
-    const auto lua_blue = [](Rgba c) { return c.b > 80 && c.b > 1.5f * c.r && c.g > 1.3f * c.r; };
     const auto keyword_orange = [](Rgba c) {
         return c.r > 80 && c.g >= 0.57f * c.r && c.g <= 0.66f * c.r && c.b >= 0.34f * c.r && c.b <= 0.46f * c.r;
     };
@@ -1323,20 +1326,7 @@ TEST(Window, AnEditorTabClosesFromItsCloseButtonAndAsksFirstWhenUnsaved) {
                             bottom - geometry->height / 4, accent);
     };
     PixelBox lua_icon;
-    const auto find_lua_icon = [&] {
-        std::optional<std::chrono::steady_clock::time_point> still_since;
-        return window.wait_for([&](const LiveScreen& screen) {
-            const PixelBox found = pixels_where(screen, left + 60, top + 55, left + 400, top + 500, lua_blue);
-            const bool same = found.min_x == lua_icon.min_x && found.min_y == lua_icon.min_y;
-            lua_icon = found;
-            if (found.count <= 10 || !same) {
-                still_since.reset();
-                return false;
-            }
-            if (!still_since) still_since = std::chrono::steady_clock::now();
-            return std::chrono::steady_clock::now() - *still_since >= std::chrono::seconds(1);
-        });
-    };
+    const auto find_lua_icon = [&] { return wait_for_still_lua_icon(window, left, top, lua_icon); };
     // Opens Core.lua from the Explorer's tree (with no tab open, the one Lua
     // icon there); answers the new tab's bar.
     const auto open_core = [&]() -> std::optional<PixelBox> {

@@ -42,7 +42,6 @@ struct DotGrid {
     Rgba colour;
 };
 
-// What the game screen panel keeps beside its view.
 // What a layout of the visible frames was made from: the world, its count
 // of frame writes, shows, hides, moves and new frames, the store's records
 // and their changes, the screen's size and the measurer's answers. While
@@ -92,6 +91,7 @@ struct KeptFramesPicture {
     bool edge_fades_present = false;
 };
 
+// What the game screen panel keeps beside its view.
 struct GameScreenState {
     explicit GameScreenState(lua::RwStore<FontStore> fonts) : measurer(std::move(fonts)) {}
 
