@@ -37,6 +37,11 @@ std::string CascError::text() const {
         case CascErrorKind::BuildConfigNotFound:
             return fmt::format("Build config '{}' not found in Data/config", value);
         case CascErrorKind::BuildConfigEntryMissing: return fmt::format("Build config has no '{}' entry", value);
+        case CascErrorKind::BuildInfoMissing:
+            return fmt::format("There is no .build.info in '{}' or the folder above it to name the build to open",
+                               value);
+        case CascErrorKind::BuildInfoWithoutBuild:
+            return fmt::format("'{}' names no active build with a Build Key", value);
         case CascErrorKind::EncodingKeyNotIndexed:
             return fmt::format("Encoding key {} is not in the local CASC index (file not downloaded?)", value);
         case CascErrorKind::ContentKeyNotInEncoding:
@@ -88,6 +93,12 @@ CascError CascError::folder_not_made(std::string path, std::string error_text) {
 CascError CascError::build_config_not_found(std::string key) { return make(CascErrorKind::BuildConfigNotFound, std::move(key)); }
 CascError CascError::build_config_entry_missing(std::string entry) {
     return make(CascErrorKind::BuildConfigEntryMissing, std::move(entry));
+}
+CascError CascError::build_info_missing(std::string folder) {
+    return make(CascErrorKind::BuildInfoMissing, std::move(folder));
+}
+CascError CascError::build_info_without_build(std::string path) {
+    return make(CascErrorKind::BuildInfoWithoutBuild, std::move(path));
 }
 CascError CascError::encoding_key_not_indexed(std::string key_hex) {
     return make(CascErrorKind::EncodingKeyNotIndexed, std::move(key_hex));

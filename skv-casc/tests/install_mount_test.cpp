@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <regex>
 
 #include "casc_test_support.h"
@@ -422,6 +423,38 @@ TEST(InstallMount, ACatalogWithAProblemBesideAFailedDownloadIsNotCached) {
                            "didn't load completely, so the next mount reads them again."),
                   !row.cached)
             << row.another_problem;
+    }
+}
+
+// Without a .build.info, or with one that names no active build, the
+// storage can't know which build to open: the problem names that file,
+// never the build config entry that was never read.
+TEST(InstallMount, AMissingOrEmptyBuildInfoIsNamedAsTheCause) {
+    Fixture fx;
+    const fs::path build_info = fx.root / ".build.info";
+    ASSERT_TRUE(fs::exists(build_info));
+    const std::string header = "Branch!STRING:0|Active!DEC:1|Build Key!HEX:16|CDN Key!HEX:16|Version!STRING:0\n";
+    struct Case {
+        std::string label;
+        std::optional<std::string> text;  // none: no file
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"no file", std::nullopt,
+         "There is no .build.info in '" + (fx.root / "_retail_").string() +
+             "' or the folder above it to name the build to open"},
+        {"no active row", header + "us|0|00112233445566778899aabbccddeeff|x|11.0.0.60000\n",
+         "'" + build_info.string() + "' names no active build with a Build Key"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(build_info);
+        if (c.text) std::ofstream(build_info, std::ios::binary) << *c.text;
+        const MountedInstall mounted = mount_install(fx.request());
+        ASSERT_TRUE(mounted.problem) << c.label;
+        EXPECT_EQ(*mounted.problem, "Found WoW unknown at '" + fx.root.string() +
+                                        "', but opening its CASC storage failed: " + c.cause)
+            << c.label;
+        EXPECT_FALSE(mounted.storage) << c.label;
     }
 }
 

@@ -23,6 +23,8 @@ enum class CascErrorKind {
     FolderNotMade,
     BuildConfigNotFound,
     BuildConfigEntryMissing,
+    BuildInfoMissing,
+    BuildInfoWithoutBuild,
     EncodingKeyNotIndexed,
     ContentKeyNotInEncoding,
     FileDataIdNotInRoot,
@@ -62,6 +64,8 @@ struct CascError {
     static CascError folder_not_made(std::string path, std::string error_text);
     static CascError build_config_not_found(std::string key);
     static CascError build_config_entry_missing(std::string entry);
+    static CascError build_info_missing(std::string folder);
+    static CascError build_info_without_build(std::string path);
     static CascError encoding_key_not_indexed(std::string key_hex);
     static CascError content_key_not_in_encoding(std::string key_hex);
     static CascError file_data_id_not_in_root(std::uint32_t file_data_id);
