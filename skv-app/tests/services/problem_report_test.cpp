@@ -269,7 +269,30 @@ TEST(ProblemReport, TheSummarysVersionsAreThoseTheTocsGive) {
     }
 }
 
-// The summary counts errors as the Errors tab lists them (distinct, with
+// Blizzard's line counts the enabled addons, those that load on demand
+// among them and named so, beside a run that counts only what loaded; a
+// disabled one isn't counted.
+TEST(ProblemReport, TheBlizzardLineCountsEnabledAddonsAndThoseOnDemand) {
+    test::TempDir dir;
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    auto blizzard = [](std::string name, bool enabled, bool on_demand) {
+        AddonEntry entry;
+        entry.name = name;
+        entry.origin = AddonOrigin::Blizzard;
+        entry.enabled = enabled;
+        entry.load_on_demand = on_demand;
+        return std::pair{std::move(name), std::move(entry)};
+    };
+    app->load->registry.addons.insert(blizzard("Blizzard_UIParent", true, false));
+    app->load->registry.addons.insert(blizzard("Blizzard_AuctionHouseUI", true, true));
+    app->load->registry.addons.insert(blizzard("Blizzard_Calendar", true, true));
+    app->load->registry.addons.insert(blizzard("Blizzard_Off", false, false));
+    const ReportFile summary = write_report_summary(report_sources(*app), ReportOptions{}, "R-00000001", {}, {});
+    EXPECT_NE(summary.bytes.find("\nBlizzard UI addons enabled: 3 (2 of them load on demand)\n"), std::string::npos)
+        << summary.bytes;
+    EXPECT_EQ(summary.bytes.find("Blizzard UI addons loaded"), std::string::npos);
+}
+
 // A fresh start's install folder is the default of the system the program
 // runs on, and report.md shows it in that system's words: on Linux the
 // game's Wine prefix under the home folder, the home hidden as "~" (not as
@@ -292,6 +315,7 @@ TEST(ProblemReport, TheDefaultInstallPathReadsAsThisSystemsOwn) {
     EXPECT_EQ(summary.bytes.find("%USERPROFILE%"), std::string::npos) << summary.bytes;
 }
 
+// The summary counts errors as the Errors tab lists them (distinct, with
 // their occurrences) and warnings as the command line tells them apart,
 // Blizzard's with the occurrences the command line counts as well: an
 // error raised at every frame with a varying traceback, and a UI warning

@@ -394,16 +394,23 @@ ReportFile write_report_summary(const ReportSources& sources, const ReportOption
     } else {
         text += "No workspace addon.\n\n";
     }
-    std::size_t blizzard_loaded = 0;
+    // Blizzard's enabled addons, those that load on demand among them: the
+    // run's own "Loaded N addon(s)" counts only what loaded, so the line
+    // says which count it is.
+    std::size_t blizzard_enabled = 0;
+    std::size_t blizzard_on_demand = 0;
     if (sources.load) {
         text += addon_table(sources.load->registry);
         for (const auto& [name, addon] : sources.load->registry.addons) {
-            if (addon.origin == AddonOrigin::Blizzard && addon.enabled) ++blizzard_loaded;
+            if (addon.origin != AddonOrigin::Blizzard || !addon.enabled) continue;
+            ++blizzard_enabled;
+            if (addon.load_on_demand) ++blizzard_on_demand;
         }
     } else {
         text += "No addons.\n";
     }
-    text += fmt::format("\nBlizzard UI addons loaded: {}\n", blizzard_loaded);
+    text += fmt::format("\nBlizzard UI addons enabled: {} ({} of them load on demand)\n", blizzard_enabled,
+                        blizzard_on_demand);
 
     text += "\n## World\n\n";
     if (state && state->character) {
