@@ -316,8 +316,10 @@ Result<ZipRecord, std::string> write_package_zip(const fs::path& output_folder, 
     const std::string& archive = *built;
     fs::path path = output_folder / path_from_utf8(file_name);
     Result<void, std::string> written = write_file_replacing(path, archive);
-    if (!written) return unexpected(fmt::format("SKV couldn't write {}: {}", utf8_of_path(path), written.error()));
-    return ZipRecord{utf8_of_path(path), sha256_hex(archive), archive.size()};
+    if (!written) {
+        return unexpected(fmt::format("SKV couldn't write {}: {}", preferred_utf8_of_path(path), written.error()));
+    }
+    return ZipRecord{preferred_utf8_of_path(path), sha256_hex(archive), archive.size()};
 }
 
 namespace {
@@ -672,7 +674,7 @@ Result<WrittenZips, std::string> write_package_zips(const PackageOptions& option
     std::error_code ec;
     fs::create_directories(options.output_folder, ec);
     if (ec || !fs::is_directory(options.output_folder))
-        return unexpected(fmt::format("SKV couldn't make {}: {}", utf8_of_path(options.output_folder),
+        return unexpected(fmt::format("SKV couldn't make {}: {}", preferred_utf8_of_path(options.output_folder),
                                       ec ? path_error_message(options.output_folder, ec) : std::strerror(ENOTDIR)));
 
     ZipNames zip_name = zip_names(options.zip_name, name, version);
@@ -701,7 +703,8 @@ Result<void, std::string> write_package_record(const PackageResult& result) {
     std::string record = SKV_TRY(write_package_json(result));
     fs::path record_path = path_from_utf8(result.zip.path).replace_extension("package.json");
     if (auto written = write_file_replacing(record_path, record); !written)
-        return unexpected(fmt::format("SKV couldn't write {}: {}", utf8_of_path(record_path), written.error()));
+        return unexpected(
+            fmt::format("SKV couldn't write {}: {}", preferred_utf8_of_path(record_path), written.error()));
     return {};
 }
 

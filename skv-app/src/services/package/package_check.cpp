@@ -362,7 +362,7 @@ ClientCheckResult run_client_check(const fs::path& executable, const fs::path& s
         return row;
     }
     fill_from_report(row, *report);
-    row.report = utf8_of_path(report_path);
+    row.report = preferred_utf8_of_path(report_path);
     return row;
 }
 
