@@ -212,7 +212,8 @@ Result<void, std::string> run_package_command(const PackageCommand& command, std
             install_root = path_from_utf8(prefs.retail_install_path);
         }
         Result<CheckSummary, std::string> summary =
-            run_package_check(result, addon_folder, data_folder, install_root, command.loadout, out);
+            run_package_check(result, addon_folder, data_folder, install_root,
+                              missing_install_folder(prefs.retail_install_path), command.loadout, out);
         if (summary) {
             for (const auto& row : summary->targets) check_failed = check_failed || !row.success;
             document.set("check", SKV_TRY(serialize_check_summary(*summary)));
