@@ -361,6 +361,25 @@ TEST(CommandLine, CheckRunsTheProgramOnEachInstalledClientAndWritesItsRecords) {
     EXPECT_LT(result.find("\"check\""), result.find("\"package\"")) << result;
 }
 
+// A folder typed with `/` names the zip and the result file with the
+// system's one separator (`\` on Windows), in the output and in the JSON.
+TEST(CommandLine, PackagePathsReadWithTheSystemsOneSeparator) {
+    TempDir dir;
+    make_addon(dir / "MyAddon");
+    const auto outcome = run_skv({"--package", "--workspace", "MyAddon", "--package-version", "9.9", "--out",
+                                  "out/acepkg", "--report-json", "out/r.json"},
+                                 dir / "data", dir.path());
+    ASSERT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+    const std::string zip = preferred_utf8_of_path(fs::path("out") / "acepkg" / "MyAddon-9.9.zip");
+    EXPECT_NE(outcome.out.find("\n  " + zip + " ("), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("Wrote JSON result to " + preferred_utf8_of_path(fs::path("out") / "r.json") + "\n"),
+              std::string::npos)
+        << outcome.out;
+    std::string escaped;
+    for (char c : zip) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    EXPECT_NE(test::read_file(dir / "out" / "r.json").find("\"path\": \"" + escaped + "\""), std::string::npos);
+}
+
 void make_tested_addon(const fs::path& folder, const std::string& tests);
 
 // A client whose install is found but doesn't mount (its configuration
