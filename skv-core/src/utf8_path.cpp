@@ -97,6 +97,11 @@ std::string utf8_of_path(const std::filesystem::path& path) {
 #endif
 }
 
+std::string preferred_utf8_of_path(const std::filesystem::path& path) {
+    std::filesystem::path preferred = path;
+    return utf8_of_path(preferred.make_preferred());
+}
+
 std::string generic_utf8_of_path(const std::filesystem::path& path) {
 #ifdef _WIN32
     return utf8_of_wide(path.generic_wstring());

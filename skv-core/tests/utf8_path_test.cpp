@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,24 @@ TEST(Utf8Path, PathsCarryUtf8BothWays) {
     EXPECT_EQ(skv::utf8_of_path(path), name);
     EXPECT_EQ(skv::generic_utf8_of_path(path), name);
     EXPECT_EQ(skv::utf8_of_path(path.filename()), "\xE6\x97\xA5.lua");
+}
+
+// A folder typed with `/` and a file name joined to it reads with one
+// separator, the system's own: `\` on Windows, `/` elsewhere.
+TEST(Utf8Path, PreferredTextHasTheSystemsOneSeparator) {
+    const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+    struct Case {
+        std::filesystem::path path;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {skv::path_from_utf8("out/acepkg") / "Ace3-9.9.zip", "out" + sep + "acepkg" + sep + "Ace3-9.9.zip"},
+        {skv::path_from_utf8("out") / "check_hello.zip", "out" + sep + "check_hello.zip"},
+        {skv::path_from_utf8("J\xC3\xBCrgen/\xE6\x97\xA5") / "a.check-retail.json",
+         "J\xC3\xBCrgen" + sep + "\xE6\x97\xA5" + sep + "a.check-retail.json"},
+        {skv::path_from_utf8("plain.zip"), "plain.zip"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(skv::preferred_utf8_of_path(c.path), c.text) << skv::utf8_of_path(c.path);
 }
 
 }  // namespace

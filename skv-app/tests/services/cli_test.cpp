@@ -19,6 +19,7 @@
 #include "platform/piped_child.h"
 #include "skv/addon_loader/blizzard_ui_set.h"
 #include "skv/app/headless/command_line.h"
+#include "skv/app/package/externals.h"
 #include "skv/casc/casc_builder.h"
 #include "skv/core/game_type.h"
 #include "skv/core/utf8_path.h"
@@ -267,6 +268,17 @@ TEST(CommandLine, WorkspaceFromTheSettingsIsUsedWithoutTheOption) {
     EXPECT_TRUE(fs::is_regular_file(dir / "data" / "exports" / "MyAddon-3.zip"));
 }
 
+// A retail install of build 11.0.5.1 whose storage opens: a check runs on
+// a client only when its child mounts it.
+Result<BuiltCascInstall, CascError> make_retail_install(const fs::path& install,
+                                                        const std::string& version = "11.0.5.1") {
+    CascBuildOptions client;
+    client.version = version;
+    auto built = build_casc_install(install, casc_files_from_map({{"Interface\\x.lua", Bytes{'x'}}}), client);
+    if (built) fs::create_directories(built->client_folder / "Interface" / "AddOns");
+    return built;
+}
+
 TEST(CommandLine, CheckWithoutAnInstallPackagesFirstThenRunsOnNoClient) {
     TempDir dir;
     make_addon(dir / "MyAddon");
@@ -321,11 +333,7 @@ TEST(CommandLine, CheckRunsTheProgramOnEachInstalledClientAndWritesItsRecords) {
     make_addon(dir / "MyAddon");
     write_file(dir / "MyAddon" / "skv_tests" / "core_test.lua", "C_SKV.RegisterTest('loads', function() end)\n");
     const fs::path install = dir / "wow";
-    write_file(install / ".build.info",
-               "Branch!STRING:0|Active!DEC:1|Build Key!HEX:16|Version!STRING:0|Product!STRING:0\n"
-               "us|1|aa|11.0.5.1|wow\n");
-    fs::create_directories(install / "Data" / "config");
-    fs::create_directories(install / "_retail_" / "Interface" / "AddOns");
+    ASSERT_TRUE(make_retail_install(install));
     write_file(dir / "data" / "user_prefs.json", "{\"retail_install_path\": " + test::json_path_text(install) + "}");
     const fs::path report = dir / "result.json";
     const auto outcome = run_skv({"--package", "--check", "--workspace", "MyAddon", "--package-version", "1.3.0",
@@ -353,6 +361,168 @@ TEST(CommandLine, CheckRunsTheProgramOnEachInstalledClientAndWritesItsRecords) {
     EXPECT_LT(result.find("\"check\""), result.find("\"package\"")) << result;
 }
 
+// A folder typed with `/` names the zip and the result file with the
+// system's one separator (`\` on Windows), in the output and in the JSON.
+TEST(CommandLine, PackagePathsReadWithTheSystemsOneSeparator) {
+    TempDir dir;
+    make_addon(dir / "MyAddon");
+    const auto outcome = run_skv({"--package", "--workspace", "MyAddon", "--package-version", "9.9", "--out",
+                                  "out/acepkg", "--report-json", "out/r.json"},
+                                 dir / "data", dir.path());
+    ASSERT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+    const std::string zip = preferred_utf8_of_path(fs::path("out") / "acepkg" / "MyAddon-9.9.zip");
+    EXPECT_NE(outcome.out.find("\n  " + zip + " ("), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("Wrote JSON result to " + preferred_utf8_of_path(fs::path("out") / "r.json") + "\n"),
+              std::string::npos)
+        << outcome.out;
+    std::string escaped;
+    for (char c : zip) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    EXPECT_NE(test::read_file(dir / "out" / "r.json").find("\"path\": \"" + escaped + "\""), std::string::npos);
+}
+
+void make_tested_addon(const fs::path& folder, const std::string& tests);
+
+// A client whose install is found but doesn't mount (its configuration
+// gone, its data archive cut short) runs its tests on stand-ins: that
+// checks nothing of the client. The check names the mount's reason and
+// fails as it does without an install, and the test run's report names no
+// client build.
+TEST(CommandLine, CheckOnAnInstallThatDoesntMountChecksNoClient) {
+    TempDir dir;
+    make_addon(dir / "MyAddon");
+    write_file(dir / "MyAddon" / "skv_tests" / "core_test.lua", "C_SKV.RegisterTest('loads', function() end)\n");
+    auto built = make_retail_install(dir / "wow", "11.0.5.57171");
+    ASSERT_TRUE(built) << built.error().text();
+    for (const auto& entry : fs::recursive_directory_iterator(built->data_folder / "config")) {
+        if (entry.is_regular_file()) fs::remove(entry.path());
+    }
+    fs::resize_file(built->data_folder / "data" / "data.000", 10);
+    write_file(dir / "data" / "user_prefs.json",
+               "{\"retail_install_path\": " + test::json_path_text(dir / "wow") + "}");
+    const std::string found = "Found WoW 11.0.5.57171 at '";
+    const std::string failed = "', but opening its CASC storage failed: ";
+
+    const auto check = run_skv({"--check", "--workspace", "MyAddon", "--package-version", "1.0.0", "--out", "o",
+                                "--report-json", "r.json"},
+                               dir / "data", dir.path());
+    EXPECT_EQ(check.exit_code, 1) << check.out << check.err;
+    const std::string checking = "Checking on Retail 11.0.5.57171\u2026\n  Not checked on Retail: " + found;
+    ASSERT_NE(check.out.find(checking), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find(failed, check.out.find(checking)), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("PASS"), std::string::npos) << check.out;
+    EXPECT_EQ(check.err.rfind("Error: the check ran on no client: " + found, 0), 0u) << check.err;
+    EXPECT_NE(check.err.find(failed), std::string::npos) << check.err;
+    EXPECT_FALSE(fs::exists(dir / "o" / "MyAddon-1.0.0.check.json"));
+    const std::string result = test::read_file(dir / "r.json");
+    EXPECT_NE(result.find("\"check_error\": \"the check ran on no client: " + found), std::string::npos) << result;
+
+    const auto run =
+        run_skv({"--run-tests", "--workspace", "MyAddon", "--report-json", "t.json"}, dir / "data", dir.path());
+    const std::string report = test::read_file(dir / "t.json");
+    EXPECT_NE(report.find("\"client_build\": null"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"install_problem\": \"" + found), std::string::npos) << report;
+}
+
+// A client that mounts reports its build, and no install problem.
+TEST(CommandLine, TestRunReportNamesTheBuildOfAMountedInstall) {
+    TempDir dir;
+    make_tested_addon(dir / "Tested", "C_SKV.RegisterTest('doubles', function() assert(TestedDouble(3) == 6) end)\n");
+    auto built = make_retail_install(dir / "wow", "11.0.5.57171");
+    ASSERT_TRUE(built) << built.error().text();
+    write_file(dir / "data" / "user_prefs.json",
+               "{\"retail_install_path\": " + test::json_path_text(dir / "wow") + "}");
+    const auto run =
+        run_skv({"--run-tests", "--workspace", "Tested", "--report-json", "t.json"}, dir / "data", dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    const std::string report = test::read_file(dir / "t.json");
+    EXPECT_NE(report.find("\"client_build\": \"11.0.5.57171\""), std::string::npos) << report;
+    EXPECT_EQ(report.find("install_problem"), std::string::npos) << report;
+}
+
+// An install folder the settings name that isn't there (a typo in a CI
+// job's settings) is named in every headless mode and in the check's
+// error; the default folder, which the user never set, stays unnamed.
+TEST(HeadlessRuns, AnInstallFolderSetThatIsntThereIsNamed) {
+    TempDir dir;
+    make_tested_addon(dir / "Tested", "C_SKV.RegisterTest('doubles', function() assert(TestedDouble(3) == 6) end)\n");
+    const std::string typo = (dir / "Games" / "World of Warcarft").string();
+    const std::string named = "the folder set in SKV (" + typo + ") doesn't exist";
+    write_file(dir / "data" / "user_prefs.json", "{\"retail_install_path\": " + test::json_path_text(typo) + "}");
+    const std::string install_line =
+        "Install: " + named +
+        "; the run goes on without the install's game files, API documentation, tables and Blizzard UI\n";
+    for (const char* mode : {"--run-tests", "--headless-check", "--mcp"}) {
+        const bool mcp = mode == std::string("--mcp");
+        const auto outcome = mcp ? run_skv_with_input({mode, "--workspace", "Tested"}, "", dir / "data", dir.path())
+                                 : run_skv({mode, "--workspace", "Tested"}, dir / "data", dir.path());
+        EXPECT_EQ(outcome.exit_code, 0) << mode << outcome.out << outcome.err;
+        const std::string first =
+            mcp ? "SKV MCP server (No install mounted): Tested\n" : "Client: No install mounted\n";
+        EXPECT_EQ((mcp ? outcome.err : outcome.out).rfind(first + install_line, 0), 0u)
+            << mode << "\n"
+            << (mcp ? outcome.err : outcome.out);
+    }
+    const auto check = run_skv({"--check", "--workspace", "Tested", "--package-version", "1.0.0", "--out", "o"},
+                               dir / "data", dir.path());
+    EXPECT_EQ(check.exit_code, 1);
+    EXPECT_NE(check.out.find("  Not checked on any client: " + named + "\n"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("set the World of Warcraft folder as"), std::string::npos) << check.out;
+    EXPECT_EQ(check.err, "Error: the check ran on no client: " + named + "\n");
+
+    // Without the setting the default folder is the one looked at, and a
+    // default that isn't there is no install to name.
+    write_file(dir / "data" / "user_prefs.json", "{}");
+    const auto unset = run_skv({"--run-tests", "--workspace", "Tested"}, dir / "data", dir.path());
+    EXPECT_EQ(unset.out.find("Install:"), std::string::npos) << unset.out;
+}
+
+// A repository of several addons packages each addon's tests as it does
+// the top folder's: none. With .pkgmeta's move-folders the zip's top
+// folders are the addons, and the check runs their tests there; an addon
+// checked alone whose dependency the package lacks is named with the
+// reason it didn't load.
+TEST(CommandLine, CheckOfAFolderOfSeveralAddonsChecksTheAddonsItsZipHolds) {
+    TempDir dir;
+    ASSERT_TRUE(make_retail_install(dir / "wow"));
+    write_file(dir / "data" / "user_prefs.json",
+               "{\"retail_install_path\": " + test::json_path_text(dir / "wow") + "}");
+    const fs::path repo = dir / "MyRepo";
+    write_file(repo / "MyAddon" / "MyAddon.toc", "## Interface: 110005\nCore.lua\n");
+    write_file(repo / "MyAddon" / "Core.lua", "MyAddonLoaded = true\n");
+    write_file(repo / "MyAddon" / "skv_tests" / "t.lua",
+               "C_SKV.RegisterTest('core loads', function() assert(MyAddonLoaded) end)\n");
+    write_file(repo / "MyAddon_Options" / "MyAddon_Options.toc",
+               "## Interface: 110005\n## Dependencies: MyAddon\nOptions.lua\n");
+    write_file(repo / "MyAddon_Options" / "Options.lua", "MyAddonOptionsLoaded = MyAddonLoaded\n");
+    write_file(repo / "MyAddon_Options" / "skv_tests" / "t.lua",
+               "C_SKV.RegisterTest('options load', function() assert(MyAddonOptionsLoaded) end)\n");
+    write_file(repo / ".pkgmeta",
+               "move-folders:\n  MyRepo/MyAddon: MyAddon\n  MyRepo/MyAddon_Options: MyAddon_Options\n");
+
+    const auto check = run_skv({"--check", "--workspace", "MyRepo", "--package-version", "1.0", "--out", "out"},
+                               dir / "data", dir.path());
+    EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("Packaged MyRepo 1.0 (Alpha): 4 file(s), 2 left out\n"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("Checking on Retail 11.0.5.1\u2026\n  PASS: 2 passed, 0 failed\n"), std::string::npos)
+        << check.out;
+    std::vector<std::string> names;
+    auto members = read_zip_members(test::read_file(dir / "out" / "MyRepo-1.0.zip"));
+    ASSERT_TRUE(members);
+    for (const ZipMember& member : *members) names.push_back(member.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"MyAddon/Core.lua", "MyAddon/MyAddon.toc",
+                                               "MyAddon_Options/MyAddon_Options.toc", "MyAddon_Options/Options.lua"}));
+
+    const auto alone = run_skv({"--check", "--workspace", "MyRepo/MyAddon_Options", "--package-version", "1.0", "--out",
+                                "out-options"},
+                               dir / "data", dir.path());
+    EXPECT_EQ(alone.exit_code, 1);
+    EXPECT_NE(alone.out.find("Checking on Retail 11.0.5.1\u2026\n  FAIL: 0 passed, 0 failed: no tests ran\n"
+                             "  NOT LOADED: MyAddon_Options (DEP_MISSING)\n"),
+              std::string::npos)
+        << alone.out;
+    EXPECT_EQ(alone.err, "Error: the package failed its check\n");
+}
+
 // A checkout is named after its repository (my-addon holding MyAddon.toc),
 // and the game loads an addon only from a folder named as its .toc: the
 // package takes the .toc's name, as the community packager does, and
@@ -362,11 +532,7 @@ TEST(CommandLine, CheckRunsTheProgramOnEachInstalledClientAndWritesItsRecords) {
 TEST(CommandLine, APackageIsNamedAsTheGameLoadsIt) {
     TempDir dir;
     const fs::path install = dir / "wow";
-    write_file(install / ".build.info",
-               "Branch!STRING:0|Active!DEC:1|Build Key!HEX:16|Version!STRING:0|Product!STRING:0\n"
-               "us|1|aa|11.0.5.1|wow\n");
-    fs::create_directories(install / "Data" / "config");
-    fs::create_directories(install / "_retail_" / "Interface" / "AddOns");
+    ASSERT_TRUE(make_retail_install(install));
     write_file(dir / "data" / "user_prefs.json", "{\"retail_install_path\": " + test::json_path_text(install) + "}");
     struct Case {
         std::string folder;

@@ -5,9 +5,10 @@
 
 #include <functional>
 
+#include "ci_skip.h"
 #include "skv/addon_loader/file_source.h"
 #include "skv/app/package/externals.h"
-#include "ci_skip.h"
+#include "skv/core/utf8_path.h"
 #include "test_support.h"
 
 namespace skv {
@@ -316,6 +317,55 @@ TEST_F(PackageTest, FetchedLibrariesUseTheirOwnVersionAndRules) {
     EXPECT_EQ(result->externals[0].version, "3.1");
     EXPECT_EQ(result->warnings, std::vector<std::string>{"a note"});
     EXPECT_EQ(zip_names(result->nolib->path), std::vector<std::string>{"MyAddon/Core.lua"});
+}
+
+// An output folder typed with `/` (`--out out/acepkg`) and the zip's name
+// joined to it read with one separator, the system's own, in the result
+// that is printed and written into the reports.
+TEST_F(PackageTest, TheZipsPathHasTheSystemsOneSeparator) {
+    write("MyAddon.toc", "## Interface: 110005\nCore.lua\n");
+    write("Core.lua", "x");
+    PackageOptions typed = options();
+    typed.output_folder = path_from_utf8(utf8_of_path(root_.path()) + "/out/acepkg");
+    auto result = package(typed);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+    EXPECT_EQ(result->zip.path,
+              preferred_utf8_of_path(root_.path()) + sep + "out" + sep + "acepkg" + sep + "MyAddon-1.2.0.zip");
+    if (sep == "\\") EXPECT_EQ(result->zip.path.find('/'), std::string::npos) << result->zip.path;
+}
+
+// SKV runs the `skv_tests` folder beside each .toc as tests, the top
+// folder's and each addon's of a folder of several, wherever .pkgmeta's
+// move-folders puts the addon; none ships. A folder of that name beside no
+// .toc is the addon's own.
+TEST_F(PackageTest, LeavesOutTheTestsBesideEveryToc) {
+    const fs::path repo = root_ / "MyRepo";
+    test::write_file(repo / "MyAddon" / "MyAddon.toc", "## Interface: 110005\nCore.lua\n");
+    test::write_file(repo / "MyAddon" / "Core.lua", "x");
+    test::write_file(repo / "MyAddon" / "skv_tests" / "t.lua", "x");
+    test::write_file(repo / "MyAddon" / "Data" / "skv_tests" / "kept.lua", "x");
+    test::write_file(repo / "skv_tests" / "top.lua", "x");
+    const std::vector<TextPair> left_out = {{"MyAddon/skv_tests/t.lua", "SKV's tests: the game never loads them"},
+                                            {"skv_tests/top.lua", "SKV's tests: the game never loads them"}};
+    struct Case {
+        std::string pkgmeta;
+        std::vector<std::string> zip;
+    };
+    const std::vector<Case> cases = {
+        {"", {"MyRepo/MyAddon/Core.lua", "MyRepo/MyAddon/Data/skv_tests/kept.lua", "MyRepo/MyAddon/MyAddon.toc"}},
+        {"move-folders:\n  MyRepo/MyAddon: MyAddon\n",
+         {"MyAddon/Core.lua", "MyAddon/Data/skv_tests/kept.lua", "MyAddon/MyAddon.toc"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pkgmeta);
+        fs::remove(repo / ".pkgmeta");
+        if (!c.pkgmeta.empty()) test::write_file(repo / ".pkgmeta", c.pkgmeta);
+        auto result = package_addon(repo, "MyRepo", options());
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(zip_names(result->zip.path), c.zip);
+        EXPECT_EQ(result->left_out, left_out);
+    }
 }
 
 // Every name that a hostile or careless addon folder can give: values of

@@ -365,7 +365,7 @@ void apply_mounted_install(App& app, MountedInstall mounted) {
     app.install.mounted_client_key = mounted.client_key;
     forget_mounted_install(app);
     app.install.mount_status = mounted.status;
-    app.install.mount_problem = mounted.problem;
+    app.install.mount_problem = mounted.problem ? mounted.problem : missing_install_folder(mounted.install_path);
     for (MountLogLine& line : mounted.log) push_dev_log(app, std::move(line.category), std::move(line.text));
     if (mounted.api_docs) apply_api_documentation(app, *mounted.api_docs);
     for (MountLogLine& line : mounted.catalog_log) push_dev_log(app, std::move(line.category), std::move(line.text));

@@ -60,7 +60,14 @@ RunReportInputs loaded_world_report_inputs(App& app, std::uint64_t mark) {
     inputs.loadout = load.loadout_outcome.label;
     inputs.loaded_addons = load.loadout_outcome.addons;
     for (const auto& [name, reason] : load.loadout_outcome.not_loading) inputs.not_loading.push_back({name, reason});
-    inputs.client_build = app.world->read_client_version();
+    // The world answers GetBuildInfo with the found client's build even when
+    // its storage didn't open; the report names a build only of an install
+    // the run had.
+    if (app.install.storage) {
+        inputs.client_build = app.world->read_client_version();
+    } else {
+        inputs.install_problem = app.install.mount_problem;
+    }
     inputs.documented_apis = app.world->documented_api_count();
     inputs.vm_reload_ms = app.world->vm_reload_ms();
     inputs.vm_generation = app.world->vm_generation();

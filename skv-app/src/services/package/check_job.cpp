@@ -107,7 +107,7 @@ void start_package_check(App& app, PackageTabState& tab) {
         tab.check_error_line = staged.error();
         return;
     }
-    CheckPlan plan = plan_package_check(check_install_root(app), *staged);
+    CheckPlan plan = plan_package_check(check_install_root(app), *staged, staged_addon_folders(package));
     if (plan.targets.empty()) {
         tab.check_error_line = "No installed client is one this package is for, so nothing was checked.";
         tab.check_job.reset();

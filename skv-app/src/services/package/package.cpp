@@ -316,8 +316,10 @@ Result<ZipRecord, std::string> write_package_zip(const fs::path& output_folder, 
     const std::string& archive = *built;
     fs::path path = output_folder / path_from_utf8(file_name);
     Result<void, std::string> written = write_file_replacing(path, archive);
-    if (!written) return unexpected(fmt::format("SKV couldn't write {}: {}", utf8_of_path(path), written.error()));
-    return ZipRecord{utf8_of_path(path), sha256_hex(archive), archive.size()};
+    if (!written) {
+        return unexpected(fmt::format("SKV couldn't write {}: {}", preferred_utf8_of_path(path), written.error()));
+    }
+    return ZipRecord{preferred_utf8_of_path(path), sha256_hex(archive), archive.size()};
 }
 
 namespace {
@@ -382,15 +384,44 @@ void warn_about_outside_links(const std::vector<std::string>& links, const std::
                                        prefix, link));
 }
 
+// The name of a .toc file without its extension; nothing for another file.
+std::optional<std::string_view> toc_stem(std::string_view file) {
+    constexpr std::string_view kTocExtension = ".toc";
+    if (file.size() <= kTocExtension.size()) return std::nullopt;
+    const std::string_view stem = file.substr(0, file.size() - kTocExtension.size());
+    if (!ascii::equals_ignoring_case(file.substr(stem.size()), kTocExtension)) return std::nullopt;
+    return stem;
+}
+
+// The `skv_tests` folders SKV runs as tests: the one at the top of the
+// addon's folder, and the one beside each .toc below it (every addon of a
+// folder of several has its own). Each ends with `/`.
+std::set<std::string> addon_tests_folders(const std::vector<std::string>& listed) {
+    std::set<std::string> folders{"skv_tests/"};
+    for (const std::string& path : listed) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos || !toc_stem(std::string_view(path).substr(slash + 1))) continue;
+        folders.insert(path.substr(0, slash + 1) + "skv_tests/");
+    }
+    return folders;
+}
+
+bool in_tests_folder(const std::set<std::string>& tests_folders, const std::string& path) {
+    const std::string as_folder = path + "/";
+    return std::any_of(tests_folders.begin(), tests_folders.end(),
+                       [&](const std::string& folder) { return as_folder == folder || path.starts_with(folder); });
+}
+
 // The workspace files that go into the zip; the others are noted in
 // `left_out` with the reason.
 std::vector<PackageItem> choose_workspace_files(const fs::path& folder, const std::vector<std::string>& listed,
                                                 const Pkgmeta& meta, const std::optional<GitState>& git,
                                                 const std::vector<ExternalRecord>& records,
                                                 std::vector<TextPair>& left_out) {
+    const std::set<std::string> tests_folders = addon_tests_folders(listed);
     std::vector<PackageItem> items;
     for (const std::string& path : listed) {
-        if (path == "skv_tests" || path.rfind("skv_tests/", 0) == 0) {
+        if (in_tests_folder(tests_folders, path)) {
             left_out.emplace_back(path, "SKV's tests: the game never loads them");
             continue;
         }
@@ -506,15 +537,6 @@ void warn_about_entries(const std::vector<PackageEntry>& entries, const std::vec
         if (looks_like_blizzard_file(entry.zip_path))
             warnings.push_back(fmt::format(
                 "{} looks like Blizzard's own file: SKV's zips never ship Blizzard's code", entry.zip_path));
-}
-
-// The name of a .toc file without its extension; nothing for another file.
-std::optional<std::string_view> toc_stem(std::string_view file) {
-    constexpr std::string_view kTocExtension = ".toc";
-    if (file.size() <= kTocExtension.size()) return std::nullopt;
-    const std::string_view stem = file.substr(0, file.size() - kTocExtension.size());
-    if (!ascii::equals_ignoring_case(file.substr(stem.size()), kTocExtension)) return std::nullopt;
-    return stem;
 }
 
 // The game loads the zip's folder only through a .toc named as it: with
@@ -672,7 +694,7 @@ Result<WrittenZips, std::string> write_package_zips(const PackageOptions& option
     std::error_code ec;
     fs::create_directories(options.output_folder, ec);
     if (ec || !fs::is_directory(options.output_folder))
-        return unexpected(fmt::format("SKV couldn't make {}: {}", utf8_of_path(options.output_folder),
+        return unexpected(fmt::format("SKV couldn't make {}: {}", preferred_utf8_of_path(options.output_folder),
                                       ec ? path_error_message(options.output_folder, ec) : std::strerror(ENOTDIR)));
 
     ZipNames zip_name = zip_names(options.zip_name, name, version);
@@ -701,7 +723,8 @@ Result<void, std::string> write_package_record(const PackageResult& result) {
     std::string record = SKV_TRY(write_package_json(result));
     fs::path record_path = path_from_utf8(result.zip.path).replace_extension("package.json");
     if (auto written = write_file_replacing(record_path, record); !written)
-        return unexpected(fmt::format("SKV couldn't write {}: {}", utf8_of_path(record_path), written.error()));
+        return unexpected(
+            fmt::format("SKV couldn't write {}: {}", preferred_utf8_of_path(record_path), written.error()));
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <thread>
 
@@ -40,6 +41,9 @@ constexpr auto kPollInterval = std::chrono::milliseconds(100);
 constexpr std::string_view kNoTocNamedReason = "the package has no .toc named ";
 constexpr std::string_view kNotInstalledReason = "not installed";
 constexpr std::string_view kNoInstallReason = "no World of Warcraft install is set in SKV";
+// The label stands inside the line "Not checked on …", as every client's
+// name does.
+constexpr std::string_view kAnyClient = "any client";
 
 // A zip path names a place inside the staging folder; one that could leave
 // it (absolute, or with a ".." step) is refused rather than written.
@@ -159,12 +163,30 @@ void fill_from_report(ClientCheckResult& row, const JsonValue& report) {
             if (item.is_string()) row.load_errors.push_back(item.as_string());
         }
     }
+    if (const JsonValue* skipped = member(report, "not_loading"); skipped != nullptr && skipped->is_array()) {
+        for (const JsonValue& pair : skipped->as_array()) {
+            if (!pair.is_array() || pair.as_array().size() != 2) continue;
+            const JsonValue& name = pair.as_array()[0];
+            const JsonValue& reason = pair.as_array()[1];
+            if (name.is_string() && reason.is_string())
+                row.not_loading.emplace_back(name.as_string(), reason.as_string());
+        }
+    }
     if (const JsonValue* tests = member(report, "tests"); tests != nullptr && tests->is_array()) {
         for (const JsonValue& test : tests->as_array()) {
             const JsonValue* passed = member(test, "passed");
             if (passed == nullptr || !passed->is_bool() || passed->as_bool()) continue;
             row.failures.push_back({text_or_empty(member(test, "name")), text_or_empty(member(test, "message"))});
         }
+    }
+    // The plan found the client's build, so a run that names none had no
+    // client mounted: its tests ran on stand-ins, and that checks nothing of
+    // the client.
+    if (const JsonValue* build = member(report, "client_build"); build != nullptr && build->is_null()) {
+        const std::string problem = text_or_empty(member(report, "install_problem"));
+        row.success = false;
+        row.install_not_mounted = true;
+        row.error = problem.empty() ? std::string("SKV mounted no install for it") : problem;
     }
 }
 
@@ -173,8 +195,8 @@ void fill_from_report(ClientCheckResult& row, const JsonValue& report) {
 // installed client passed the package over for want of a .toc named as its
 // folder, that is the cause, and no client is the one to blame.
 std::string no_client_checked(const CheckPlan& plan) {
-    if (plan.skipped.size() == 1 && plan.skipped.front().reason == kNoInstallReason) {
-        return "the check ran on no client: " + std::string(kNoInstallReason);
+    if (plan.targets.empty() && plan.skipped.size() == 1 && plan.skipped.front().label == kAnyClient) {
+        return "the check ran on no client: " + plan.skipped.front().reason;
     }
     if (std::all_of(plan.skipped.begin(), plan.skipped.end(),
                     [](const SkippedClient& skipped) { return skipped.reason == kNotInstalledReason; })) {
@@ -193,6 +215,46 @@ std::string no_client_checked(const CheckPlan& plan) {
     return "the check ran on no client: no installed client is one this package is for";
 }
 
+// Whether one staged addon folder is for a client: none when it is, else why
+// not.
+std::optional<std::string> why_folder_isnt_for(const fs::path& folder, GameType game) {
+    const std::string folder_name = folder_name_of(folder);
+    const std::optional<fs::path> toc = find_flavour_toc(folder, game);
+    if (!toc) return std::string(kNoTocNamedReason) + folder_name;
+    if (utf8_of_path(toc->stem()).size() > folder_name.size()) return std::nullopt;
+    std::string value;
+    if (auto text = read_text_file(*toc)) value = std::string(trim(toc_interface_value(*text).value_or("")));
+    const std::vector<std::uint32_t> numbers = interface_numbers(value);
+    for (std::uint32_t number : numbers) {
+        if (number_is_for(number, game)) return std::nullopt;
+    }
+    if (!numbers.empty()) return "the .toc's ## Interface (" + value + ") isn't for it";
+    if (!value.empty()) {
+        return "the .toc's ## Interface (" + value +
+               ") has a part that isn't a number, so the client reads no number: separate the numbers with commas";
+    }
+    return std::string("the .toc has no ## Interface");
+}
+
+// The top folder of a zip path, with its `/`; none for a file at the top.
+std::optional<std::string> top_folder_of(const std::string& zip_path) {
+    const std::size_t slash = zip_path.find('/');
+    if (slash == std::string::npos) return std::nullopt;
+    return zip_path.substr(0, slash + 1);
+}
+
+// Whether a zip path is a .toc at the top of its top folder and named as it,
+// the .toc the game loads that folder by.
+bool names_its_top_folder(const std::string& zip_path) {
+    const std::optional<std::string> top = top_folder_of(zip_path);
+    if (!top) return false;
+    const std::string_view file = std::string_view(zip_path).substr(top->size());
+    if (file.find('/') != std::string_view::npos || file.size() <= 4) return false;
+    if (!ascii::equals_ignoring_case(file.substr(file.size() - 4), ".toc")) return false;
+    return ascii::equals_ignoring_case(toc_addon_base(file.substr(0, file.size() - 4)),
+                                       std::string_view(*top).substr(0, top->size() - 1));
+}
+
 }  // namespace
 
 Result<fs::path, std::string> stage_package_for_check(const PackageResult& package, const fs::path& workspace,
@@ -207,15 +269,33 @@ Result<fs::path, std::string> stage_package_for_check(const PackageResult& packa
         auto written = write_bytes(stage_root / path_from_utf8(zip_path), bytes);
         if (!written) return unexpected("SKV couldn't stage the package: " + written.error());
     }
-    const fs::path staged = stage_root / path_from_utf8(package.name);
+    // A zip whose top folders are several addons (a folder of several that
+    // .pkgmeta's move-folders lifts to the top) is checked as the folder
+    // that holds them.
+    const bool several = !staged_addon_folders(package).empty();
+    const fs::path staged = several ? stage_root : stage_root / path_from_utf8(package.name);
 
-    const fs::path tests = workspace / "skv_tests";
-    if (fs::is_directory(tests, ec)) {
+    // The package leaves out every addon's tests; they come back beside the
+    // staged .toc they sat beside in the workspace: the workspace's own at
+    // the top of the package's folder, each addon's of a folder of several
+    // at the top of its own.
+    std::vector<std::pair<fs::path, fs::path>> tests_folders;
+    if (!several) tests_folders.emplace_back(workspace / "skv_tests", staged / "skv_tests");
+    for (const FileRecord& file : package.files) {
+        if (!names_its_top_folder(file.path)) continue;
+        const fs::path source = workspace / path_from_utf8(file.source).parent_path() / "skv_tests";
+        const fs::path target = stage_root / path_from_utf8(file.path).parent_path() / "skv_tests";
+        const bool known = std::any_of(tests_folders.begin(), tests_folders.end(),
+                                       [&](const auto& pair) { return pair.second == target; });
+        if (!known) tests_folders.emplace_back(source, target);
+    }
+    for (const auto& [tests, target_folder] : tests_folders) {
+        if (!fs::is_directory(tests, ec)) continue;
         std::vector<std::string> files;
         auto listed = list_addon_files(tests, tests, files);
         if (!listed) return unexpected("SKV couldn't read the tests: " + listed.error());
         for (const std::string& relative : files) {
-            const fs::path target = staged / "skv_tests" / path_from_utf8(relative);
+            const fs::path target = target_folder / path_from_utf8(relative);
             fs::create_directories(target.parent_path(), ec);
             if (!ec) fs::copy_file(tests / path_from_utf8(relative), target, fs::copy_options::overwrite_existing, ec);
             if (ec) return unexpected("SKV couldn't stage the tests: " + ec.message());
@@ -224,15 +304,25 @@ Result<fs::path, std::string> stage_package_for_check(const PackageResult& packa
     return staged;
 }
 
-CheckPlan plan_package_check(const std::optional<fs::path>& install_root, const fs::path& staged_folder) {
+std::vector<std::string> staged_addon_folders(const PackageResult& package) {
+    std::set<std::string> folders;
+    for (const auto& [zip_path, bytes] : package.staged_files) {
+        if (names_its_top_folder(zip_path)) folders.insert(zip_path.substr(0, zip_path.find('/')));
+    }
+    if (folders.empty() || (folders.size() == 1 && *folders.begin() == package.name)) return {};
+    return {folders.begin(), folders.end()};
+}
+
+CheckPlan plan_package_check(const std::optional<fs::path>& install_root, const fs::path& staged_folder,
+                             const std::vector<std::string>& addon_folders) {
     CheckPlan plan;
     if (!install_root) {
-        // The label stands inside the line "Not checked on …", as every
-        // client's name does.
-        plan.skipped.push_back({"any client", std::string(kNoInstallReason)});
+        plan.skipped.push_back({std::string(kAnyClient), std::string(kNoInstallReason)});
         return plan;
     }
-    const std::string folder_name = folder_name_of(staged_folder);
+    std::vector<fs::path> folders;
+    for (const std::string& name : addon_folders) folders.push_back(staged_folder / path_from_utf8(name));
+    if (folders.empty()) folders.push_back(staged_folder);
     for (ClientTarget client : kClientTargets) {
         const std::string_view key = client_target_key(client);
         const std::string label = client_display_name(key);
@@ -241,34 +331,22 @@ CheckPlan plan_package_check(const std::optional<fs::path>& install_root, const 
             plan.skipped.push_back({label, std::string(kNotInstalledReason)});
             continue;
         }
-        const GameType game = game_type_of(client);
-        const std::optional<fs::path> toc = find_flavour_toc(staged_folder, game);
-        if (!toc) {
-            plan.skipped.push_back({label, std::string(kNoTocNamedReason) + folder_name});
-            continue;
-        }
-        CheckTarget target{std::string(key), label, install->version};
-        if (utf8_of_path(toc->stem()).size() > folder_name.size()) {
-            plan.targets.push_back(std::move(target));
-            continue;
-        }
-        std::string value;
-        if (auto text = read_text_file(*toc)) {
-            value = std::string(trim(toc_interface_value(*text).value_or("")));
-        }
-        const std::vector<std::uint32_t> numbers = interface_numbers(value);
+        // Of several addons the client loads each one that is for it; the
+        // first one's reason speaks for them when none is.
+        std::optional<std::string> first_reason;
         bool accepted = false;
-        for (std::uint32_t number : numbers) accepted = accepted || number_is_for(number, game);
+        for (const fs::path& folder : folders) {
+            std::optional<std::string> reason = why_folder_isnt_for(folder, game_type_of(client));
+            if (!reason) {
+                accepted = true;
+                break;
+            }
+            if (!first_reason) first_reason = std::move(reason);
+        }
         if (accepted) {
-            plan.targets.push_back(std::move(target));
-        } else if (!numbers.empty()) {
-            plan.skipped.push_back({label, "the .toc's ## Interface (" + value + ") isn't for it"});
-        } else if (!value.empty()) {
-            plan.skipped.push_back({label, "the .toc's ## Interface (" + value +
-                                               ") has a part that isn't a number, so the client reads no "
-                                               "number: separate the numbers with commas"});
+            plan.targets.push_back(CheckTarget{std::string(key), label, install->version});
         } else {
-            plan.skipped.push_back({label, "the .toc has no ## Interface"});
+            plan.skipped.push_back({label, std::move(*first_reason)});
         }
     }
     return plan;
@@ -362,7 +440,7 @@ ClientCheckResult run_client_check(const fs::path& executable, const fs::path& s
         return row;
     }
     fill_from_report(row, *report);
-    row.report = utf8_of_path(report_path);
+    row.report = preferred_utf8_of_path(report_path);
     return row;
 }
 
@@ -378,7 +456,12 @@ ClientCheckResult check_on_client(const CheckContext& context, const CheckTarget
     print_line(out, "Checking on " + target.label + " " + target.build + "\u2026");
     ClientCheckResult row = run_client_check(context.executable, context.staged_folder, target, context.loadout,
                                              check_report_path(context.zip, target.key), context.stop);
+    if (row.install_not_mounted) {
+        print_line(out, "  Not checked on " + target.label + ": " + row.error.value_or(""));
+        return row;
+    }
     print_line(out, std::string(row.success ? "  PASS: " : "  FAIL: ") + check_result_summary(row));
+    for (const auto& [name, reason] : row.not_loading) print_line(out, "  NOT LOADED: " + name + " (" + reason + ")");
     for (const std::string& error : row.load_errors) print_line(out, "  LOAD ERROR: " + error);
     for (const auto& [name, message] : row.failures) print_line(out, "  FAIL: " + name + " -> " + message);
     return row;
@@ -387,17 +470,23 @@ ClientCheckResult check_on_client(const CheckContext& context, const CheckTarget
 Result<CheckSummary, std::string> run_package_check(const PackageResult& package, const fs::path& workspace,
                                                     const fs::path& data_folder,
                                                     const std::optional<fs::path>& install_root,
+                                                    const std::optional<std::string>& missing_install_folder,
                                                     const std::string& loadout, std::FILE* out) {
     const fs::path staged = SKV_TRY(stage_package_for_check(package, workspace, data_folder / "package_check"));
-    const CheckPlan plan = plan_package_check(install_root, staged);
+    CheckPlan plan = plan_package_check(install_root, staged, staged_addon_folders(package));
+    if (!install_root && missing_install_folder) plan.skipped = {{std::string(kAnyClient), *missing_install_folder}};
     for (const SkippedClient& skipped : plan.skipped) {
         print_line(out, "  Not checked on " + skipped.label + ": " + skipped.reason);
     }
     // Without the window there is no setup to pick the install in; the
     // settings file is the way.
-    if (!install_root) {
+    const std::string prefs_file = preferred_utf8_of_path(data_folder / "user_prefs.json");
+    if (!install_root && missing_install_folder) {
+        print_line(out, "  To check on a client, point \"retail_install_path\" in " + prefs_file +
+                            " at the World of Warcraft folder (SKV_SANDBOX_DIR picks the data folder).");
+    } else if (!install_root) {
         print_line(out, "  To check on a client, set the World of Warcraft folder as \"retail_install_path\" in " +
-                            utf8_of_path(data_folder / "user_prefs.json") + " (SKV_SANDBOX_DIR picks the data folder).");
+                            prefs_file + " (SKV_SANDBOX_DIR picks the data folder).");
     }
     if (plan.targets.empty()) return unexpected(no_client_checked(plan));
     const fs::path executable = platform::running_program_path();
@@ -412,9 +501,15 @@ Result<CheckSummary, std::string> run_package_check(const PackageResult& package
     static const std::atomic<bool> never_stopped{false};
     const CheckContext context{executable, staged, loadout, path_from_utf8(package.zip.path), &never_stopped};
     for (const CheckTarget& target : plan.targets) summary.targets.push_back(check_on_client(context, target, out));
+    // A client whose install didn't mount was not checked; when that is
+    // every client, the check ran on none, as without an install.
+    const auto not_mounted = [](const ClientCheckResult& row) { return row.install_not_mounted; };
+    if (std::all_of(summary.targets.begin(), summary.targets.end(), not_mounted)) {
+        return unexpected("the check ran on no client: " + summary.targets.front().error.value_or(""));
+    }
 
     const fs::path written = SKV_TRY(write_check_json(summary));
-    print_line(out, "Wrote the check's record to " + utf8_of_path(written));
+    print_line(out, "Wrote the check's record to " + preferred_utf8_of_path(written));
     return summary;
 }
 

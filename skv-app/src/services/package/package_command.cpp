@@ -154,13 +154,13 @@ Result<void, std::string> write_report_json(const std::string& report_json, Json
         std::error_code ec;
         fs::create_directories(report_path.parent_path(), ec);
         if (ec) {
-            return unexpected("SKV couldn't create the folder of " + report_json + ": " +
+            return unexpected("SKV couldn't create the folder of " + preferred_utf8_of_path(report_path) + ": " +
                               path_error_message(report_path.parent_path(), ec));
         }
     }
     auto written = write_file_atomically(report_path, write_json_pretty(JsonValue(std::move(document))));
     if (!written) return unexpected(written.error().text());
-    print_line(out, "Wrote JSON result to " + report_json);
+    print_line(out, "Wrote JSON result to " + preferred_utf8_of_path(report_path));
     return {};
 }
 
@@ -212,7 +212,8 @@ Result<void, std::string> run_package_command(const PackageCommand& command, std
             install_root = path_from_utf8(prefs.retail_install_path);
         }
         Result<CheckSummary, std::string> summary =
-            run_package_check(result, addon_folder, data_folder, install_root, command.loadout, out);
+            run_package_check(result, addon_folder, data_folder, install_root,
+                              missing_install_folder(prefs.retail_install_path), command.loadout, out);
         if (summary) {
             for (const auto& row : summary->targets) check_failed = check_failed || !row.success;
             document.set("check", SKV_TRY(serialize_check_summary(*summary)));

@@ -72,7 +72,9 @@ Result<fs::path, std::string> write_check_json(const CheckSummary& summary) {
     fs::path path = path_from_utf8(summary.zip).replace_extension("check.json");
     if (!check_paths_valid(summary)) return unexpected(std::string(kInvalidPath));
     Result<void, std::string> written = write_file_replacing(path, write_json_pretty(summary));
-    if (!written) return unexpected(fmt::format("SKV couldn't write {}: {}", utf8_of_path(path), written.error()));
+    if (!written) {
+        return unexpected(fmt::format("SKV couldn't write {}: {}", preferred_utf8_of_path(path), written.error()));
+    }
     return path;
 }
 

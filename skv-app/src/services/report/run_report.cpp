@@ -117,6 +117,7 @@ RunReport assemble_run_report(const DevLog& log, RunReportInputs inputs) {
     }
     report.not_loading = std::move(inputs.not_loading);
     report.client_build = NullableText{std::move(inputs.client_build)};
+    report.install_problem = std::move(inputs.install_problem);
     report.documented_apis = inputs.documented_apis;
     report.passed = static_cast<std::uint64_t>(
         std::count_if(inputs.tests.begin(), inputs.tests.end(), [](const TestResult& t) { return t.passed; }));

@@ -16,6 +16,13 @@ namespace skv {
 
 std::string default_retail_install_path() { return platform::default_game_install_path(); }
 
+std::optional<std::string> missing_install_folder(std::string_view install_path) {
+    if (install_path.empty() || install_path == default_retail_install_path()) return std::nullopt;
+    std::error_code ec;
+    if (std::filesystem::exists(path_from_utf8(install_path), ec) || ec) return std::nullopt;
+    return fmt::format("the folder set in SKV ({}) doesn't exist", install_path);
+}
+
 UserPrefs default_user_prefs() { return UserPrefs{}; }
 
 JsonResult<UserPrefs> parse_user_prefs_text(std::string_view text) { return read_json_text<UserPrefs>(text); }

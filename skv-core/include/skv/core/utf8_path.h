@@ -29,6 +29,12 @@ std::wstring wide_of_utf8(std::string_view text);
 // UTF-16 code units as UTF-8 text; a lone surrogate becomes U+FFFD.
 std::string utf8_of_wide(std::wstring_view text);
 
+// The path as UTF-8 text with the system's own separator throughout (`\`
+// on Windows, where a path joined from typed text and a file name would
+// otherwise hold both), for paths shown to the user or written in a report.
+// On POSIX the same as utf8_of_path.
+std::string preferred_utf8_of_path(const std::filesystem::path& path);
+
 // The generic form (forward slashes) as UTF-8 text, for relative paths that
 // are shown or stored the same way on every system.
 std::string generic_utf8_of_path(const std::filesystem::path& path);

@@ -46,16 +46,26 @@ struct CheckContext {
     const std::atomic<bool>* stop = nullptr;
 };
 
-// Writes the package's files (as the main zip holds them) and the
-// workspace's `skv_tests` folder below `stage_root`, which is emptied first.
-// Answers the staged addon folder.
+// Writes the package's files (as the main zip holds them) and the tests
+// the package leaves out (the workspace's `skv_tests` folder, and each
+// addon's beside its .toc) below `stage_root`, which is emptied first.
+// Answers the staged addon folder, or `stage_root` itself when the zip's top
+// folders are several addons (staged_addon_folders).
 Result<std::filesystem::path, std::string> stage_package_for_check(const PackageResult& package,
                                                                    const std::filesystem::path& workspace,
                                                                    const std::filesystem::path& stage_root);
 
-// Which clients of the install the staged package is for.
+// The zip's top folders that each hold an addon (a .toc named as the
+// folder), when they aren't the package's one folder: a folder of several
+// addons whose .pkgmeta moves each to the top of the zip. Empty otherwise.
+std::vector<std::string> staged_addon_folders(const PackageResult& package);
+
+// Which clients of the install the staged package is for. With
+// `addon_folders` (staged_addon_folders of the package) the staged folder
+// holds those addons, and a client is one when any of them is for it.
 CheckPlan plan_package_check(const std::optional<std::filesystem::path>& install_root,
-                             const std::filesystem::path& staged_folder);
+                             const std::filesystem::path& staged_folder,
+                             const std::vector<std::string>& addon_folders = {});
 
 // The per-client run report beside the zip: `<stem>.check-<key>.json`.
 std::filesystem::path check_report_path(const std::filesystem::path& zip, const std::string& key);
@@ -78,12 +88,15 @@ std::string check_result_summary(const ClientCheckResult& row);
 ClientCheckResult check_on_client(const CheckContext& context, const CheckTarget& target, std::FILE* out);
 
 // The whole `--check` flow after packaging: stage, plan, run every client,
-// write `<stem>.check.json`. Answers the summary, or the error that ends the
-// run before any client ran.
+// write `<stem>.check.json`. `missing_install_folder` is why the install
+// folder the settings name isn't one (it isn't there), in place of
+// `install_root`. Answers the summary, or the error that ends the run with
+// no client checked.
 Result<CheckSummary, std::string> run_package_check(const PackageResult& package,
                                                     const std::filesystem::path& workspace,
                                                     const std::filesystem::path& data_folder,
                                                     const std::optional<std::filesystem::path>& install_root,
+                                                    const std::optional<std::string>& missing_install_folder,
                                                     const std::string& loadout, std::FILE* out);
 
 }  // namespace skv

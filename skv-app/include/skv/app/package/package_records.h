@@ -74,9 +74,16 @@ struct ClientCheckResult {
     std::uint64_t passed = 0;
     std::uint64_t failed = 0;
     std::vector<std::string> load_errors;
+    // The addons the child's load left out, each with its reason: a
+    // dependency the package lacks leaves no test to run, and this says why.
+    std::vector<TextPair> not_loading;
     std::vector<TextPair> failures;
     std::optional<std::string> report;
     std::optional<std::string> error;
+    // The child found the client but couldn't mount it (its storage didn't
+    // open): its tests ran on stand-ins, so the client counts as not checked
+    // and `error` holds the mount's reason.
+    bool install_not_mounted = false;
 };
 
 struct CheckSummary {

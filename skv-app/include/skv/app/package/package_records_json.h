@@ -92,6 +92,7 @@ struct JsonFields<ClientCheckResult> {
                           json_required("passed", &ClientCheckResult::passed),
                           json_required("failed", &ClientCheckResult::failed),
                           json_required("load_errors", &ClientCheckResult::load_errors),
+                          json_defaulted("not_loading", &ClientCheckResult::not_loading),
                           json_required("failures", &ClientCheckResult::failures),
                           json_required("report", &ClientCheckResult::report),
                           json_required("error", &ClientCheckResult::error)};

@@ -67,7 +67,10 @@ struct RunReport {
     std::vector<std::string> loaded_addons;
     std::vector<std::string> skipped_out_of_date;
     std::vector<NotLoadingPair> not_loading;
+    // Null while no install is mounted, also when its client was found but
+    // its storage didn't open; `install_problem` then says why.
     NullableText client_build;
+    std::optional<std::string> install_problem;
     std::uint64_t documented_apis = 0;
     bool success = false;
     std::uint64_t passed = 0;
@@ -97,6 +100,7 @@ struct RunReportInputs {
     std::vector<std::string> loaded_addons;
     std::vector<NotLoadingPair> not_loading;
     std::optional<std::string> client_build;
+    std::optional<std::string> install_problem;
     std::uint64_t documented_apis = 0;
     double vm_reload_ms = 0;
     std::uint64_t vm_generation = 0;

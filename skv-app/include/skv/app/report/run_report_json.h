@@ -75,6 +75,7 @@ struct JsonFields<RunReport> {
                           json_required("skipped_out_of_date", &R::skipped_out_of_date),
                           json_required("not_loading", &R::not_loading),
                           json_required("client_build", &R::client_build),
+                          json_defaulted("install_problem", &R::install_problem),
                           json_required("documented_apis", &R::documented_apis),
                           json_required("success", &R::success),
                           json_required("passed", &R::passed),

@@ -35,6 +35,13 @@ inline constexpr std::string_view kUserPrefsFileName = "user_prefs.json";
 // run's install folder when none is found.
 std::string default_retail_install_path();
 
+// Why the install folder the settings name gives no install when it isn't
+// there: "the folder set in SKV (<path>) doesn't exist". A path the user set
+// (a typo in a CI job's settings) is named; none for the default, which
+// names the launcher's folder until an install is picked, nor for a folder
+// that is there or an empty path.
+std::optional<std::string> missing_install_folder(std::string_view install_path);
+
 // Member initialisers are the defaults (`default_user_prefs`), except that a
 // file lacking `setup_complete` reads it as true.
 struct UserPrefs {
