@@ -125,11 +125,11 @@ TEST_F(AddonFileNames, AStringChunksCutNameIsWrittenOnceWhereverItsErrorIsCaught
     const std::string chunk = "return function() error('x') end -- a chunk longer than sixty bytes";
     const std::string stock = "[string \"return function() error('x') end -- a chunk...\"]:1: x";
     const std::string call = "loadstring(\"" + chunk + "\")()()";
-    auto errors = load_addon("DS", {{"DS/ds.lua", "local f = CreateFrame('Frame')\n"
-                                                  "f:SetScript('OnEvent', function() " + call + " end)\n"
-                                                  "f:RegisterEvent('PLAYER_LOGIN')\n"
-                                                  "C_SKV.RegisterTest('body', function() " + call + " end)\n"},
-                                    {"DS/late.lua", call + "\n"}});
+    const std::string handlers = "local f = CreateFrame('Frame')\n"
+                                 "f:SetScript('OnEvent', function() " + call + " end)\n"
+                                 "f:RegisterEvent('PLAYER_LOGIN')\n"
+                                 "C_SKV.RegisterTest('body', function() " + call + " end)\n";
+    auto errors = load_addon("DS", {{"DS/ds.lua", handlers}, {"DS/late.lua", call + "\n"}});
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "Runtime error loading DS/late.lua: " + stock);
     EXPECT_EQ(world.last_crash().error_message, stock);

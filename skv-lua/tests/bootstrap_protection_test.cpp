@@ -162,7 +162,9 @@ TEST_F(BootstrapProtection, WhoseErrorItIsGoesBesideTheText) {
         "C_Timer.After(0, function() BlizzFail('[Blizzard UI] theirs') end)\n",
         "@Interface/AddOns/Blizzard_Foo/Foo.lua");
     lua("local f = CreateFrame('Frame')\n"
-        "f:SetScript('OnUpdate', function(self) self:SetScript('OnUpdate', nil) error('[Blizzard UI] from its OnUpdate', 0) end)\n"
+        "f:SetScript('OnUpdate', function(self)\n"
+        "  self:SetScript('OnUpdate', nil) error('[Blizzard UI] from its OnUpdate', 0)\n"
+        "end)\n"
         "C_Timer.After(0, function() error('[Blizzard UI] from its timer', 0) end)\n");
     messages();
     lua("C_SKV.AdvanceTime(0.1)");

@@ -436,8 +436,8 @@ TEST(AppMount, TheReportsCapturedCrashIsTheAddonsOrMarkedBlizzards) {
     const auto crash_section = [&](App& app) {
         ReportOptions options;
         options.include_captured_crash = true;
-        for (const ReportFile& file : collect_report_attachments(report_sources(app), options, std::nullopt,
-                                                                 std::nullopt, {})) {
+        for (const ReportFile& file :
+             collect_report_attachments(report_sources(app), options, std::nullopt, std::nullopt, {})) {
             if (file.name == "errors.md") return file.bytes.substr(0, file.bytes.find("\n###"));
         }
         return std::string();

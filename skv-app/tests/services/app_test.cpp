@@ -922,7 +922,9 @@ TEST(TestRun, AnAddonsErrorInBlizzardsMarkIsTheAddons) {
     write_file(dir / "ws" / "Mark" / "Mark.toc", "## Interface: 110200\nCore.lua\n");
     write_file(dir / "ws" / "Mark" / "Core.lua",
                "local f = CreateFrame('Frame')\n"
-               "f:SetScript('OnUpdate', function(self) self:SetScript('OnUpdate', nil) error('[Blizzard UI] x', 0) end)\n"
+               "f:SetScript('OnUpdate', function(self)\n"
+               "  self:SetScript('OnUpdate', nil) error('[Blizzard UI] x', 0)\n"
+               "end)\n"
                "C_Timer.After(0, function() error('[Blizzard UI] y', 0) end)\n");
     write_file(dir / "ws" / "Mark" / "skv_tests" / "t.lua",
                "C_SKV.RegisterTest('ticks', function() C_SKV.AdvanceTime(0.5) end)\n");

@@ -152,8 +152,9 @@ TEST(BugReport, AnErrorStormIsCountedWholeWhereverItIsReported) {
     test::TempDir dir;
     test::write_file(dir / "ws" / "Storm" / "Storm.toc", "## Interface: 110200\n");
     test::write_file(dir / "ws" / "Storm" / "skv_tests" / "storm_test.lua", R"(
-local theirs = loadstring("return function(n) for i = 1, n do C_Timer.After(0, function() error('theirs ' .. i) end) end end",
-  "@Blizzard_Stand/Stand.lua")()
+local theirs = loadstring([[return function(n)
+  for i = 1, n do C_Timer.After(0, function() error('theirs ' .. i) end) end
+end]], "@Blizzard_Stand/Stand.lua")()
 C_SKV.RegisterTest("storm", function()
   theirs(100)
   C_SKV.AdvanceTime(0.1)

@@ -129,8 +129,8 @@ void print_blizzard_rows(std::FILE* out, const App& app, const RunReport& report
 // errors the run had beside how many the report lists.
 void print_unlisted_runtime_errors(std::FILE* out, const RunReport& report) {
     if (report.runtime_errors_unlisted == 0) return;
-    print_line(out, fmt::format("  Runtime errors: {} in the run, {} of them listed in the report's runtime_errors (the "
-                                "dev log keeps {} rows, and a few for each error)",
+    print_line(out, fmt::format("  Runtime errors: {} in the run, {} of them listed in the report's runtime_errors "
+                                "(the dev log keeps {} rows, and a few for each error)",
                                 report.runtime_error_occurrences,
                                 report.runtime_error_occurrences - report.runtime_errors_unlisted, kDevLogCap));
 }

@@ -151,7 +151,7 @@ void pump_vm(App& app) {
             record.message = strip_text_markup(record.message);
         }
         push_dev_log_entry(app.dev_log, {std::move(record.time), std::move(record.message), std::move(record.category),
-                                          std::move(record.frames), record.blizzard});
+                                         std::move(record.frames), record.blizzard});
     }
     // The lines of a pump join the console together and the oldest past the
     // cap leave at once: a loop of prints between two pumps left them one at

@@ -185,7 +185,8 @@ LogCounts count_log_rows(const DevLog& log, const DevLogStart& from) {
     const auto since = [](std::uint64_t later, std::uint64_t earlier) { return later > earlier ? later - earlier : 0; };
     const ErrorRows& errors = log.errors;
     const std::uint64_t dropped = since(errors.dropped, from.errors_dropped);
-    const std::uint64_t dropped_blizzard = std::min(dropped, since(errors.dropped_blizzard, from.blizzard_errors_dropped));
+    const std::uint64_t dropped_blizzard =
+        std::min(dropped, since(errors.dropped_blizzard, from.blizzard_errors_dropped));
     counts.blizzard_errors += dropped_blizzard;
     counts.errors += dropped - dropped_blizzard;
     const std::uint64_t all = since(errors.clock, from.error_clock);

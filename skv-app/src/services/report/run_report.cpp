@@ -106,12 +106,14 @@ RunReport assemble_run_report(const DevLog& log, RunReportInputs inputs) {
     report.runtime_error_occurrences = listed_occurrences;
     if (const std::optional<DevLogErrorCounts>& at_mark = inputs.error_counts_at_mark) {
         const DevLogErrorCounts& now = inputs.error_counts_now;
-        const auto since = [](std::uint64_t later, std::uint64_t earlier) { return later > earlier ? later - earlier : 0; };
-        report.blizzard_ui_errors = since(now.blizzard, at_mark->blizzard);
-        const std::uint64_t addons = since(now.all, at_mark->all) - std::min(since(now.all, at_mark->all),
-                                                                              since(now.blizzard, at_mark->blizzard));
-        report.runtime_error_occurrences =
-            std::max(listed_occurrences, addons - std::min(addons, since(now.load, at_mark->load)));
+        const auto since = [](std::uint64_t later, std::uint64_t earlier) {
+            return later > earlier ? later - earlier : 0;
+        };
+        const std::uint64_t all = since(now.all, at_mark->all);
+        report.blizzard_ui_errors = std::min(all, since(now.blizzard, at_mark->blizzard));
+        const std::uint64_t addons = all - report.blizzard_ui_errors;
+        const std::uint64_t load_errors = std::min(addons, since(now.load, at_mark->load));
+        report.runtime_error_occurrences = std::max(listed_occurrences, addons - load_errors);
     }
     report.runtime_errors_unlisted = report.runtime_error_occurrences - listed_occurrences;
     std::sort(report.unimplemented_api_warnings.begin(), report.unimplemented_api_warnings.end(),
