@@ -9,7 +9,7 @@ local debuglib, chunk = ...
 local own = debuglib.getregistry().skv_own_library or _G
 local select, unpack, type, tostring, rawget, rawequal, pcall, xpcall, ipairs, _G =
   own.select, own.unpack, own.type, own.tostring, own.rawget, own.rawequal, own.pcall, own.xpcall, own.ipairs, own._G
-local sub = own.string.sub
+local sub, find = own.string.sub, own.string.find
 local argc = select("#", ...) - 2
 local args = { select(3, ...) }
 local inspector_source = debuglib.getinfo(1, "S").source
@@ -24,6 +24,9 @@ local function format_value(value)
 end
 
 local frames = {}
+-- Whether each frame is the program's own: a C function, a tail call or the
+-- program's Lua.
+local hostFrames = {}
 
 -- The bootstrap's xpcall calls a handler through the host's guard: its
 -- frame stands between the handler and the function that raised.
@@ -48,6 +51,9 @@ local function handler(err)
         upvalues = {},
       }
       if info.what == "C" then frame.source = "[C]" end
+      local what, from = info.what, info.source
+      hostFrames[#frames + 1] = what == "C" or what == "tail"
+        or (type(from) == "string" and (find(from, "SKV_Bootstrap", 1, true) ~= nil or sub(from, 1, 5) == "=SKV_"))
       local i = 1
       while true do
         local name, value = debuglib.getlocal(level, i)
@@ -71,6 +77,13 @@ local function handler(err)
       frames[#frames + 1] = frame
     end
     level = level + 1
+  end
+  -- Beyond the chunk's own frames stands the host's call that ran it (the
+  -- xpcall the bootstrap gives the program, its trampolines, the tail call
+  -- into the chunk): none of it is the addon's, and it goes with its locals.
+  while #frames > 0 and hostFrames[#frames] do
+    frames[#frames] = nil
+    hostFrames[#frames + 1] = nil
   end
   local whole = rawget(_G, "__SKV_WholeFileNames")
   if type(whole) == "function" then

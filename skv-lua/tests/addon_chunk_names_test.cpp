@@ -118,6 +118,34 @@ local x = nil + 1
     EXPECT_EQ(results[0].traceback->find("..."), std::string::npos) << *results[0].traceback;
 }
 
+// A string chunk longer than Lua keeps in its name ends its name in
+// `..."]`: that name is whole as Lua writes it, and an error raised there
+// names it once, caught by a handler, by a file's load or by a test.
+TEST_F(AddonFileNames, AStringChunksCutNameIsWrittenOnceWhereverItsErrorIsCaught) {
+    const std::string chunk = "return function() error('x') end -- a chunk longer than sixty bytes";
+    const std::string stock = "[string \"return function() error('x') end -- a chunk...\"]:1: x";
+    const std::string call = "loadstring(\"" + chunk + "\")()()";
+    const std::string handlers = "local f = CreateFrame('Frame')\n"
+                                 "f:SetScript('OnEvent', function() " + call + " end)\n"
+                                 "f:RegisterEvent('PLAYER_LOGIN')\n"
+                                 "C_SKV.RegisterTest('body', function() " + call + " end)\n";
+    auto errors = load_addon("DS", {{"DS/ds.lua", handlers}, {"DS/late.lua", call + "\n"}});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Runtime error loading DS/late.lua: " + stock);
+    EXPECT_EQ(world.last_crash().error_message, stock);
+    (void)world.take_pending_log_records();
+    (void)testing::run_lua(world, "__SKV_FireEvent('PLAYER_LOGIN')");
+    std::vector<std::string> logged;
+    for (auto& record : world.take_pending_log_records()) {
+        if (std::holds_alternative<DevLogCategory::LuaError>(record.category.value)) logged.push_back(record.message);
+    }
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].substr(0, logged[0].find('\n')), stock) << logged[0];
+    auto results = run_registered_tests(world, std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].message, stock);
+}
+
 TEST_F(AddonFileNames, DebugstackKeepsTheFirstAndLastFramesItIsAskedFor) {
     auto errors = load_addon("DS", {{"DS/ds.lua", R"lua(
 local function down(n, a, b)

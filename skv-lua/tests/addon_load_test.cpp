@@ -9,6 +9,7 @@
 
 #include "skv/lua/vm/debug_chunk.h"
 #include "skv/lua/vm/lua_snippet.h"
+#include "skv/lua/world/bootstrap.h"
 #include "skv/lua/world/world.h"
 
 namespace skv::lua {
@@ -81,6 +82,28 @@ TEST(AddonLoad, ErrorRaisedThroughErrorHasTheCFunctionInnermost) {
     EXPECT_EQ(world.last_crash().frames[0].source, "[C]");
     EXPECT_EQ(world.last_crash().frames[0].line, -1);
     EXPECT_EQ(world.last_crash().frames[1].source, "B/b.lua");
+}
+
+// With the whole bootstrap the crash's stack is the file's own frames and
+// the C functions it called: the xpcall the program runs the file through,
+// and the trampolines behind it, are left out with their locals.
+TEST(AddonLoad, TheCapturedCrashLeavesTheHostsOwnFramesOut) {
+    World world{std::string(bootstrap_source())};
+    struct Case { const char* code; std::vector<std::string> frames; };
+    for (const Case& c : {Case{"local a, b = 1, 2\n\n\n\n\n\n\n\nlocal arg = nil\nlocal x = arg.field\n",
+                               {"main chunk F/f1.lua:10"}},
+                          Case{"local function inner() error('boom') end\ninner()\n",
+                               {"error [C]:-1", "inner F/f1.lua:1", "main chunk F/f1.lua:2"}}}) {
+        auto context = begin_addon_load(world, "F");
+        ASSERT_TRUE(context.has_value());
+        run_addon_lua_file(world, *context, "F/f1.lua", c.code);
+        finish_addon_load(world, std::move(*context));
+        std::vector<std::string> frames;
+        for (const CapturedFrame& frame : world.last_crash().frames) {
+            frames.push_back(frame.function_name + " " + frame.source + ":" + std::to_string(frame.line));
+        }
+        EXPECT_EQ(frames, c.frames) << c.code;
+    }
 }
 
 // Each crash the world catches counts, whether a file of an addon raised it

@@ -154,6 +154,35 @@ TEST_F(BootstrapProtection, ErrorsBlizzardsHandlersRaiseUnderCSkvAreBlizzards) {
     }
 }
 
+// The mark is the world's verdict, never the message's: an addon's error
+// whose text begins with it goes out as the addon's, and Blizzard's own
+// errors as Blizzard's, each with its verdict beside the text.
+TEST_F(BootstrapProtection, WhoseErrorItIsGoesBesideTheText) {
+    lua("function BlizzFail(what) error(what, 0) end\n"
+        "C_Timer.After(0, function() BlizzFail('[Blizzard UI] theirs') end)\n",
+        "@Interface/AddOns/Blizzard_Foo/Foo.lua");
+    lua("local f = CreateFrame('Frame')\n"
+        "f:SetScript('OnUpdate', function(self)\n"
+        "  self:SetScript('OnUpdate', nil) error('[Blizzard UI] from its OnUpdate', 0)\n"
+        "end)\n"
+        "C_Timer.After(0, function() error('[Blizzard UI] from its timer', 0) end)\n");
+    messages();
+    lua("C_SKV.AdvanceTime(0.1)");
+    struct Verdict { const char* message; bool blizzards; };
+    const std::vector<VmLogRecord> records = world.take_pending_log_records();
+    for (const Verdict& c : {Verdict{"from its OnUpdate", false}, Verdict{"from its timer", false},
+                             Verdict{"theirs", true}}) {
+        const auto found = std::find_if(records.begin(), records.end(), [&](const VmLogRecord& record) {
+            return record.message.find(c.message) != std::string::npos;
+        });
+        if (found == records.end()) {
+            ADD_FAILURE() << "not logged: " << c.message;
+            continue;
+        }
+        EXPECT_EQ(found->blizzard, std::optional<bool>(c.blizzards)) << found->message;
+    }
+}
+
 TEST_F(BootstrapProtection, SecureActionButtonsLogWhatTheyWouldDo) {
     lua("IsShiftKeyDown = function() return true end", "=host.cpp:1:1");
     lua(R"(

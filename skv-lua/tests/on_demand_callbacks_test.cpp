@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
+#include <algorithm>
 #include <map>
 
 #include "skv/addon_loader/loading_worker.h"
@@ -170,6 +171,42 @@ TEST(OnDemandLoads, FilesLoadedOnDemandCompileOncePerWorld) {
         loadstring = function(code, name) SEEN = name return stock(code, name) end
         return tostring(C_AddOns.LoadAddOn('Blizzard_Lazy')) .. LAZY .. ' ' .. tostring(SEEN))"),
               "true1 @Interface/AddOns/Blizzard_Lazy/Lazy.lua");
+}
+
+// What a Blizzard addon's files raise as they load on demand is Blizzard's,
+// though an addon's file asked for the load: a failed assertion, a file
+// that doesn't compile. The addon's own handler of the ADDON_LOADED that
+// follows raises the addon's.
+TEST(OnDemandLoads, ErrorsOfABlizzardAddonLoadedOnDemandAreBlizzards) {
+    World world{std::string(bootstrap_source())};
+    set_on_demand_load_data(world, std::make_shared<const OnDemandPlanner>(install_of({
+                                       {"Interface/AddOns/Blizzard_Auctions/Blizzard_Auctions.toc",
+                                        "## LoadOnDemand: 1\nData.lua\nBroken.lua\n"},
+                                       {"Interface/AddOns/Blizzard_Auctions/Data.lua", "\n\nassert(AUCTION_DATA)\n"},
+                                       {"Interface/AddOns/Blizzard_Auctions/Broken.lua", "x = = 1\n"},
+                                   })));
+    (void)world.take_pending_log_records();
+    EXPECT_EQ(evaluate(world, R"lua(
+        local code = "local f = CreateFrame('Frame') f:RegisterEvent('ADDON_LOADED') "
+          .. "f:SetScript('OnEvent', function() error('the addon heard it') end) "
+          .. "return tostring(C_AddOns.LoadAddOn('Blizzard_Auctions'))"
+        return loadstring(code, '@A/a.lua')())lua"),
+              "true");
+    struct Verdict { const char* message; bool blizzards; };
+    const std::vector<VmLogRecord> records = world.take_pending_log_records();
+    for (const Verdict& c : {Verdict{"Data.lua:3: assertion failed!", true},
+                             Verdict{"Broken.lua:1: unexpected symbol near '='", true},
+                             Verdict{"the addon heard it", false}}) {
+        const auto found = std::find_if(records.begin(), records.end(), [&](const VmLogRecord& record) {
+            return record.message.find(c.message) != std::string::npos;
+        });
+        if (found == records.end()) {
+            ADD_FAILURE() << "not logged: " << c.message;
+            continue;
+        }
+        EXPECT_EQ(found->blizzard, std::optional<bool>(c.blizzards)) << found->message;
+        EXPECT_EQ(found->message.starts_with("[Blizzard UI] "), c.blizzards) << found->message;
+    }
 }
 
 }  // namespace

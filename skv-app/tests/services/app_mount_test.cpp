@@ -403,6 +403,62 @@ TEST(AppMount, BlizzardsErrorsDuringATestAreCountedAsBlizzards) {
     EXPECT_NE(text.find("- Errors: 1 (1 occurrences)\n"), std::string::npos) << text;
 }
 
+// A Blizzard addon an addon's file loads on demand raises Blizzard's
+// errors as its files load: they are counted apart, and the addon's run
+// has no runtime error of its own.
+TEST(AppMount, ABlizzardAddonLoadedOnDemandRaisesBlizzardsErrors) {
+    const std::string folder = "Interface\\AddOns\\Blizzard_SkvAuctions\\";
+    MountedFixture fx({{folder + "Blizzard_SkvAuctions.toc", "## LoadOnDemand: 1\nData.lua\n"},
+                       {folder + "Data.lua", "\nassert(SKV_AUCTION_DATA)\n"}});
+    test::write_file(fx.dir / "ws" / "Shop" / "Shop.lua",
+                     "Shop = { loaded = C_AddOns.LoadAddOn('Blizzard_SkvAuctions') }\n");
+    std::unique_ptr<App> app = fx.start();
+    const RunReport report = run_ci_tests(*app, std::nullopt, TestProgress{});
+    EXPECT_EQ(report.passed, 2u);
+    EXPECT_TRUE(report.load_errors.empty()) << ::testing::PrintToString(report.load_errors);
+    EXPECT_TRUE(report.runtime_errors.empty()) << ::testing::PrintToString(report.runtime_errors);
+    EXPECT_EQ(report.blizzard_ui_errors, 1u);
+    const auto found = std::find_if(app->dev_log.entries.begin(), app->dev_log.entries.end(), [](const DevLogEntry& e) {
+        return e.text.find("Data.lua:2: assertion failed!") != std::string::npos;
+    });
+    ASSERT_NE(found, app->dev_log.entries.end());
+    EXPECT_TRUE(found->text.starts_with("[Blizzard UI] ")) << found->text;
+}
+
+// The problem report's captured crash is the addon's own latest: a file of
+// Blizzard's UI that fails as it loads is shown under Blizzard's mark while
+// the addon has none, and the addon's own crash takes its place.
+TEST(AppMount, TheReportsCapturedCrashIsTheAddonsOrMarkedBlizzards) {
+    const std::string core = blizzard_core_addons(GameType::Mainline).front();
+    const std::string folder = "Interface\\AddOns\\" + core + "\\";
+    MountedFixture fx({{folder + core + ".toc", "Tracker.lua\n"},
+                       {folder + "Tracker.lua", "local tracker = nil\ntracker.modules = {}\n"}});
+    const auto crash_section = [&](App& app) {
+        ReportOptions options;
+        options.include_captured_crash = true;
+        for (const ReportFile& file :
+             collect_report_attachments(report_sources(app), options, std::nullopt, std::nullopt, {})) {
+            if (file.name == "errors.md") return file.bytes.substr(0, file.bytes.find("\n###"));
+        }
+        return std::string();
+    };
+    std::unique_ptr<App> app = fx.start();
+    (void)run_ci_tests(*app, std::nullopt, TestProgress{});
+    const std::string blizzards = crash_section(*app);
+    EXPECT_TRUE(blizzards.starts_with("# Errors\n## The captured Lua crash (Blizzard UI)\n")) << blizzards;
+    EXPECT_NE(blizzards.find("Tracker.lua:2: attempt to index local 'tracker'"), std::string::npos) << blizzards;
+
+    test::write_file(fx.dir / "ws" / "Shop" / "Shop.lua", "local shop = nil\nlocal x = shop.items\n");
+    (void)run_ci_tests(*app, std::nullopt, TestProgress{});
+    const std::string addons = crash_section(*app);
+    EXPECT_TRUE(addons.starts_with("# Errors\n## The captured Lua crash\n")) << addons;
+    EXPECT_NE(addons.find("Shop/Shop.lua:2: attempt to index local 'shop'"), std::string::npos) << addons;
+    // The next load's Blizzard crash leaves the addon's in place.
+    test::write_file(fx.dir / "ws" / "Shop" / "Shop.lua", "Shop = {}\n");
+    (void)run_ci_tests(*app, std::nullopt, TestProgress{});
+    EXPECT_EQ(crash_section(*app), addons);
+}
+
 // An install that lists its addons loads those whose .toc files start them,
 // names the fixed set lacks included, and leaves the on-demand ones for later.
 TEST(AppMount, TheInstallsOwnListDecidesWhichBlizzardAddonsLoad) {

@@ -914,6 +914,30 @@ TEST(TestRun, TheWarningCountIsTheCommandLinesAndAReloadAddsNone) {
     }
 }
 
+// Whose error it is comes from where it was raised: an addon's own
+// handler, timer or file that raises a text beginning with Blizzard's mark
+// raises the addon's runtime error, and the run counts no Blizzard error.
+TEST(TestRun, AnAddonsErrorInBlizzardsMarkIsTheAddons) {
+    TempDir dir;
+    write_file(dir / "ws" / "Mark" / "Mark.toc", "## Interface: 110200\nCore.lua\n");
+    write_file(dir / "ws" / "Mark" / "Core.lua",
+               "local f = CreateFrame('Frame')\n"
+               "f:SetScript('OnUpdate', function(self)\n"
+               "  self:SetScript('OnUpdate', nil) error('[Blizzard UI] x', 0)\n"
+               "end)\n"
+               "C_Timer.After(0, function() error('[Blizzard UI] y', 0) end)\n");
+    write_file(dir / "ws" / "Mark" / "skv_tests" / "t.lua",
+               "C_SKV.RegisterTest('ticks', function() C_SKV.AdvanceTime(0.5) end)\n");
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Mark").string());
+    const RunReport report = run_ci_tests(*app, std::nullopt, TestProgress{});
+    EXPECT_EQ(report.passed, 1u);
+    EXPECT_EQ(report.blizzard_ui_errors, 0u);
+    ASSERT_EQ(report.runtime_errors.size(), 2u) << ::testing::PrintToString(report.runtime_errors);
+    EXPECT_TRUE(report.runtime_errors[0].starts_with("[Blizzard UI] x\n")) << report.runtime_errors[0];
+    EXPECT_TRUE(report.runtime_errors[1].starts_with("[Blizzard UI] y\n")) << report.runtime_errors[1];
+    for (const ErrorRow& error : app->dev_log.errors.rows) EXPECT_FALSE(is_blizzard_error(error)) << error.text;
+}
+
 TEST(TestRun, CiRunReloadsAndReports) {
     Fixture fx(kTests);
     App& app = *fx.app;

@@ -20,6 +20,7 @@
 #include "skv/app/model/app_views.h"
 #include "skv/app/report/png_encoder.h"
 #include "skv/app/report/problem_report.h"
+#include "skv/core/json_text_reader.h"
 #include "test_environment.h"
 #include "test_support.h"
 
@@ -142,6 +143,56 @@ geterrorhandler()("Core.lua:4: every load's error")
     const std::size_t begins = log.find("Headless Verification Check: the checked load begins here.");
     EXPECT_LT(first, begins) << log;
     EXPECT_NE(log.find("every load's error", begins), std::string::npos) << log;
+}
+
+// An error storm outgrows the dev log: the run's counts are the errors
+// that came, listed or not, and agree in the JSON report, on the output and
+// in report.md; Blizzard's errors the cap dropped still count as Blizzard's.
+TEST(BugReport, AnErrorStormIsCountedWholeWhereverItIsReported) {
+    test::TempDir dir;
+    test::write_file(dir / "ws" / "Storm" / "Storm.toc", "## Interface: 110200\n");
+    test::write_file(dir / "ws" / "Storm" / "skv_tests" / "storm_test.lua", R"(
+local theirs = loadstring([[return function(n)
+  for i = 1, n do C_Timer.After(0, function() error('theirs ' .. i) end) end
+end]], "@Blizzard_Stand/Stand.lua")()
+C_SKV.RegisterTest("storm", function()
+  theirs(100)
+  C_SKV.AdvanceTime(0.1)
+  for i = 1, 10000 do geterrorhandler()("storm " .. i) end
+end)
+)");
+    CliOptions options;
+    options.run_tests = true;
+    options.workspace = (dir / "ws" / "Storm").string();
+    options.bug_report = (dir / "r.zip").string();
+    options.report_json = (dir / "r.json").string();
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_TRUE(run_tests_mode(dir / "data", options, out, err).has_value());
+    const std::string printed = captured(out);
+    std::fclose(out);
+    std::fclose(err);
+
+    auto json = parse_json_text(test::read_file(dir / "r.json"));
+    ASSERT_TRUE(json.has_value());
+    const JsonObject& report = json->as_object();
+    const std::size_t listed = report.find("runtime_errors")->as_array().size();
+    EXPECT_LT(listed, 5000u);
+    EXPECT_EQ(report.find("runtime_error_occurrences")->as_number(), 10000.0);
+    EXPECT_EQ(report.find("runtime_errors_unlisted")->as_number(), static_cast<double>(10000 - listed));
+    EXPECT_EQ(report.find("blizzard_ui_errors")->as_number(), 100.0);
+    EXPECT_NE(printed.find(fmt::format("  Runtime errors: 10000 in the run, {} of them listed in the report's "
+                                       "runtime_errors (the dev log keeps 5000 rows, and a few for each error)\n",
+                                       listed)),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("100 error(s) and 0 warning(s) in Blizzard's own code"), std::string::npos) << printed;
+
+    auto members = read_zip_members(test::read_file(dir / "r.zip"));
+    ASSERT_TRUE(members.has_value()) << members.error();
+    const std::string& summary = (*members)[0].data;
+    EXPECT_NE(summary.find("- Errors: 10000 (10000 occurrences)\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("- Blizzard UI errors: 100 (100 occurrences)\n"), std::string::npos) << summary;
 }
 
 TEST(BugReport, WithoutAPathNothingIsWrittenOrPrinted) {

@@ -472,6 +472,15 @@ TEST(ErrorsView, ErrorsOfAnEarlierLoadAreMarkedAndNotCounted) {
     EXPECT_EQ(error_row_subtitle(*broken, false), "\xC3\x97" "2 \xC2\xB7 last 10:00:00.000");
 }
 
+// The captured crash's row says when the crash is Blizzard's own, as its
+// section of the problem report does.
+TEST(ErrorsView, ABlizzardCrashsRowSaysSo) {
+    EXPECT_EQ(crash_row_subtitle(false, true), "Captured crash \xC2\xB7 stack and locals \xC2\xB7 Blizzard UI");
+    EXPECT_EQ(crash_row_subtitle(true, true),
+              "Captured crash \xC2\xB7 stack and locals \xC2\xB7 Blizzard UI \xC2\xB7 from an earlier load");
+    EXPECT_EQ(crash_row_subtitle(false), "Captured crash \xC2\xB7 stack and locals");
+}
+
 TEST(ErrorsView, SplitsTheTracebackIntoNumberedLines) {
     EXPECT_EQ(split_stack_traceback("boom"), (SplitLuaError{"boom", std::nullopt}));
     const SplitLuaError split =

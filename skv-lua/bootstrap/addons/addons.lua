@@ -254,6 +254,10 @@ do
     __SKV_FireEvent("ADDON_LOADED", name)
     return true
   end
+  -- What a Blizzard addon's files raise as they load on demand is
+  -- Blizzard's, whoever asked for the load: the walk for an addon's call
+  -- under an error stops here, as at the engine's own entries.
+  engineEntries[runOnDemandAddon] = true
 
   local function loadOnDemand(name)
     if not __host_on_demand_order then return false end

@@ -131,14 +131,16 @@ do
     local message = tostring(msg)
     local recent = recentErrorTexts[message]
     if recent and recent.traceback == traceback and recent.origin == origin and recent.addonCalled == addonCalled then
-      __host_lua_error(recent.text, frames)
+      __host_lua_error(recent.text, frames, recent.blizzard)
       return
     end
     -- Blizzard's code that an addon's own call started (a secure snippet
     -- run by its SetAttribute, a hook of its call) raises the addon's error;
     -- what C_SKV runs for a test has no addon's call under it.
+    -- Whose error it is goes to the host beside the text: an addon's own
+    -- message may begin with the mark.
     local blizzard = type(origin) == "string" and (find(origin, "^@?Blizzard_") or find(origin, "^@?middleclass/"))
-      and not addonCalled
+      and not addonCalled and true or false
     -- The traceback names its files whole: they are the names the message may cut.
     local files = {}
     for name in gmatch(traceback, "\n\t([^\n:]+):%d+:") do files[#files + 1] = name end
@@ -148,8 +150,10 @@ do
       if recentErrorCount >= kRecentErrorTexts then recentErrorTexts, recentErrorCount = {}, 0 end
       recentErrorCount = recentErrorCount + 1
     end
-    recentErrorTexts[message] = { traceback = traceback, origin = origin, addonCalled = addonCalled, text = text }
-    __host_lua_error(text, frames)
+    recentErrorTexts[message] = {
+      traceback = traceback, origin = origin, addonCalled = addonCalled, text = text, blizzard = blizzard,
+    }
+    __host_lua_error(text, frames, blizzard)
   end
   -- The error whose handler is running: it is in the dev log already, and a
   -- handler that passes it on to an earlier one adds nothing.

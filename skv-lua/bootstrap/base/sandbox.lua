@@ -188,8 +188,11 @@ do
     end
     return names
   end
+  -- A string chunk's name ends in `..."]` when Lua cut its text: that is
+  -- stock Lua's whole name for it, not a cut file name.
   function __SKV_WholeFileNames(text, names)
     return (string.gsub(text, "%.%.%.([^:\n]+):", function(tail)
+      if sub(tail, 1, 1) == '"' then return nil end
       for _, name in ipairs(names) do
         if #name > #tail and sub(name, -#tail) == tail then return name .. ":" end
       end

@@ -163,7 +163,7 @@ void run_addon_lua_file(World& world, AddonLoadContext& context, const std::stri
                 }
                 lua_pop(L, 1);
             } else if (call) {
-                world.capture_crash(call->error, std::move(call->frames));
+                world.capture_crash(call->error, std::move(call->frames), context.is_blizzard);
                 context.errors.push_back("Runtime error loading " + path + ": " + call->error);
             } else if (auto error = run_without_inspector(world, context, path, source)) {
                 // The inspector could not run (it fails before the file does):

@@ -62,13 +62,17 @@ struct ErrorFramesSlot {
     std::shared_ptr<const std::vector<CapturedFrame>> frames;
 };
 
-// __host_lua_error(text [, frames number]): a script error for the dev log,
-// with the stack captured under that number when it is still the latest.
+// __host_lua_error(text [, frames number [, blizzard]]): a script error for
+// the dev log, with the stack captured under that number when it is still
+// the latest, and, when the third argument is a boolean, whether Blizzard's
+// code raised it: the text alone can't say, as an addon's message may begin
+// with the mark.
 HostBody log_lua_error(QueueStore<VmLogRecord> queue, std::shared_ptr<ErrorFramesSlot> slot) {
     return [queue, slot](lua_State* L) mutable -> HostResult {
         auto args = strings<1>(L);
         if (!args) return unexpected(args.error());
         VmLogRecord record{format_utc_time_of_day(), std::move((*args)[0]), DevLogCategory{DevLogCategory::LuaError{}}};
+        if (lua_type(L, 3) == LUA_TBOOLEAN) record.blizzard = lua_toboolean(L, 3) != 0;
         if (lua_type(L, 2) == LUA_TNUMBER) {
             const double number = lua_tonumber(L, 2);
             std::lock_guard lock(slot->mutex);
@@ -720,7 +724,8 @@ bool addon_called(lua_State* L, int level, int stops) {
 // __host_error_traceback(level [, message [, stops]]): the traceback of an
 // error from `level` (counted as debug.traceback counts) with its cut file
 // names given whole; the chunk name of the first Lua function from there
-// that is not the bootstrap's, within 64 levels (nil when there is none);
+// that is not the bootstrap's, within 64 levels and below the first of the
+// `stops` (nil when there is none: what called the engine did not raise it);
 // the number of the stack captured with it, for __host_lua_error; and, with
 // a table `stops`, whether an addon's file is on the stack below the first
 // function that is one of its keys (false without the table). Every error a
@@ -755,8 +760,15 @@ HostBody error_traceback(std::shared_ptr<ErrorFramesSlot> slot) {
         lua_pushlstring(L, text.data(), text.size());
         lua_Debug info;
         bool origin = false;
+        const bool stops = lua_type(L, 3) == LUA_TTABLE;
         for (int at = level; at <= 64 && lua_getstack(L, at, &info); ++at) {
-            lua_getinfo(L, "S", &info);
+            lua_getinfo(L, stops ? "Sf" : "S", &info);
+            if (stops) {
+                lua_rawget(L, 3);
+                const bool stop = !lua_isnil(L, -1);
+                lua_pop(L, 1);
+                if (stop) break;
+            }
             if (info.what[0] == 'C' || std::strcmp(info.what, "tail") == 0) continue;
             if (info.source && std::strstr(info.source, "SKV_Bootstrap") != nullptr) continue;
             lua_pushstring(L, info.source ? info.source : "");

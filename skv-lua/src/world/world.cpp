@@ -400,8 +400,9 @@ double World::adopt_ahead_world(World&& ahead) {
     conflicts_ = std::move(ahead.conflicts_);
     per_state_values_ = std::move(ahead.per_state_values_);
     reported_frame_sizes_ = std::move(ahead.reported_frame_sizes_);
-    // A crash caught while its addons loaded is the newest one.
-    if (ahead.last_crash_.error_message) {
+    // A crash caught while its addons loaded is the newest one, unless it
+    // is Blizzard's and an addon's is held.
+    if (ahead.last_crash_.error_message && !(ahead.last_crash_.blizzard && holds_addon_crash())) {
         last_crash_ = std::move(ahead.last_crash_);
         ++crashes_captured_;
     }
@@ -444,8 +445,10 @@ std::optional<std::string> World::run_debug_chunk(std::string_view source, const
     return error;
 }
 
-void World::capture_crash(std::string message, std::vector<CapturedFrame> frames) {
+void World::capture_crash(std::string message, std::vector<CapturedFrame> frames, bool blizzard) {
+    if (blizzard && holds_addon_crash()) return;
     last_crash_.error_message = std::move(message);
+    last_crash_.blizzard = blizzard;
     if (!frames.empty()) {
         last_crash_.frames = std::move(frames);
         name_bootstrap_places(last_crash_.frames);

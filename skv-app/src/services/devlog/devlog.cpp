@@ -78,11 +78,12 @@ void push_dev_log_entry(DevLog& log, DevLogEntry entry) {
     // the log is text for the screen, the exports and the reports.
     if (!unicode::is_valid_utf8(entry.text)) entry.text = unicode::utf8_lossy(entry.text);
     if (entry.category.kind() == DevLogCategory::Kind::LuaError) {
+        entry.blizzard = entry.blizzard.value_or(starts_with(entry.text, kBlizzardErrorMark));
         // An error raised at every frame comes here at every frame: past its
         // first rows it is a count in its Errors row and in the row that
         // holds it, and nothing more is made for it.
         // The Errors row keeps the stack; the console's row needs only the text.
-        ErrorRow& error = record_error(log.errors, entry.time, entry.text, std::move(entry.frames));
+        ErrorRow& error = record_error(log.errors, entry.time, entry.text, std::move(entry.frames), entry.blizzard);
         if (auto found = log.error_merges.find(std::string_view(entry.text)); found != log.error_merges.end()) {
             count_dev_log_repeat(log, found->second, std::move(entry.time));
             return;
@@ -118,10 +119,25 @@ void clear_dev_log(DevLog& log) {
     clear_error_rows(log.errors);
     log.addon_warnings.clear();
     log.dropped = 0;
+    // Row numbers start again at 0: the marks taken before name other rows.
+    log.marked_counts.clear();
     ++log.revision;
 }
 
+DevLogErrorCounts dev_log_error_counts(const DevLog& log) {
+    return {dev_log_mark(log), log.errors.clock, log.errors.blizzard_clock, log.load_error_lines};
+}
+
+std::optional<DevLogErrorCounts> dev_log_error_counts_at(const DevLog& log, std::uint64_t mark) {
+    for (auto it = log.marked_counts.rbegin(); it != log.marked_counts.rend(); ++it) {
+        if (it->row == mark) return *it;
+    }
+    return std::nullopt;
+}
+
 void forget_dev_log_merges(DevLog& log) {
+    if (log.marked_counts.size() == kDevLogMarkedCounts) log.marked_counts.erase(log.marked_counts.begin());
+    log.marked_counts.push_back(dev_log_error_counts(log));
     log.error_merges.clear();
     log.api_merges.clear();
     // The readers after a mark see an error that goes on happening.
@@ -130,6 +146,10 @@ void forget_dev_log_merges(DevLog& log) {
 
 DevLogStart dev_log_start(const DevLog& log) {
     DevLogStart start{dev_log_mark(log), log.errors.clock, {}};
+    start.blizzard_clock = log.errors.blizzard_clock;
+    start.load_error_lines = log.load_error_lines;
+    start.errors_dropped = log.errors.dropped;
+    start.blizzard_errors_dropped = log.errors.dropped_blizzard;
     for (const ErrorRow& error : log.errors.rows) {
         start.earlier_occurrences.emplace(error.first_line, error.occurrences);
     }
@@ -202,7 +222,9 @@ std::uint64_t dev_log_blizzard_warnings(const DevLog& log, std::uint64_t from_ro
 
 bool is_blizzard_row(const DevLogEntry& entry) {
     const auto& value = entry.category.value;
-    if (entry.category.kind() == DevLogCategory::Kind::LuaError) return starts_with(entry.text, "[Blizzard UI] ");
+    if (entry.category.kind() == DevLogCategory::Kind::LuaError) {
+        return entry.blizzard.value_or(starts_with(entry.text, kBlizzardErrorMark));
+    }
     if (const auto* ui = std::get_if<DevLogCategory::UiDefinitionWarning>(&value)) {
         return starts_with(ui->source_location, "Blizzard_");
     }
@@ -212,7 +234,7 @@ bool is_blizzard_row(const DevLogEntry& entry) {
     return false;
 }
 
-bool is_blizzard_error(const ErrorRow& error) { return starts_with(error.text, "[Blizzard UI] "); }
+bool is_blizzard_error(const ErrorRow& error) { return error.blizzard; }
 
 std::size_t dev_log_blizzard_rows(const DevLog& log) {
     std::size_t rows = 0;

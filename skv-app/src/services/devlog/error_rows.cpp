@@ -14,6 +14,7 @@ void drop_least_recent_error(ErrorRows& errors) {
     const auto oldest = std::min_element(errors.rows.begin(), errors.rows.end(),
                                          [](const ErrorRow& a, const ErrorRow& b) { return a.last_seen < b.last_seen; });
     const std::size_t place = static_cast<std::size_t>(oldest - errors.rows.begin());
+    if (oldest->blizzard) ++errors.dropped_blizzard;
     errors.places.erase(errors.places.find(std::string_view(oldest->first_line)));
     if (place + 1 != errors.rows.size()) {
         *oldest = std::move(errors.rows.back());
@@ -25,9 +26,12 @@ void drop_least_recent_error(ErrorRows& errors) {
 
 }  // namespace
 
-ErrorRow& record_error(ErrorRows& errors, std::string_view time, std::string_view text, ErrorFrames frames) {
+ErrorRow& record_error(ErrorRows& errors, std::string_view time, std::string_view text, ErrorFrames frames,
+                       std::optional<bool> blizzard) {
     const std::string_view first_line = first_line_of(text);
+    const bool blizzards = blizzard.value_or(text.starts_with(kBlizzardErrorMark));
     const std::uint64_t now = ++errors.clock;
+    if (blizzards) ++errors.blizzard_clock;
     if (auto found = errors.places.find(first_line); found != errors.places.end()) {
         ErrorRow& row = errors.rows[found->second];
         ++row.occurrences;
@@ -40,6 +44,7 @@ ErrorRow& record_error(ErrorRows& errors, std::string_view time, std::string_vie
             if (!frames) row.frames.reset();
         }
         if (frames) row.frames = std::move(frames);
+        row.blizzard = blizzards;
         return row;
     }
     ErrorRow row;
@@ -50,6 +55,7 @@ ErrorRow& record_error(ErrorRows& errors, std::string_view time, std::string_vie
     row.last_at = std::string(time);
     row.occurrences = 1;
     row.last_seen = now;
+    row.blizzard = blizzards;
     // The new row is the newest, so the cap never drops it.
     if (errors.rows.size() >= kErrorRowsCap) drop_least_recent_error(errors);
     errors.places.emplace(row.first_line, errors.rows.size());
@@ -74,6 +80,7 @@ void clear_error_rows(ErrorRows& errors) {
     errors.rows.clear();
     errors.places.clear();
     errors.dropped = 0;
+    errors.dropped_blizzard = 0;
 }
 
 }  // namespace skv

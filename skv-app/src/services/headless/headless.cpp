@@ -125,6 +125,16 @@ void print_blizzard_rows(std::FILE* out, const App& app, const RunReport& report
                                 report.blizzard_ui_errors, report.blizzard_ui_warnings));
 }
 
+// An error storm outgrows the dev log: the line says how many runtime
+// errors the run had beside how many the report lists.
+void print_unlisted_runtime_errors(std::FILE* out, const RunReport& report) {
+    if (report.runtime_errors_unlisted == 0) return;
+    print_line(out, fmt::format("  Runtime errors: {} in the run, {} of them listed in the report's runtime_errors "
+                                "(the dev log keeps {} rows, and a few for each error)",
+                                report.runtime_error_occurrences,
+                                report.runtime_error_occurrences - report.runtime_errors_unlisted, kDevLogCap));
+}
+
 // When no workspace addon loaded, its tests never ran: the clause that says
 // so after a run's "no tests" message, else nothing.
 std::string why_no_workspace_addon_ran(const App& app, const RunReport& report) {
@@ -213,6 +223,7 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
                                 "unimplemented API call site(s), {} UI definition warning(s))",
                                 report.passed, report.failed, report.vm_generation, report.vm_reload_ms,
                                 report.unimplemented_api_warnings.size(), report.ui_definition_warnings.size()));
+    print_unlisted_runtime_errors(out, report);
     print_blizzard_rows(out, *app, report);
 
     if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, "JSON test report", out));
@@ -280,6 +291,7 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     print_line(out, fmt::format("{}: {} frames topologically sorted, {} addons loaded, VM Gen #{} ({:.2f}ms)", verdict,
                                 laid_out->size(), report.loaded_addons.size(), app->world->vm_generation(),
                                 app->world->vm_reload_ms()));
+    print_unlisted_runtime_errors(out, report);
     print_blizzard_rows(out, *app, report);
     if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, "the check's JSON report", out));
     // As after a test run: the check has written all it writes, and the

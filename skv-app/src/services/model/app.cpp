@@ -129,7 +129,15 @@ void show_chat_notice_string(App& app, std::string text, std::array<std::uint8_t
 void drain_load_log(App& app) {
     if (!app.load) return;
     for (LoadLogLine& line : app.load->dev_log) {
-        push_dev_log_entry(app.dev_log, {std::move(line.time), std::move(line.text), std::move(line.category)});
+        DevLogEntry entry{std::move(line.time), std::move(line.text), std::move(line.category)};
+        // Counted as the run report tells them apart: a line that is one of
+        // the load's load errors.
+        const std::vector<std::string>& load_errors = app.load->load_errors;
+        if (entry.category.kind() == DevLogCategory::Kind::LuaError && !is_blizzard_row(entry) &&
+            std::find(load_errors.begin(), load_errors.end(), entry.text) != load_errors.end()) {
+            ++app.dev_log.load_error_lines;
+        }
+        push_dev_log_entry(app.dev_log, std::move(entry));
     }
     app.load->dev_log.clear();
 }
@@ -143,7 +151,7 @@ void pump_vm(App& app) {
             record.message = strip_text_markup(record.message);
         }
         push_dev_log_entry(app.dev_log, {std::move(record.time), std::move(record.message), std::move(record.category),
-                                          std::move(record.frames)});
+                                         std::move(record.frames), record.blizzard});
     }
     // The lines of a pump join the console together and the oldest past the
     // cap leave at once: a loop of prints between two pumps left them one at

@@ -55,6 +55,8 @@ RunReportInputs loaded_world_report_inputs(App& app, std::uint64_t mark) {
     const AppLoadState& load = *app.load;
     RunReportInputs inputs;
     inputs.mark = mark;
+    inputs.error_counts_at_mark = dev_log_error_counts_at(app.dev_log, mark);
+    inputs.error_counts_now = dev_log_error_counts(app.dev_log);
     inputs.load_errors = load.load_errors;
     if (const AddonEntry* addon = first_workspace_addon(app)) inputs.workspace_addon = addon->name;
     inputs.loadout = load.loadout_outcome.label;

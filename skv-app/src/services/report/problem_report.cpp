@@ -60,7 +60,7 @@ std::string errors_markdown(const ReportSources& sources, const ReportOptions& o
     if (options.include_captured_crash && sources.world) {
         const lua::CapturedCrash& crash = sources.world->last_crash();
         if (crash.error_message || !crash.frames.empty()) {
-            body += format_captured_crash_markdown(crash.error_message, crash.frames);
+            body += format_captured_crash_markdown(crash.error_message, crash.frames, crash.blizzard);
         }
     }
     for (const ErrorRow* error : error_rows_newest_first(sources.dev_log.errors)) {
@@ -179,6 +179,20 @@ LogCounts count_log_rows(const DevLog& log, const DevLogStart& from) {
         ++(blizzard ? counts.blizzard_errors : counts.errors);
         (blizzard ? counts.blizzard_error_occurrences : counts.error_occurrences) += occurrences;
     }
+    // An error storm outgrows the Errors record: the errors its cap dropped
+    // since the start count too, and the occurrences are those the record
+    // counted as they came, held or not, as the run report counts them.
+    const auto since = [](std::uint64_t later, std::uint64_t earlier) { return later > earlier ? later - earlier : 0; };
+    const ErrorRows& errors = log.errors;
+    const std::uint64_t dropped = since(errors.dropped, from.errors_dropped);
+    const std::uint64_t dropped_blizzard =
+        std::min(dropped, since(errors.dropped_blizzard, from.blizzard_errors_dropped));
+    counts.blizzard_errors += dropped_blizzard;
+    counts.errors += dropped - dropped_blizzard;
+    const std::uint64_t all = since(errors.clock, from.error_clock);
+    const std::uint64_t blizzard = std::min(all, since(errors.blizzard_clock, from.blizzard_clock));
+    counts.blizzard_error_occurrences = std::max(counts.blizzard_error_occurrences, blizzard);
+    counts.error_occurrences = std::max(counts.error_occurrences, all - blizzard);
     counts.warnings = dev_log_addon_warnings(log, from.row);
     counts.blizzard_warnings = dev_log_blizzard_warnings(log, from.row);
     // The command line and the JSON report count Blizzard's warnings by

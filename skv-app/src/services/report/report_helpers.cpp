@@ -24,8 +24,9 @@ void append_variable(std::string& out, std::string_view kind, const lua::Capture
 }  // namespace
 
 std::string format_captured_crash_markdown(const std::optional<std::string>& message,
-                                           const std::vector<lua::CapturedFrame>& frames) {
-    std::string out = fmt::format("## The captured Lua crash\n\n```\n{}\n```\n", message ? *message : "(no message)");
+                                           const std::vector<lua::CapturedFrame>& frames, bool blizzard) {
+    std::string out = fmt::format("## The captured Lua crash{}\n\n```\n{}\n```\n", blizzard ? " (Blizzard UI)" : "",
+                                  message ? *message : "(no message)");
     for (const lua::CapturedFrame& frame : frames) {
         // A native function has no line; the report writes 0 for it.
         const std::int64_t line = std::max<std::int64_t>(frame.line, 0);

@@ -53,6 +53,7 @@ void JsonKind<NotLoadingPair>::write(JsonWriter& writer, const NotLoadingPair& p
 
 RunReport assemble_run_report(const DevLog& log, RunReportInputs inputs) {
     RunReport report;
+    std::uint64_t listed_occurrences = 0;
     // Rows the cap already dropped are gone; the walk starts at the oldest kept.
     const std::uint64_t from_mark = inputs.mark > log.dropped ? inputs.mark - log.dropped : 0;
     const std::size_t start = static_cast<std::size_t>(std::min<std::uint64_t>(from_mark, log.entries.size()));
@@ -61,11 +62,12 @@ RunReport assemble_run_report(const DevLog& log, RunReportInputs inputs) {
         const std::uint64_t occurrences = log.repeats[i].count + 1;
         const auto& category = entry.category.value;
         if (entry.category.kind() == DevLogCategory::Kind::LuaError) {
-            if (starts_with(entry.text, "[Blizzard UI] ")) {
+            if (is_blizzard_row(entry)) {
                 report.blizzard_ui_errors += occurrences;
             } else if (std::find(inputs.load_errors.begin(), inputs.load_errors.end(), entry.text) ==
                        inputs.load_errors.end()) {
                 report.runtime_errors.push_back(entry.text);
+                listed_occurrences += occurrences;
             }
         } else if (const auto* api = std::get_if<DevLogCategory::UnimplementedApiWarning>(&category)) {
             if (starts_with(api->caller_source, "Blizzard_")) {
@@ -99,6 +101,21 @@ RunReport assemble_run_report(const DevLog& log, RunReportInputs inputs) {
             }
         }
     }
+    // The rows the cap dropped took their errors with them: with the counts
+    // noted at the mark, every error of the run is counted, listed or not.
+    report.runtime_error_occurrences = listed_occurrences;
+    if (const std::optional<DevLogErrorCounts>& at_mark = inputs.error_counts_at_mark) {
+        const DevLogErrorCounts& now = inputs.error_counts_now;
+        const auto since = [](std::uint64_t later, std::uint64_t earlier) {
+            return later > earlier ? later - earlier : 0;
+        };
+        const std::uint64_t all = since(now.all, at_mark->all);
+        report.blizzard_ui_errors = std::min(all, since(now.blizzard, at_mark->blizzard));
+        const std::uint64_t addons = all - report.blizzard_ui_errors;
+        const std::uint64_t load_errors = std::min(addons, since(now.load, at_mark->load));
+        report.runtime_error_occurrences = std::max(listed_occurrences, addons - load_errors);
+    }
+    report.runtime_errors_unlisted = report.runtime_error_occurrences - listed_occurrences;
     std::sort(report.unimplemented_api_warnings.begin(), report.unimplemented_api_warnings.end(),
               [](const auto& a, const auto& b) { return std::tie(a.api, a.caller) < std::tie(b.api, b.caller); });
     std::sort(report.ui_definition_warnings.begin(), report.ui_definition_warnings.end(),

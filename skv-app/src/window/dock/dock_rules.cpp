@@ -128,8 +128,9 @@ std::string error_row_subtitle(const ErrorRow& error, bool earlier_load) {
     return subtitle;
 }
 
-std::string crash_row_subtitle(bool earlier_load) {
+std::string crash_row_subtitle(bool earlier_load, bool blizzard) {
     std::string subtitle = "Captured crash \xC2\xB7 stack and locals";
+    if (blizzard) subtitle += " \xC2\xB7 Blizzard UI";
     if (earlier_load) subtitle += " \xC2\xB7 from an earlier load";
     return subtitle;
 }

@@ -131,8 +131,10 @@ ErrorsSelection settle_errors_selection(const ErrorsSelection& current, const st
 // reload.
 std::string error_row_subtitle(const ErrorRow& error, bool earlier_load = false);
 // The captured crash's row: "Captured crash · stack and locals", marked as
-// an error's row is when the crash came before the last load or reload.
-std::string crash_row_subtitle(bool earlier_load);
+// an error's row is when the crash came before the last load or reload, and
+// " · Blizzard UI" for a crash of Blizzard's own files, which the world
+// holds only while the addon has none.
+std::string crash_row_subtitle(bool earlier_load, bool blizzard = false);
 
 struct TracebackLine {
     std::string function;

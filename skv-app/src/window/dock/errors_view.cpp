@@ -338,7 +338,7 @@ ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::Cap
                 if (static_cast<std::size_t>(row) < first_error) {
                     const bool selected = std::holds_alternative<ErrorsSelection::Crash>(state.selection.value);
                     if (list_row("##skv_crash_row", crash->error_message.value_or("Captured stack"),
-                                 crash_row_subtitle(crash_from_earlier_load), selected)) {
+                                 crash_row_subtitle(crash_from_earlier_load, crash->blizzard), selected)) {
                         pick({ErrorsSelection::Crash{}});
                     }
                     continue;

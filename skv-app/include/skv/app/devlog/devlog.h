@@ -36,6 +36,11 @@ struct DevLogEntry {
     // A Lua error's stack with its locals, handed to the Errors tab's row:
     // the log's own row does not keep it.
     ErrorFrames frames = {};
+    // Whether a Lua error is Blizzard's, as the world judged it by where it
+    // was raised: an addon's own message may begin with the mark. Absent for
+    // the host's own lines, whose mark the host writes itself; the push
+    // settles it for every Lua error it keeps.
+    std::optional<bool> blizzard = std::nullopt;
 };
 
 struct DevLogRepeat {
@@ -43,6 +48,19 @@ struct DevLogRepeat {
     std::uint64_t count = 0;
     std::optional<std::string> last_at;
 };
+
+// How many Lua errors had come at a row number, repeats and errors past
+// every cap included: all of them, Blizzard's, and the addons' load errors.
+// Each only grows.
+struct DevLogErrorCounts {
+    std::uint64_t row = 0;
+    std::uint64_t all = 0;
+    std::uint64_t blizzard = 0;
+    std::uint64_t load = 0;
+
+    bool operator==(const DevLogErrorCounts&) const = default;
+};
+inline constexpr std::size_t kDevLogMarkedCounts = 8;
 
 struct DevLog {
     std::vector<DevLogEntry> entries;
@@ -60,6 +78,14 @@ struct DevLog {
     // hold each.
     std::unordered_map<std::string, std::uint32_t> addon_warnings;
     std::uint64_t dropped = 0;
+    // The addons' load errors pushed (the load's own lines), counted as the
+    // Errors record counts every Lua error: a report of the rows after a
+    // mark tells its runtime errors from them however many rows the cap
+    // dropped.
+    std::uint64_t load_error_lines = 0;
+    // The counts at the marks readers took last (newest last): a reader
+    // takes its mark right after it forgets the merges, which notes them.
+    std::vector<DevLogErrorCounts> marked_counts;
     // Changes when rows come, go or are cleared; a repeat merged into a row
     // leaves it, so that a view built from the rows is not rebuilt for it.
     std::uint64_t revision = 0;
@@ -89,6 +115,11 @@ std::string export_dev_log_text(const DevLog& log, const std::vector<std::size_t
 // caused note it first.
 inline std::uint64_t dev_log_mark(const DevLog& log) { return log.dropped + log.entries.size(); }
 
+DevLogErrorCounts dev_log_error_counts(const DevLog& log);
+// The counts as they were at that mark, when a reader took it after
+// forgetting the merges; nothing for another row number.
+std::optional<DevLogErrorCounts> dev_log_error_counts_at(const DevLog& log, std::uint64_t mark);
+
 // Where one load's share of the log begins, for a report of that load
 // alone: the row number of its first row, the Errors record's clock then
 // (a group seen since has a later `last_seen`) and each group's
@@ -97,6 +128,13 @@ struct DevLogStart {
     std::uint64_t row = 0;
     std::uint64_t error_clock = 0;
     std::map<std::string, std::uint64_t, std::less<>> earlier_occurrences;
+    // The Errors record's other counts then: Blizzard's occurrences, the
+    // load errors pushed, and the rows its cap had dropped, all and
+    // Blizzard's.
+    std::uint64_t blizzard_clock = 0;
+    std::uint64_t load_error_lines = 0;
+    std::uint64_t errors_dropped = 0;
+    std::uint64_t blizzard_errors_dropped = 0;
 
     bool operator==(const DevLogStart&) const = default;
 };

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,6 +40,8 @@ struct ErrorRow {
     // The dev-log lines this error started since the log last forgot its
     // merges; the log stops starting lines for it after the first few.
     std::uint32_t dev_log_lines = 0;
+    // Whether the newest occurrence was raised by Blizzard's code.
+    bool blizzard = false;
 };
 
 // Finds a text's row by a view of it, so that a look-up copies nothing.
@@ -52,22 +55,31 @@ struct ErrorRows {
     std::vector<ErrorRow> rows;
     // First line -> place in `rows`.
     std::unordered_map<std::string, std::size_t, ErrorTextHash, std::equal_to<>> places;
-    // Counts occurrences, for `last_seen`.
+    // Counts occurrences, for `last_seen`: every Lua error pushed, whether
+    // or not a row still holds it.
     std::uint64_t clock = 0;
+    // The same for the errors of Blizzard's code alone.
+    std::uint64_t blizzard_clock = 0;
     // The clock when the addons' code last began to run again (a load or a
     // reload): a row last seen at or before it is from an earlier load.
     std::uint64_t run_started_at = 0;
     // How many crashes the world had captured then (its count of them): the
     // crash it holds is from an earlier load while the count is no higher.
     std::uint64_t crashes_at_run_start = 0;
-    // Rows the cap dropped.
+    // Rows the cap dropped, and how many of them were Blizzard's.
     std::uint64_t dropped = 0;
+    std::uint64_t dropped_blizzard = 0;
 };
+
+// The mark the dev log's text puts before an error of Blizzard's code.
+inline constexpr std::string_view kBlizzardErrorMark = "[Blizzard UI] ";
 
 // Counts one occurrence of the error with that whole text at that time of
 // day, and its stack when there is one; answers its row, which stays where
-// it is until the next record.
-ErrorRow& record_error(ErrorRows& errors, std::string_view time, std::string_view text, ErrorFrames frames = {});
+// it is until the next record. Without a word on whose error it is, a text
+// that begins with the mark is Blizzard's.
+ErrorRow& record_error(ErrorRows& errors, std::string_view time, std::string_view text, ErrorFrames frames = {},
+                       std::optional<bool> blizzard = std::nullopt);
 
 // The row of that first line, or null.
 const ErrorRow* find_error_row(const ErrorRows& errors, std::string_view first_line);

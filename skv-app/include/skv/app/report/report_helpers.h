@@ -21,9 +21,10 @@ struct ReportFile {
 };
 
 // The crash section of errors.md: the message, then every frame with its
-// locals and upvalues, the cause marked.
+// locals and upvalues, the cause marked. Blizzard's own crash is marked
+// in its heading, as an error group of Blizzard's is.
 std::string format_captured_crash_markdown(const std::optional<std::string>& message,
-                                           const std::vector<lua::CapturedFrame>& frames);
+                                           const std::vector<lua::CapturedFrame>& frames, bool blizzard = false);
 
 // "R-" and 8 upper-case hexadecimal digits from the clock, the process id
 // and the program's version.

@@ -78,6 +78,11 @@ struct RunReport {
     std::vector<TestResult> tests;
     std::vector<std::string> load_errors;
     std::vector<std::string> runtime_errors;
+    // How many runtime errors the run had, repeats included, and how many of
+    // them no listed text stands for: the dev log keeps 5,000 rows, and an
+    // error whose stack keeps changing starts only a few.
+    std::uint64_t runtime_error_occurrences = 0;
+    std::uint64_t runtime_errors_unlisted = 0;
     std::uint64_t blizzard_ui_errors = 0;
     std::uint64_t blizzard_ui_warnings = 0;
     double vm_reload_ms = 0;
@@ -94,6 +99,11 @@ struct RunReportInputs {
     std::optional<std::string> filter;
     // The dev log's row number before the run's reload.
     std::uint64_t mark = 0;
+    // The log's Lua error counts at the mark and now, when the mark's were
+    // noted: the errors are counted from them, past the rows the cap
+    // dropped. Without them, from the rows kept.
+    std::optional<DevLogErrorCounts> error_counts_at_mark;
+    DevLogErrorCounts error_counts_now;
     std::vector<std::string> load_errors;
     std::optional<std::string> workspace_addon;
     std::string loadout;

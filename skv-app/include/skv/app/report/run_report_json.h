@@ -83,6 +83,8 @@ struct JsonFields<RunReport> {
                           json_required("tests", &R::tests),
                           json_required("load_errors", &R::load_errors),
                           json_required("runtime_errors", &R::runtime_errors),
+                          json_defaulted("runtime_error_occurrences", &R::runtime_error_occurrences),
+                          json_defaulted("runtime_errors_unlisted", &R::runtime_errors_unlisted),
                           json_required("blizzard_ui_errors", &R::blizzard_ui_errors),
                           json_required("blizzard_ui_warnings", &R::blizzard_ui_warnings),
                           json_required("vm_reload_ms", &R::vm_reload_ms),

@@ -45,6 +45,8 @@ struct CapturedFrame {
 struct CapturedCrash {
     std::optional<std::string> error_message;
     std::vector<CapturedFrame> frames;
+    // Raised as a file of Blizzard's own addons loaded.
+    bool blizzard = false;
 };
 
 // Registry key under which the set-up keeps the debug library, since the

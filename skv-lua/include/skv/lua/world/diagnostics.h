@@ -31,6 +31,9 @@ struct VmLogRecord {
     // the locals and upvalues of the addon's frames; shared, since a repeat
     // of the error at every frame hands the same picture on.
     std::shared_ptr<const std::vector<CapturedFrame>> frames;
+    // For a script error, whether Blizzard's code raised it, as the
+    // bootstrap judged by where it was raised; absent for the host's lines.
+    std::optional<bool> blizzard;
     bool operator==(const VmLogRecord&) const = default;
 };
 

@@ -204,10 +204,13 @@ public:
     std::uint64_t crashes_captured() const { return crashes_captured_; }
     // Takes a crash caught while the addons' code ran: its message, and
     // its stack when one was read (without one the stack before stays).
-    void capture_crash(std::string message, std::vector<CapturedFrame> frames);
+    // Blizzard's own crash never takes the place of an addon's: the crash
+    // the developer is shown is the addon's latest.
+    void capture_crash(std::string message, std::vector<CapturedFrame> frames, bool blizzard = false);
     // Names, beside each frame in the bootstrap's chunk, its file and line,
     // where this world runs the built bootstrap: another has no such map.
     void name_bootstrap_places(std::vector<CapturedFrame>& frames) const;
+    bool holds_addon_crash() const { return last_crash_.error_message.has_value() && !last_crash_.blizzard; }
     std::vector<ConflictRecord>& conflicts() { return conflicts_; }
     std::unordered_map<std::string, std::int64_t>& per_state_values() { return per_state_values_; }
     CpuSamples& cpu_samples() { return cpu_samples_; }
