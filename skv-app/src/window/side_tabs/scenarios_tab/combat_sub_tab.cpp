@@ -142,7 +142,7 @@ void encounter_section(ScenarioInputs& inputs, PanelContext& context, const Engi
     if (event_action_row("\xEE\xA0\x82", palette::kHyperlink, "Combat log burst \u00D750", "CLEU", true)) {
         context.intents.command(combat_log_burst);
     }
-    if (event_action_row("\xEE\x9A\xBE", palette::kAccent, "Kill boss", "ENCOUNTER_END", encounter.in_progress)) {
+    if (event_action_row("\xEE\x99\xBE", palette::kAccent, "Kill boss", "ENCOUNTER_END", encounter.in_progress)) {
         context.intents.command([](App& app) { end_encounter(app, true); });
     }
     if (event_action_row("\xEE\x93\xB8", palette::kError, "Wipe", "ENCOUNTER_END", encounter.in_progress)) {
