@@ -33,6 +33,7 @@
 #include "skv/app/model/simulation_actions.h"
 #include "skv/app/model/fake_player_actions.h"
 #include "skv/app/package/package_records.h"
+#include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
@@ -837,7 +838,7 @@ TEST_F(Shell, AFrameTreeRowCutShortSaysItsWholeNameOnHover) {
     EXPECT_FALSE(tooltip_over_row(1));
 }
 
-TEST_F(Shell, FrameTreeRowsAreRebuiltOnlyForANewWorldOrFrameCount) {
+TEST_F(Shell, FrameTreeRowsAreKeptUntilTheStoreGainsAFrame) {
     FrameTreeState& tree = frame_tree();
     const std::vector<FrameTreeRow> first = shell::cached_frame_tree_rows(tree, *app_);
     tree.cache->rows.push_back({"Marker", 0});
@@ -857,6 +858,37 @@ TEST_F(Shell, FrameTreeRowsAreRebuiltOnlyForANewWorldOrFrameCount) {
     EXPECT_EQ(shell::cached_shown_frame_tree_rows(tree, *app_).size(), 1u);
     app_->frames.upsert(frame_record("ANewFrameToo", FrameType::Frame, std::nullopt));
     EXPECT_EQ(shell::cached_shown_frame_tree_rows(tree, *app_).size(), 2u);
+}
+
+// A frame that changes parent moves in the tree and in or out of the
+// filtered rows at once, the filter text unchanged; a change the tree
+// doesn't show keeps the rows.
+TEST_F(Shell, FrameTreeRowsFollowAParentChangeUnderTheSameFilter) {
+    ASSERT_EQ(lua_text("local owner = CreateFrame('Frame', 'TipOwner', UIParent)\n"
+                       "CreateFrame('Frame', 'ProbeChildA', owner)\n"
+                       "CreateFrame('Frame', 'ProbeChildB', UIParent)\n"
+                       "CreateFrame('Frame', 'ProbeChildC', owner)\n"
+                       "return 'made'"),
+              "made");
+    lua::sync_frames_from_lua(*app_->world, app_->frames);
+    FrameTreeState& tree = frame_tree();
+    tree.filter = "TipOwner";
+    EXPECT_EQ(shell::cached_shown_frame_tree_rows(tree, *app_).size(), 3u);
+
+    ASSERT_EQ(lua_text("ProbeChildB:SetParent(TipOwner) return 'moved'"), "moved");
+    lua::sync_frames_from_lua(*app_->world, app_->frames);
+    const auto& moved = shell::cached_shown_frame_tree_rows(tree, *app_);
+    ASSERT_EQ(moved.size(), 4u);
+    EXPECT_EQ(moved.back(), (FrameTreeRow{"ProbeChildC", 2}));
+    const auto& rows = shell::cached_frame_tree_rows(tree, *app_);
+    const auto child_b = std::find_if(rows.begin(), rows.end(), [](const FrameTreeRow& row) { return row.name == "ProbeChildB"; });
+    ASSERT_NE(child_b, rows.end());
+    EXPECT_EQ(child_b->depth, 2u);
+
+    tree.cache->rows.push_back({"Marker", 0});
+    ASSERT_EQ(lua_text("ProbeChildA:SetSize(40, 40) ProbeChildA:Hide() return 'sized'"), "sized");
+    lua::sync_frames_from_lua(*app_->world, app_->frames);
+    EXPECT_EQ(shell::cached_frame_tree_rows(tree, *app_).back().name, "Marker");
 }
 
 TEST_F(Shell, FrameTreeRowClickSelectsItsFrame) {
