@@ -401,5 +401,69 @@ TEST_F(WorkspaceDialogTest, DialogDrawsAsAModalAndEscapeClosesIt) {
     EXPECT_EQ(test::HeadlessGui::drawn_window("skv_workspace_dialog"), nullptr);
 }
 
+// Escape while a field is being typed in closes the dialog without undoing
+// that field's edit: the text field's own Escape puts back the text it held
+// when the click began the edit, and the dialog keeps what was typed.
+TEST_F(WorkspaceDialogTest, EscapeKeepsWhatIsBeingTyped) {
+    test::HeadlessGui gui;
+    App& app = *app_;
+    WorkspaceDialog dialog;
+    PanelIntents intents;
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.KeyMap[ImGuiKey_Escape] < 0) io.KeyMap[ImGuiKey_Escape] = 256;
+    const auto frame = [&](ImVec2 mouse, bool down = false, const char* typed = "", bool escape = false) {
+        io.MousePos = mouse;
+        io.MouseDown[0] = down;
+        io.KeysDown[io.KeyMap[ImGuiKey_Escape]] = escape;
+        if (*typed != '\0') io.AddInputCharactersUTF8(typed);
+        test::HeadlessGui::begin_frame();
+        workspace_dialog_step(dialog, app, intents);
+        test::HeadlessGui::end_frame();
+    };
+    const auto click = [&](ImVec2 at) {
+        frame(at);
+        frame(at, true);
+        frame(at);
+    };
+    open_workspace_dialog(dialog, app, WorkspaceDialogMode::NewFromTemplate);
+    // The modal is measured in its first frames and centred once its size
+    // is known.
+    for (int i = 0; i < 4; ++i) frame({0, 0});
+    const ImGuiWindow* body = nullptr;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        if (window->Active && std::string_view(window->Name).find("##body") != std::string_view::npos) body = window;
+    }
+    ASSERT_NE(body, nullptr);
+    // The name field is the first field of the body: the first place whose
+    // click takes typing into the name.
+    std::optional<ImVec2> field;
+    for (float y = body->Pos.y + 18; y < body->Pos.y + 120 && !field; y += 4) {
+        const ImVec2 at{body->Pos.x + 40, y};
+        click(at);
+        frame(at, false, "R");
+        ASSERT_EQ(dialog.mode, WorkspaceDialogMode::NewFromTemplate) << y;
+        if (dialog.new_addon_name == "R") field = at;
+    }
+    ASSERT_TRUE(field);
+    frame(*field, false, "aid");
+    ASSERT_EQ(dialog.new_addon_name, "Raid");
+    // Out of the field and back in: the field's edit now starts at "Raid".
+    click({body->Pos.x + 4, body->Pos.y + 4});
+    // Past the text's end, so the typing goes after it.
+    const ImVec2 end_of_text{field->x + 250, field->y};
+    click(end_of_text);
+    frame(end_of_text, false, "Notes");
+    ASSERT_EQ(dialog.new_addon_name, "RaidNotes");
+    frame(end_of_text, false, "", true);
+    frame(end_of_text);
+    EXPECT_EQ(dialog.mode, WorkspaceDialogMode::Closed);
+    EXPECT_EQ(dialog.new_addon_name, "RaidNotes");
+
+    open_workspace_dialog(dialog, app, WorkspaceDialogMode::NewFromTemplate);
+    frame({0, 0});
+    frame({0, 0});
+    EXPECT_EQ(dialog.new_addon_name, "RaidNotes");
+}
+
 }  // namespace
 }  // namespace skv

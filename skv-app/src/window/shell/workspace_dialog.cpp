@@ -542,9 +542,16 @@ void workspace_dialog_step(WorkspaceDialog& dialog, const App& app, PanelIntents
         // picker's double click last frame): the modal must then let go
         // of the window too.
         if (shown != WorkspaceDialogMode::Closed) {
+            const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+            // A text field being typed in puts back the text its edit began
+            // with when Escape ends the edit; the same key closes the
+            // dialog, which keeps every field as it was typed, as a click on
+            // the backdrop does.
+            std::optional<WorkspaceDialog> typed;
+            if (escape) typed = dialog;
             ImGui::SetCursorPos(ImVec2(20, 14));
             WorkspaceDialogRequests requests = show_workspace_dialog(dialog, app, intents, shown);
-            const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+            if (typed) dialog = std::move(*typed);
             const bool backdrop = ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
                                   !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows |
                                                           ImGuiHoveredFlags_AllowWhenBlockedByPopup |
