@@ -176,6 +176,63 @@ TEST_F(WorkspaceDialogTest, FooterEnablesCreateOnlyForAValidNameLocationAndInter
     EXPECT_TRUE(open.enabled);
 }
 
+// A disabled "Create & open" says in the footer what it still needs.
+TEST_F(WorkspaceDialogTest, TheFooterSaysWhatCreateStillNeeds) {
+    App& app = *app_;
+    struct Case {
+        std::string name, location, interface_number;
+        std::optional<std::string> missing;
+    };
+    const Case cases[] = {
+        {"RaidNotes", "/projects", "120105", std::nullopt},
+        {"", "/projects", "120105", "Create & open needs an addon name."},
+        {"1Raid", "/projects", "120105", "Create & open needs a valid addon name."},
+        {"RaidNotes", "/projects", " ", "Create & open needs an Interface number."},
+        {"", "/projects", "", "Create & open needs an addon name and an Interface number."},
+        {"", "", "", "Create & open needs an addon name, a Location and an Interface number."},
+    };
+    for (const Case& c : cases) {
+        WorkspaceDialog dialog;
+        dialog.new_addon_name = c.name;
+        dialog.new_addon_location = c.location;
+        dialog.new_addon_interface = c.interface_number;
+        const WorkspaceDialogFooter footer = workspace_dialog_footer(dialog, app, WorkspaceDialogMode::NewFromTemplate);
+        EXPECT_EQ(footer.missing, c.missing) << c.name << "|" << c.location << "|" << c.interface_number;
+        EXPECT_EQ(footer.enabled, !c.missing.has_value()) << c.name;
+    }
+    WorkspaceDialog open;
+    EXPECT_EQ(workspace_dialog_footer(open, app, WorkspaceDialogMode::OpenFolder).missing, std::nullopt);
+}
+
+// The install the first-run wizard picked (in the App's paths, not yet in
+// the saved settings) gives its own Interface number: the field is filled
+// with it, and a footer whose field is empty proposes it.
+TEST_F(WorkspaceDialogTest, TheChosenClientsInterfaceNumberIsProposed) {
+    App& app = *app_;
+    const fs::path install = dir_ / "wow";
+    write_file(install / ".build.info",
+               "Branch!STRING:0|Active!DEC:1|Build Key!HEX:16|Version!STRING:0|Product!STRING:0\n"
+               "us|1|00ff00ff|11.0.5.57171|wow\n");
+    fs::create_directories(install / "Data" / "config");
+    fs::create_directories(install / "_retail_" / "Interface" / "AddOns");
+    app.prefs.retail_install_path.clear();
+    app.chosen_install_path = install.string();
+    EXPECT_EQ(client_interface_number(app), "110005");
+
+    WorkspaceDialog dialog;
+    open_workspace_dialog(dialog, app, WorkspaceDialogMode::NewFromTemplate);
+    EXPECT_EQ(dialog.new_addon_interface, "110005");
+    dialog.new_addon_name = "RaidNotes";
+    dialog.new_addon_interface.clear();
+    EXPECT_EQ(workspace_dialog_footer(dialog, app, WorkspaceDialogMode::NewFromTemplate).missing,
+              "Create & open needs an Interface number (the client's is 110005).");
+
+    // A mounted install is the one that counts.
+    app.chosen_install_path = (dir_ / "no-install").string();
+    app.install_path = install.string();
+    EXPECT_EQ(client_interface_number(app), "110005");
+}
+
 TEST_F(WorkspaceDialogTest, CreatingRaidNotesScaffoldsItAndOpensIt) {
     App& app = *app_;
     WorkspaceDialog dialog;
