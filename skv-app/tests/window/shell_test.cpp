@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -1000,6 +1001,39 @@ TEST(ShellPieces, HealthSliderRowKeepsItsValueWithinTheRange) {
     EXPECT_EQ(health, 1);
     in_window(draw, {-5000, y});
     EXPECT_EQ(health, 1);
+}
+
+// The event text beside the title is cut short of the value where the row is
+// too narrow for both, and shown whole where it fits.
+TEST(ShellPieces, PercentageRowCutsItsEventTextBeforeTheValue) {
+    HeadlessGui gui;
+    std::uint8_t power = 100;
+    for (const float width : {190.0f, 400.0f}) {
+        HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({width, 300});
+        ImGui::Begin("pieces", nullptr, ImGuiWindowFlags_NoDecoration);
+        shell::percentage_slider_row("Power", "UNIT_POWER_UPDATE player", power, 0, 100);
+        const ImDrawList& list = *ImGui::GetWindowDrawList();
+        ImGui::End();
+        HeadlessGui::end_frame();
+        float event_right = -FLT_MAX, value_left = FLT_MAX;
+        std::size_t event_vertices = 0;
+        for (const ImDrawVert& vertex : list.VtxBuffer) {
+            if (vertex.col == palette::kFaintText.packed()) {
+                event_right = std::max(event_right, vertex.pos.x);
+                ++event_vertices;
+            }
+            if (vertex.col == palette::kText.packed()) value_left = std::min(value_left, vertex.pos.x);
+        }
+        ASSERT_GT(event_vertices, 0u) << width;
+        EXPECT_LT(event_right, value_left) << width;
+        // Four corners a glyph; the whole text has 23 glyphs, the cut one
+        // fewer.
+        const std::size_t glyphs = event_vertices / 4;
+        if (width > 300) EXPECT_EQ(glyphs, 23u);
+        if (width < 300) EXPECT_LT(glyphs, 23u);
+    }
 }
 
 TEST(ShellPieces, TracebackShowsTrimmedLinesWithoutTheHeader) {
