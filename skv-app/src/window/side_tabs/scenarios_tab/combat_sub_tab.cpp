@@ -154,7 +154,8 @@ void loot_section(ScenarioInputs& inputs, PanelContext& context, const EngineWor
                   const std::shared_ptr<const Db2GameCatalog>& catalog) {
     scenario_section_heading("Loot rolls", "");
     if (const std::optional<ItemInfo> picked =
-            show_item_search("loot_item_search", inputs.loot_item_search, inputs.item_names, catalog)) {
+            show_item_search("loot_item_search", inputs.loot_item_search, inputs.item_names, catalog,
+                             context.model.install.storage != nullptr)) {
         inputs.loot_item_name = picked->name;
         inputs.loot_item_quality = picked->quality;
         inputs.loot_item_level = picked->item_level;
