@@ -40,10 +40,14 @@ TEST(SortProfilerRows, OrdersByTheColumnThenByNameAscending) {
         // A NaN with its sign bit set, as 0/0 gives on x86, still sorts above infinity.
         {{row("n", 1, -std::numeric_limits<double>::quiet_NaN()), row("i", 1, kInfinity), row("z", 1, 0.0),
           row("m", 1, -0.0)},
-         ProfilerColumn::Total, false, {"m", "z", "i", "n"}},
+         ProfilerColumn::Total,
+         false,
+         {"m", "z", "i", "n"}},
         {{row("i", 1, kInfinity), row("n", 1, std::numeric_limits<double>::quiet_NaN()), row("m", 1, -0.0),
           row("z", 1, 0.0)},
-         ProfilerColumn::Total, true, {"n", "i", "z", "m"}},
+         ProfilerColumn::Total,
+         true,
+         {"n", "i", "z", "m"}},
     };
     for (const Case& c : cases) EXPECT_EQ(names(sort_profiler_rows(c.rows, c.column, c.descending)), c.order);
 }

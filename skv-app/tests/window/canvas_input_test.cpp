@@ -347,32 +347,42 @@ TEST_F(CanvasInputTest, InspectModeLooksThroughWhatDrawsNothing) {
         const char* picked;
     };
     const Case cases[] = {
-        {"a clear colour texture", [](FrameRecord&, FrameRecord& fill) {
+        {"a clear colour texture",
+         [](FrameRecord&, FrameRecord& fill) {
              fill.texture = TextureSource{TextureColor{{0, 0, 0, 0}}};
-         }, "Red.Fill"},
+         },
+         "Red.Fill"},
         {"a white texture of a frame at alpha 0", [](FrameRecord& cover, FrameRecord&) { cover.alpha = 0; },
          "Red.Fill"},
         {"a white texture at alpha 0", [](FrameRecord&, FrameRecord& fill) { fill.alpha = 0; }, "Red.Fill"},
-        {"a clear vertex colour", [](FrameRecord&, FrameRecord& fill) {
+        {"a clear vertex colour",
+         [](FrameRecord&, FrameRecord& fill) {
              fill.vertex_color = Color{1, 1, 1, 0};
-         }, "Red.Fill"},
+         },
+         "Red.Fill"},
         {"a hidden frame's texture", [](FrameRecord& cover, FrameRecord&) { cover.shown = false; }, "Red.Fill"},
-        {"a text of white space", [](FrameRecord&, FrameRecord& fill) {
+        {"a text of white space",
+         [](FrameRecord&, FrameRecord& fill) {
              fill.frame_type = FrameType::FontString;
              fill.texture.reset();
              fill.text = "  \n ";
-         }, "Red.Fill"},
-        {"a text of colour codes alone", [](FrameRecord&, FrameRecord& fill) {
+         },
+         "Red.Fill"},
+        {"a text of colour codes alone",
+         [](FrameRecord&, FrameRecord& fill) {
              fill.frame_type = FrameType::FontString;
              fill.texture.reset();
              fill.text = "|cffff0000|r";
-         }, "Red.Fill"},
+         },
+         "Red.Fill"},
         {"a white texture shows", [](FrameRecord&, FrameRecord&) {}, "Cover.Fill"},
-        {"a text shows", [](FrameRecord&, FrameRecord& fill) {
+        {"a text shows",
+         [](FrameRecord&, FrameRecord& fill) {
              fill.frame_type = FrameType::FontString;
              fill.texture.reset();
              fill.text = "|cffff0000Hi|r";
-         }, "Cover.Fill"},
+         },
+         "Cover.Fill"},
     };
     for (const Case& c : cases) {
         start_again();

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <imgui.h>
+#include <algorithm>
 
 #include <cmath>
 #include <stdexcept>

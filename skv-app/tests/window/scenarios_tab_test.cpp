@@ -12,11 +12,11 @@
 #include "frame_loop/main_layout.h"
 #include "headless_gui.h"
 #include "side_tabs/scenarios_tab/scenario_widgets.h"
-#include "theme/theme.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/world_actions.h"
 #include "test_support.h"
+#include "theme/theme.h"
 #include "window_panels_fixture.h"
 
 namespace skv {

@@ -12,35 +12,35 @@
 #include <cstring>
 #include <thread>
 
-#include "side_tabs/frames_tab/list_filters.h"
 #include "canvas/window_input.h"
+#include "frame_loop/main_layout.h"
 #include "headless_gui.h"
 #include "item_id_watch.h"
-#include "frame_loop/main_layout.h"
 #include "platform/folder_picker.h"
-#include "theme/button_looks.h"
-#include "side_tabs/frames_tab/frame_tree_tab.h"
-#include "skv/core/unicode_text.h"
 #include "shell/hosted_pieces.h"
 #include "shell/side_panel.h"
 #include "shell/top_bar.h"
 #include "shell/workspace_dialog_parts.h"
-#include "skv/app/report/png_encoder.h"
-#include "skv/app/model/test_run_actions.h"
+#include "side_tabs/frames_tab/frame_tree_tab.h"
+#include "side_tabs/frames_tab/list_filters.h"
 #include "side_tabs/workspace_tab/workspace_tab.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/fake_player_actions.h"
 #include "skv/app/model/reload_actions.h"
 #include "skv/app/model/simulation_actions.h"
-#include "skv/app/model/fake_player_actions.h"
+#include "skv/app/model/test_run_actions.h"
 #include "skv/app/package/package_records.h"
+#include "skv/app/report/png_encoder.h"
+#include "skv/core/unicode_text.h"
 #include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
 #include "test_support.h"
-#include "window_panels_fixture.h"
+#include "theme/button_looks.h"
 #include "theme/icons.h"
+#include "window_panels_fixture.h"
 
 namespace skv {
 namespace {
@@ -882,7 +882,8 @@ TEST_F(Shell, FrameTreeRowsFollowAParentChangeUnderTheSameFilter) {
     ASSERT_EQ(moved.size(), 4u);
     EXPECT_EQ(moved.back(), (FrameTreeRow{"ProbeChildC", 2}));
     const auto& rows = shell::cached_frame_tree_rows(tree, *app_);
-    const auto child_b = std::find_if(rows.begin(), rows.end(), [](const FrameTreeRow& row) { return row.name == "ProbeChildB"; });
+    const auto child_b =
+        std::find_if(rows.begin(), rows.end(), [](const FrameTreeRow& row) { return row.name == "ProbeChildB"; });
     ASSERT_NE(child_b, rows.end());
     EXPECT_EQ(child_b->depth, 2u);
 

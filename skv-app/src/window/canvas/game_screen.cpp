@@ -346,8 +346,7 @@ void draw_overlays(const Repaint& repaint, bool show_anchors, ImDrawList& list, 
                 };
                 // The tag's box reaches 4 points past its text, and keeps a
                 // margin of 4 from the screen's edges.
-                const std::string text =
-                    inspect_tag_text(record->name, details, visible.width() - 16.0f, width_of);
+                const std::string text = inspect_tag_text(record->name, details, visible.width() - 16.0f, width_of);
                 const TextJob label{{{text, kLabelFont, kInspectLabel}}};
                 // The outline stays on the last frame picked while the pointer
                 // is off the screen; the tag stays with it there.

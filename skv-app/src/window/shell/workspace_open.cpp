@@ -36,8 +36,8 @@ std::string first_workspace_interface(const App& app) {
 std::string client_interface_number(const App& app) {
     // The settings take a chosen install only when they are saved, so the
     // first-run wizard's pick is found in the App's paths, not in them.
-    const std::pair<const std::string&, const std::string&> clients[] = {
-        {app.install_path, app.mounted_target}, {app.chosen_install_path, app.client_target}};
+    const std::pair<const std::string&, const std::string&> clients[] = {{app.install_path, app.mounted_target},
+                                                                         {app.chosen_install_path, app.client_target}};
     for (const auto& [folder, key] : clients) {
         if (unicode::trim(folder).empty()) continue;
         auto install = resolve_client_install(path_from_utf8(folder), key);

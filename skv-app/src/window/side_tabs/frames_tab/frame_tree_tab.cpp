@@ -179,7 +179,9 @@ const std::vector<FrameTreeRow>& cached_frame_tree_rows(FrameTreeState& state, c
     if (!state.cache || !frame_tree_holds(*state.cache, store, generation)) {
         FrameTreeCache cache{build_frame_tree_rows(store), generation, store.lineage(), store.change_serial(), {}};
         cache.shapes.reserve(store.size());
-        for (std::uint32_t index = 0; index < store.size(); ++index) cache.shapes.push_back(shape_of(store.record_at(index)));
+        for (std::uint32_t index = 0; index < store.size(); ++index) {
+            cache.shapes.push_back(shape_of(store.record_at(index)));
+        }
         state.cache = std::move(cache);
     }
     return state.cache->rows;
