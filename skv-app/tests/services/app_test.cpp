@@ -306,7 +306,6 @@ public:
     bool picker = false;
     EditorState editor;
     EditorState& documents() override { return editor; }
-    void frames_replaced() override {}
     bool toggle_frame_picker() override { return picker = !picker; }
     void app_gone() override {}
 };

@@ -31,16 +31,23 @@ TEST(SortProfilerRows, OrdersByTheColumnThenByNameAscending) {
         {{row("x", 1, 3), row("y", 1, 1), row("z", 1, 2)}, ProfilerColumn::Total, false, {"y", "z", "x"}},
         {{row("x", 1, 3), row("y", 1, 1), row("z", 1, 2)}, ProfilerColumn::Share, false, {"y", "z", "x"}},
         {{row("a", 1, 0), row("A", 1, 0), row("B", 1, 0)}, ProfilerColumn::Handler, false, {"A", "a", "B"}},
-        {{row("a", 1, 0), row("A", 1, 0), row("B", 1, 0)}, ProfilerColumn::Handler, true, {"B", "A", "a"}},
+        // The name's own order (lower-cased, then the bytes) is the column's,
+        // so descending turns its case ties round too.
+        {{row("a", 1, 0), row("A", 1, 0), row("B", 1, 0)}, ProfilerColumn::Handler, true, {"B", "a", "A"}},
+        {{row("b", 1, 0), row("A", 1, 0), row("a", 1, 0)}, ProfilerColumn::Handler, true, {"b", "a", "A"}},
         {{row("p", 1, 0, 0.0), row("n", 1, 0, -0.0)}, ProfilerColumn::Peak, false, {"n", "p"}},
         {{row("m", 1, 0, 0, 2), row("k", 1, 0, 0, -1)}, ProfilerColumn::MemDelta, true, {"m", "k"}},
         // A NaN with its sign bit set, as 0/0 gives on x86, still sorts above infinity.
         {{row("n", 1, -std::numeric_limits<double>::quiet_NaN()), row("i", 1, kInfinity), row("z", 1, 0.0),
           row("m", 1, -0.0)},
-         ProfilerColumn::Total, false, {"m", "z", "i", "n"}},
+         ProfilerColumn::Total,
+         false,
+         {"m", "z", "i", "n"}},
         {{row("i", 1, kInfinity), row("n", 1, std::numeric_limits<double>::quiet_NaN()), row("m", 1, -0.0),
           row("z", 1, 0.0)},
-         ProfilerColumn::Total, true, {"n", "i", "z", "m"}},
+         ProfilerColumn::Total,
+         true,
+         {"n", "i", "z", "m"}},
     };
     for (const Case& c : cases) EXPECT_EQ(names(sort_profiler_rows(c.rows, c.column, c.descending)), c.order);
 }

@@ -396,8 +396,9 @@ TEST(ToolDispatch, ProfilerSortsHandlersAndAddons) {
     EXPECT_EQ(handler_names(total), (std::vector<std::string>{"a", "B", "b"}));
     EXPECT_EQ(*total["handlers"].as_array()[0].as_object().find("share"), JsonValue(0.5));
     EXPECT_EQ(handler_names(call(host, "profiler", R"({"sort":"handler"})")), (std::vector<std::string>{"a", "B", "b"}));
+    // Descending turns the names' whole order round, their case ties too.
     EXPECT_EQ(handler_names(call(host, "profiler", R"({"sort":"handler","descending":true})")),
-              (std::vector<std::string>{"B", "b", "a"}));
+              (std::vector<std::string>{"b", "B", "a"}));
     const Call one = call(host, "profiler", R"({"limit":0})");
     EXPECT_EQ(one["handlers_left_out"], JsonValue(std::uint64_t{2}));
     EXPECT_EQ(one["addons_left_out"], JsonValue(std::uint64_t{1}));

@@ -336,6 +336,83 @@ TEST_F(CanvasInputTest, InspectModeLooksThroughFramesThatOnlyHoldOthers) {
     }
 }
 
+// Only what the user can see counts as showing: a region or frame that
+// draws nothing (a clear colour, an alpha of 0 of its own, its colour's or
+// its parent's, a hidden parent, a text of white space or markup alone) is
+// looked through to the red box under it, however high its stratum.
+TEST_F(CanvasInputTest, InspectModeLooksThroughWhatDrawsNothing) {
+    struct Case {
+        const char* label;
+        std::function<void(FrameRecord& cover, FrameRecord& fill)> make;
+        const char* picked;
+    };
+    const Case cases[] = {
+        {"a clear colour texture",
+         [](FrameRecord&, FrameRecord& fill) {
+             fill.texture = TextureSource{TextureColor{{0, 0, 0, 0}}};
+         },
+         "Red.Fill"},
+        {"a white texture of a frame at alpha 0", [](FrameRecord& cover, FrameRecord&) { cover.alpha = 0; },
+         "Red.Fill"},
+        {"a white texture at alpha 0", [](FrameRecord&, FrameRecord& fill) { fill.alpha = 0; }, "Red.Fill"},
+        {"a clear vertex colour",
+         [](FrameRecord&, FrameRecord& fill) {
+             fill.vertex_color = Color{1, 1, 1, 0};
+         },
+         "Red.Fill"},
+        {"a hidden frame's texture", [](FrameRecord& cover, FrameRecord&) { cover.shown = false; }, "Red.Fill"},
+        {"a text of white space",
+         [](FrameRecord&, FrameRecord& fill) {
+             fill.frame_type = FrameType::FontString;
+             fill.texture.reset();
+             fill.text = "  \n ";
+         },
+         "Red.Fill"},
+        {"a text of colour codes alone",
+         [](FrameRecord&, FrameRecord& fill) {
+             fill.frame_type = FrameType::FontString;
+             fill.texture.reset();
+             fill.text = "|cffff0000|r";
+         },
+         "Red.Fill"},
+        {"a white texture shows", [](FrameRecord&, FrameRecord&) {}, "Cover.Fill"},
+        {"a text shows",
+         [](FrameRecord&, FrameRecord& fill) {
+             fill.frame_type = FrameType::FontString;
+             fill.texture.reset();
+             fill.text = "|cffff0000Hi|r";
+         },
+         "Cover.Fill"},
+    };
+    for (const Case& c : cases) {
+        start_again();
+        view_.paint_order.clear();
+        const auto place = [&](FrameRecord record) {
+            view_.paint_order.push_back(record.name);
+            view_.last_layout.rects[record.name] = LayoutRect{0, 0, 0, 0, 0, 0, 1365, 768, 1.0f};
+            store_.upsert(std::move(record));
+        };
+        FrameRecord red = new_frame_record("Red", FrameType::Frame, "UIParent");
+        red.strata = FrameStrata::Background;
+        place(red);
+        FrameRecord red_fill = new_frame_record("Red.Fill", FrameType::Texture, "Red");
+        red_fill.texture = TextureSource{TextureColor{{1, 0, 0, 1}}};
+        place(red_fill);
+        FrameRecord cover = new_frame_record("Cover", FrameType::Frame, "UIParent");
+        cover.strata = FrameStrata::Tooltip;
+        FrameRecord fill = new_frame_record("Cover.Fill", FrameType::Texture, "Cover");
+        fill.texture = TextureSource{TextureColor{}};
+        c.make(cover, fill);
+        place(cover);
+        place(fill);
+
+        PointerInput click = pointer_at({{600, 400}, 0});
+        click.canvas_clicked = true;
+        const CanvasInputResult result = dispatch_canvas_input(input_, view_, store_, true, click, geometry_, sink_);
+        EXPECT_EQ(result.inspect_pick, c.picked) << c.label;
+    }
+}
+
 // The world's keyboard: records keys and typed text, handles every key.
 class KeyedSink final : public CanvasInputSink, public KeySink {
 public:

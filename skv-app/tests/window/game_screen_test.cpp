@@ -3,7 +3,9 @@
 // App's view as the settings start it.
 
 #include <gtest/gtest.h>
+
 #include <imgui.h>
+#include <algorithm>
 
 #include <cmath>
 #include <stdexcept>
@@ -152,6 +154,30 @@ TEST(GameScreen, InspectTagStaysInsideTheScreen) {
             EXPECT_LE(at.x + c.size.x + 4, area.max.x) << c.name;
         }
         EXPECT_LE(at.y + c.size.y + 4, area.max.y) << c.name;
+    }
+}
+
+// A tag longer than the game screen in view is cut with "…" instead of
+// running off it: the name gives up its start, the details stay whole.
+TEST(GameScreen, InspectTagTextIsCutToTheRoom) {
+    // One unit a character.
+    const LineWidth bytes = [](std::string_view text) {
+        return static_cast<float>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    };
+    struct Case {
+        std::string name;
+        float room;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Short", 40, "Short (Frame)"},
+        {"AFrameNameThatNeedsCutting", 20, "\u2026eedsCutting (Frame)"},
+        {"AFrameNameThatNeedsCutting", 6, "\u2026rame)"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = inspect_tag_text(c.name, " (Frame)", c.room, bytes);
+        EXPECT_EQ(text, c.text) << c.name << " in " << c.room;
+        EXPECT_LE(bytes(text), c.room) << c.name;
     }
 }
 

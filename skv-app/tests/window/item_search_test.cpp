@@ -107,6 +107,13 @@ TEST(ItemSearch, NotesSayWhyNothingOrNotAllIsListed) {
     EXPECT_EQ(item_search_note("ab", ItemSearchResult{{1, 2}, 2}), std::nullopt);
 }
 
+// Without items the picker says why: no install, or a mounted one without
+// item tables, where mounting one would change nothing.
+TEST(ItemSearch, SaysWhyItHasNoItemsToSearch) {
+    EXPECT_EQ(item_names_missing_note(false), "Item names come from the install: mount one to search items by name.");
+    EXPECT_EQ(item_names_missing_note(true), "The mounted install has no item tables to search items by name in.");
+}
+
 TEST(ItemSearch, IndexIsBuiltOncePerCatalogAndDoesNotKeepItAlive) {
     auto first = catalog_of({{2, "Sword"}, {1, "Axe"}, {3, " "}});
     ItemNameIndex index;
@@ -166,7 +173,7 @@ TEST(ItemSearch, ClickingAHitAnswersItOnceAndEmptiesTheField) {
         ImGui::SetNextWindowPos({0, 0});
         ImGui::SetNextWindowSize({400, 400});
         ImGui::Begin("picker");
-        answers.push_back(show_item_search("loot_item_search", state, index, catalog));
+        answers.push_back(show_item_search("loot_item_search", state, index, catalog, true));
         ImGui::End();
         test::HeadlessGui::end_frame();
     };

@@ -12,10 +12,11 @@
 #include "frame_loop/main_layout.h"
 #include "headless_gui.h"
 #include "side_tabs/scenarios_tab/scenario_widgets.h"
-#include "theme/theme.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/world_actions.h"
 #include "test_support.h"
+#include "theme/theme.h"
 #include "window_panels_fixture.h"
 
 namespace skv {
@@ -176,6 +177,37 @@ TEST_F(ScenariosTab, EverySubTabStaysInsideTheSidePanel) {
             EXPECT_FALSE(past) << "sub-tab " << static_cast<int>(tab) << " at " << width << " draws to " << *past;
         }
     }
+}
+
+// Whether the side panel's windows drew the glyph of that code point of the
+// font: a quad that starts at the glyph's place in the atlas.
+bool side_panel_drew_glyph(ImFont& font, ImWchar codepoint) {
+    const ImFontGlyph* glyph = font.FindGlyphNoFallback(codepoint);
+    if (glyph == nullptr) return false;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        if (!window->Active || window->RootWindow == nullptr || window->RootWindow->Name == nullptr ||
+            std::string_view(window->RootWindow->Name) != kSidePanel) {
+            continue;
+        }
+        for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
+            if (vertex.uv.x == glyph->U0 && vertex.uv.y == glyph->V0) return true;
+        }
+    }
+    return false;
+}
+
+// "Kill boss" wears the icon font's glyph U+E67E, not the heading glyph
+// ("H2") at U+E6BE.
+TEST_F(ScenariosTab, KillBossShowsItsOwnIcon) {
+    set_encounter_and_boss_target(*app_, EncounterState{2902, "Ulgrax the Devourer", 16, 20, false});
+    ASSERT_TRUE(app_->world_state().active_encounter);
+    ImGui::GetIO().DisplaySize = {1366.0f, 3000.0f};
+    panels_->frame();
+    panels_->frame();
+    ImFont* font = theme_font({FontFamily::Proportional, 14.0f});
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(side_panel_drew_glyph(*font, 0xE67E));
+    EXPECT_FALSE(side_panel_drew_glyph(*font, 0xE6BE));
 }
 
 }  // namespace

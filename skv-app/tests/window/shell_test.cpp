@@ -6,39 +6,41 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
 
-#include "side_tabs/frames_tab/list_filters.h"
 #include "canvas/window_input.h"
+#include "frame_loop/main_layout.h"
 #include "headless_gui.h"
 #include "item_id_watch.h"
-#include "frame_loop/main_layout.h"
 #include "platform/folder_picker.h"
-#include "theme/button_looks.h"
-#include "side_tabs/frames_tab/frame_tree_tab.h"
-#include "skv/core/unicode_text.h"
 #include "shell/hosted_pieces.h"
 #include "shell/side_panel.h"
 #include "shell/top_bar.h"
 #include "shell/workspace_dialog_parts.h"
-#include "skv/app/report/png_encoder.h"
-#include "skv/app/model/test_run_actions.h"
+#include "side_tabs/frames_tab/frame_tree_tab.h"
+#include "side_tabs/frames_tab/list_filters.h"
 #include "side_tabs/workspace_tab/workspace_tab.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/fake_player_actions.h"
 #include "skv/app/model/reload_actions.h"
 #include "skv/app/model/simulation_actions.h"
-#include "skv/app/model/fake_player_actions.h"
+#include "skv/app/model/test_run_actions.h"
 #include "skv/app/package/package_records.h"
+#include "skv/app/report/png_encoder.h"
+#include "skv/core/unicode_text.h"
+#include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
 #include "test_support.h"
-#include "window_panels_fixture.h"
+#include "theme/button_looks.h"
 #include "theme/icons.h"
+#include "window_panels_fixture.h"
 
 namespace skv {
 namespace {
@@ -837,7 +839,7 @@ TEST_F(Shell, AFrameTreeRowCutShortSaysItsWholeNameOnHover) {
     EXPECT_FALSE(tooltip_over_row(1));
 }
 
-TEST_F(Shell, FrameTreeRowsAreRebuiltOnlyForANewWorldOrFrameCount) {
+TEST_F(Shell, FrameTreeRowsAreKeptUntilTheStoreGainsAFrame) {
     FrameTreeState& tree = frame_tree();
     const std::vector<FrameTreeRow> first = shell::cached_frame_tree_rows(tree, *app_);
     tree.cache->rows.push_back({"Marker", 0});
@@ -857,6 +859,38 @@ TEST_F(Shell, FrameTreeRowsAreRebuiltOnlyForANewWorldOrFrameCount) {
     EXPECT_EQ(shell::cached_shown_frame_tree_rows(tree, *app_).size(), 1u);
     app_->frames.upsert(frame_record("ANewFrameToo", FrameType::Frame, std::nullopt));
     EXPECT_EQ(shell::cached_shown_frame_tree_rows(tree, *app_).size(), 2u);
+}
+
+// A frame that changes parent moves in the tree and in or out of the
+// filtered rows at once, the filter text unchanged; a change the tree
+// doesn't show keeps the rows.
+TEST_F(Shell, FrameTreeRowsFollowAParentChangeUnderTheSameFilter) {
+    ASSERT_EQ(lua_text("local owner = CreateFrame('Frame', 'TipOwner', UIParent)\n"
+                       "CreateFrame('Frame', 'ProbeChildA', owner)\n"
+                       "CreateFrame('Frame', 'ProbeChildB', UIParent)\n"
+                       "CreateFrame('Frame', 'ProbeChildC', owner)\n"
+                       "return 'made'"),
+              "made");
+    lua::sync_frames_from_lua(*app_->world, app_->frames);
+    FrameTreeState& tree = frame_tree();
+    tree.filter = "TipOwner";
+    EXPECT_EQ(shell::cached_shown_frame_tree_rows(tree, *app_).size(), 3u);
+
+    ASSERT_EQ(lua_text("ProbeChildB:SetParent(TipOwner) return 'moved'"), "moved");
+    lua::sync_frames_from_lua(*app_->world, app_->frames);
+    const auto& moved = shell::cached_shown_frame_tree_rows(tree, *app_);
+    ASSERT_EQ(moved.size(), 4u);
+    EXPECT_EQ(moved.back(), (FrameTreeRow{"ProbeChildC", 2}));
+    const auto& rows = shell::cached_frame_tree_rows(tree, *app_);
+    const auto child_b =
+        std::find_if(rows.begin(), rows.end(), [](const FrameTreeRow& row) { return row.name == "ProbeChildB"; });
+    ASSERT_NE(child_b, rows.end());
+    EXPECT_EQ(child_b->depth, 2u);
+
+    tree.cache->rows.push_back({"Marker", 0});
+    ASSERT_EQ(lua_text("ProbeChildA:SetSize(40, 40) ProbeChildA:Hide() return 'sized'"), "sized");
+    lua::sync_frames_from_lua(*app_->world, app_->frames);
+    EXPECT_EQ(shell::cached_frame_tree_rows(tree, *app_).back().name, "Marker");
 }
 
 TEST_F(Shell, FrameTreeRowClickSelectsItsFrame) {
@@ -968,6 +1002,39 @@ TEST(ShellPieces, HealthSliderRowKeepsItsValueWithinTheRange) {
     EXPECT_EQ(health, 1);
     in_window(draw, {-5000, y});
     EXPECT_EQ(health, 1);
+}
+
+// The event text beside the title is cut short of the value where the row is
+// too narrow for both, and shown whole where it fits.
+TEST(ShellPieces, PercentageRowCutsItsEventTextBeforeTheValue) {
+    HeadlessGui gui;
+    std::uint8_t power = 100;
+    for (const float width : {190.0f, 400.0f}) {
+        HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({width, 300});
+        ImGui::Begin("pieces", nullptr, ImGuiWindowFlags_NoDecoration);
+        shell::percentage_slider_row("Power", "UNIT_POWER_UPDATE player", power, 0, 100);
+        const ImDrawList& list = *ImGui::GetWindowDrawList();
+        ImGui::End();
+        HeadlessGui::end_frame();
+        float event_right = -FLT_MAX, value_left = FLT_MAX;
+        std::size_t event_vertices = 0;
+        for (const ImDrawVert& vertex : list.VtxBuffer) {
+            if (vertex.col == palette::kFaintText.packed()) {
+                event_right = std::max(event_right, vertex.pos.x);
+                ++event_vertices;
+            }
+            if (vertex.col == palette::kText.packed()) value_left = std::min(value_left, vertex.pos.x);
+        }
+        ASSERT_GT(event_vertices, 0u) << width;
+        EXPECT_LT(event_right, value_left) << width;
+        // Four corners a glyph; the whole text has 23 glyphs, the cut one
+        // fewer.
+        const std::size_t glyphs = event_vertices / 4;
+        if (width > 300) EXPECT_EQ(glyphs, 23u);
+        if (width < 300) EXPECT_LT(glyphs, 23u);
+    }
 }
 
 TEST(ShellPieces, TracebackShowsTrimmedLinesWithoutTheHeader) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "skv/app/agent_tools/app_tool_host.h"
 #include "skv/app/agent_tools/tool_host.h"
@@ -40,7 +41,7 @@ protected:
     WindowState window_;
 };
 
-TEST_F(WindowStateTest, SelectingAFrameShowsItInTheInspectorAndAReloadGoesBackToUIParent) {
+TEST_F(WindowStateTest, SelectingAFrameShowsItInTheInspectorAndAReloadKeepsItByName) {
     App& app = *app_;
     app.prefs.inspector_open = false;
     select_frame(app, window_, "NoSuchFrame");
@@ -51,9 +52,18 @@ TEST_F(WindowStateTest, SelectingAFrameShowsItInTheInspectorAndAReloadGoesBackTo
     EXPECT_EQ(window_.selected_frame, "DemoPanel");
     EXPECT_TRUE(logged(app, "Selected frame 'DemoPanel' in Frame Inspector."));
 
-    // The reload makes every frame anew; the old selection names none of them.
+    // The reload makes every frame anew, the selected one among them.
     reload_ui(app);
-    EXPECT_EQ(window_.selected_frame, "UIParent");
+    EXPECT_EQ(window_.selected_frame, "DemoPanel");
+    EXPECT_NE(std::as_const(app.frames).find("DemoPanel"), nullptr);
+
+    // A reload that no longer makes it leaves a name the store lacks, which
+    // the inspector shows as its select-a-frame note.
+    test::write_file(dir_ / "ws" / "Demo" / "Core.lua", "CreateFrame('Frame', 'DemoOther', UIParent)\n");
+    reload_ui(app);
+    EXPECT_EQ(window_.selected_frame, "DemoPanel");
+    EXPECT_EQ(std::as_const(app.frames).find("DemoPanel"), nullptr);
+    EXPECT_NE(std::as_const(app.frames).find("DemoOther"), nullptr);
 }
 
 TEST_F(WindowStateTest, ToolCallsSeeTheCodeViewOnlyThroughAnAttachedWindow) {

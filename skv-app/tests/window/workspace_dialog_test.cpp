@@ -176,6 +176,63 @@ TEST_F(WorkspaceDialogTest, FooterEnablesCreateOnlyForAValidNameLocationAndInter
     EXPECT_TRUE(open.enabled);
 }
 
+// A disabled "Create & open" says in the footer what it still needs.
+TEST_F(WorkspaceDialogTest, TheFooterSaysWhatCreateStillNeeds) {
+    App& app = *app_;
+    struct Case {
+        std::string name, location, interface_number;
+        std::optional<std::string> missing;
+    };
+    const Case cases[] = {
+        {"RaidNotes", "/projects", "120105", std::nullopt},
+        {"", "/projects", "120105", "Create & open needs an addon name."},
+        {"1Raid", "/projects", "120105", "Create & open needs a valid addon name."},
+        {"RaidNotes", "/projects", " ", "Create & open needs an Interface number."},
+        {"", "/projects", "", "Create & open needs an addon name and an Interface number."},
+        {"", "", "", "Create & open needs an addon name, a Location and an Interface number."},
+    };
+    for (const Case& c : cases) {
+        WorkspaceDialog dialog;
+        dialog.new_addon_name = c.name;
+        dialog.new_addon_location = c.location;
+        dialog.new_addon_interface = c.interface_number;
+        const WorkspaceDialogFooter footer = workspace_dialog_footer(dialog, app, WorkspaceDialogMode::NewFromTemplate);
+        EXPECT_EQ(footer.missing, c.missing) << c.name << "|" << c.location << "|" << c.interface_number;
+        EXPECT_EQ(footer.enabled, !c.missing.has_value()) << c.name;
+    }
+    WorkspaceDialog open;
+    EXPECT_EQ(workspace_dialog_footer(open, app, WorkspaceDialogMode::OpenFolder).missing, std::nullopt);
+}
+
+// The install the first-run wizard picked (in the App's paths, not yet in
+// the saved settings) gives its own Interface number: the field is filled
+// with it, and a footer whose field is empty proposes it.
+TEST_F(WorkspaceDialogTest, TheChosenClientsInterfaceNumberIsProposed) {
+    App& app = *app_;
+    const fs::path install = dir_ / "wow";
+    write_file(install / ".build.info",
+               "Branch!STRING:0|Active!DEC:1|Build Key!HEX:16|Version!STRING:0|Product!STRING:0\n"
+               "us|1|00ff00ff|11.0.5.57171|wow\n");
+    fs::create_directories(install / "Data" / "config");
+    fs::create_directories(install / "_retail_" / "Interface" / "AddOns");
+    app.prefs.retail_install_path.clear();
+    app.chosen_install_path = install.string();
+    EXPECT_EQ(client_interface_number(app), "110005");
+
+    WorkspaceDialog dialog;
+    open_workspace_dialog(dialog, app, WorkspaceDialogMode::NewFromTemplate);
+    EXPECT_EQ(dialog.new_addon_interface, "110005");
+    dialog.new_addon_name = "RaidNotes";
+    dialog.new_addon_interface.clear();
+    EXPECT_EQ(workspace_dialog_footer(dialog, app, WorkspaceDialogMode::NewFromTemplate).missing,
+              "Create & open needs an Interface number (the client's is 110005).");
+
+    // A mounted install is the one that counts.
+    app.chosen_install_path = (dir_ / "no-install").string();
+    app.install_path = install.string();
+    EXPECT_EQ(client_interface_number(app), "110005");
+}
+
 TEST_F(WorkspaceDialogTest, CreatingRaidNotesScaffoldsItAndOpensIt) {
     App& app = *app_;
     WorkspaceDialog dialog;
@@ -399,6 +456,70 @@ TEST_F(WorkspaceDialogTest, DialogDrawsAsAModalAndEscapeClosesIt) {
     workspace_dialog_step(dialog, app, intents);
     test::HeadlessGui::end_frame();
     EXPECT_EQ(test::HeadlessGui::drawn_window("skv_workspace_dialog"), nullptr);
+}
+
+// Escape while a field is being typed in closes the dialog without undoing
+// that field's edit: the text field's own Escape puts back the text it held
+// when the click began the edit, and the dialog keeps what was typed.
+TEST_F(WorkspaceDialogTest, EscapeKeepsWhatIsBeingTyped) {
+    test::HeadlessGui gui;
+    App& app = *app_;
+    WorkspaceDialog dialog;
+    PanelIntents intents;
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.KeyMap[ImGuiKey_Escape] < 0) io.KeyMap[ImGuiKey_Escape] = 256;
+    const auto frame = [&](ImVec2 mouse, bool down = false, const char* typed = "", bool escape = false) {
+        io.MousePos = mouse;
+        io.MouseDown[0] = down;
+        io.KeysDown[io.KeyMap[ImGuiKey_Escape]] = escape;
+        if (*typed != '\0') io.AddInputCharactersUTF8(typed);
+        test::HeadlessGui::begin_frame();
+        workspace_dialog_step(dialog, app, intents);
+        test::HeadlessGui::end_frame();
+    };
+    const auto click = [&](ImVec2 at) {
+        frame(at);
+        frame(at, true);
+        frame(at);
+    };
+    open_workspace_dialog(dialog, app, WorkspaceDialogMode::NewFromTemplate);
+    // The modal is measured in its first frames and centred once its size
+    // is known.
+    for (int i = 0; i < 4; ++i) frame({0, 0});
+    const ImGuiWindow* body = nullptr;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        if (window->Active && std::string_view(window->Name).find("##body") != std::string_view::npos) body = window;
+    }
+    ASSERT_NE(body, nullptr);
+    // The name field is the first field of the body: the first place whose
+    // click takes typing into the name.
+    std::optional<ImVec2> field;
+    for (float y = body->Pos.y + 18; y < body->Pos.y + 120 && !field; y += 4) {
+        const ImVec2 at{body->Pos.x + 40, y};
+        click(at);
+        frame(at, false, "R");
+        ASSERT_EQ(dialog.mode, WorkspaceDialogMode::NewFromTemplate) << y;
+        if (dialog.new_addon_name == "R") field = at;
+    }
+    ASSERT_TRUE(field);
+    frame(*field, false, "aid");
+    ASSERT_EQ(dialog.new_addon_name, "Raid");
+    // Out of the field and back in: the field's edit now starts at "Raid".
+    click({body->Pos.x + 4, body->Pos.y + 4});
+    // Past the text's end, so the typing goes after it.
+    const ImVec2 end_of_text{field->x + 250, field->y};
+    click(end_of_text);
+    frame(end_of_text, false, "Notes");
+    ASSERT_EQ(dialog.new_addon_name, "RaidNotes");
+    frame(end_of_text, false, "", true);
+    frame(end_of_text);
+    EXPECT_EQ(dialog.mode, WorkspaceDialogMode::Closed);
+    EXPECT_EQ(dialog.new_addon_name, "RaidNotes");
+
+    open_workspace_dialog(dialog, app, WorkspaceDialogMode::NewFromTemplate);
+    frame({0, 0});
+    frame({0, 0});
+    EXPECT_EQ(dialog.new_addon_name, "RaidNotes");
 }
 
 }  // namespace

@@ -46,7 +46,9 @@ std::vector<CpuProfileRow> sort_profiler_rows(std::vector<CpuProfileRow> rows, P
     for (CpuProfileRow& row : rows) keyed.push_back({unicode::to_lower_full(row.name), std::move(row)});
     auto column_order = [column](const KeyedRow& a, const KeyedRow& b) -> std::weak_ordering {
         switch (column) {
-            case ProfilerColumn::Handler: return a.lowered <=> b.lowered;
+            case ProfilerColumn::Handler:
+                if (a.lowered != b.lowered) return a.lowered <=> b.lowered;
+                return a.row.name <=> b.row.name;
             case ProfilerColumn::Calls: return a.row.calls <=> b.row.calls;
             case ProfilerColumn::Total:
             case ProfilerColumn::Share: return timing_order(a.row.total_ms, b.row.total_ms);

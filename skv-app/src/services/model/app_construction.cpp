@@ -50,12 +50,8 @@ void install_load_hooks(App& app) {
     LoadHooks& hooks = app.load->hooks;
     hooks.replace_frame_store = [self](bool blizzard_ui) {
         self->frames = blizzard_ui ? reset_standard_ui_frames() : bootstrap_standard_ui();
-        if (self->window) self->window->frames_replaced();
     };
-    hooks.adopt_frame_store = [self](FrameLayoutDag& frames) {
-        std::swap(self->frames, frames);
-        if (self->window) self->window->frames_replaced();
-    };
+    hooks.adopt_frame_store = [self](FrameLayoutDag& frames) { std::swap(self->frames, frames); };
     hooks.read_frames = lua::frame_list_reader([self]() -> FrameLayoutDag& { return self->frames; });
     hooks.sync_frames = [self](lua::World& world) { lua::sync_frames_from_lua(world, self->frames); };
     hooks.sync_changed_frames = [self](lua::World& world, const lua::FrameReadPoint& since) {

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <variant>
 
 #include "canvas/frame_chains.h"
 #include "skv/frame_engine/draw_list.h"
 #include "skv/frame_engine/frame_store.h"
+#include "skv/frame_engine/text_markup.h"
 #include "skv/lua/frames/canvas_input.h"
 #include "skv/lua/frames/frame_queries.h"
 
@@ -177,16 +181,41 @@ void update_hover(CanvasInputState& input, const std::vector<std::string>& now, 
     input.hover_rest.assign(now.begin() + (now.empty() ? 0 : 1), now.end());
 }
 
+// A text that draws a glyph once its colour codes, links and textures are
+// taken out; white space alone draws none.
+bool has_glyphs(const std::optional<std::string>& text) {
+    return text && strip_text_markup(*text).find_first_not_of(" \t\r\n") != std::string::npos;
+}
+
+// The largest alpha the record's colour gives what it paints: a solid
+// texture's own colour, the vertex colour and the gradient's corners.
+float colour_alpha(const FrameRecord& record) {
+    float alpha = record.vertex_color ? (*record.vertex_color)[3] : 1.0f;
+    if (record.texture) {
+        if (const auto* solid = std::get_if<TextureColor>(&*record.texture)) alpha *= solid->color[3];
+    }
+    if (record.gradient) {
+        float corner = 0.0f;
+        for (const Color& colour : *record.gradient) corner = std::max(corner, colour[3]);
+        alpha *= corner;
+    }
+    return alpha;
+}
+
 // Whether the entry puts something of its own under the pointer: a region
-// with a texture or a text, or a frame that paints (a backdrop, a bar, a
-// widget's text) or takes the mouse. A frame that does none of these is a
-// holder of others, and the game's UI fills the screen with several (the
-// world, its model scenes): the first such in front would hide everything
-// of a lower stratum from the pick.
-bool shows_itself(const FrameRecord& record) {
-    if (is_region_type(record.frame_type)) return record.texture.has_value() || record.text.has_value();
-    return record.mouse_enabled || record.backdrop.has_value() || record.status_bar.has_value() ||
-           record.widget.has_value() || record.text.has_value();
+// with a texture or a text that draws, or a frame that paints (a backdrop, a
+// bar, a widget's text) or takes the mouse; in each case only while it and
+// its parents are shown and its alpha, its colour's and its parents' leave
+// something to see. A frame that does none of these is a holder of others,
+// and the game's UI fills the screen with several (the world, its model
+// scenes, a clear full-screen layer): the first such in front would hide
+// everything of a lower stratum from the pick.
+bool shows_itself(const FrameLayoutDag& store, const FrameRecord& record) {
+    const bool paints = is_region_type(record.frame_type)
+                            ? (record.texture.has_value() || has_glyphs(record.text)) && colour_alpha(record) > 0.0f
+                            : record.mouse_enabled || record.backdrop.has_value() || record.status_bar.has_value() ||
+                                  record.widget.has_value() || has_glyphs(record.text);
+    return paints && effective_alpha(store, record.name) > 0.0f && frame_is_shown(store, record.name);
 }
 
 // The front-most entry under the pointer that shows itself; where none
@@ -204,7 +233,7 @@ void pick_for_inspector(CanvasInputState& input, const CanvasState& view, const 
         const LayoutRect& r = rect->second;
         if (at.x < r.left || at.x > r.left + r.width || at.y < r.top || at.y > r.top + r.height) continue;
         if (!input.inspect_hover) input.inspect_hover = *it;
-        if (shows_itself(*record)) {
+        if (shows_itself(store, *record)) {
             input.inspect_hover = *it;
             return;
         }

@@ -337,11 +337,17 @@ void draw_overlays(const Repaint& repaint, bool show_anchors, ImDrawList& list, 
             if (const FrameRecord* record = store.find(*hovered)) {
                 const FrameRecord& owner = owning_frame(store, *record);
                 const float scale = r.scale != 0.0f ? r.scale : 1.0f;
-                const TextJob label{{{fmt::format("{} ({}) \u00B7 {} {} \u00B7 {:.0f}\u00D7{:.0f}", record->name,
-                                                  frame_type_name(record->frame_type), frame_strata_name(owner.strata),
-                                                  owner.level, r.width / scale, r.height / scale),
-                                      {FontFamily::Monospace, 11.5f},
-                                      kInspectLabel}}};
+                constexpr FontId kLabelFont{FontFamily::Monospace, 11.5f};
+                const std::string details =
+                    fmt::format(" ({}) \u00B7 {} {} \u00B7 {:.0f}\u00D7{:.0f}", frame_type_name(record->frame_type),
+                                frame_strata_name(owner.strata), owner.level, r.width / scale, r.height / scale);
+                const auto width_of = [&](std::string_view text) {
+                    return text_job_size(TextJob{{{std::string(text), kLabelFont, kInspectLabel}}}).x;
+                };
+                // The tag's box reaches 4 points past its text, and keeps a
+                // margin of 4 from the screen's edges.
+                const std::string text = inspect_tag_text(record->name, details, visible.width() - 16.0f, width_of);
+                const TextJob label{{{text, kLabelFont, kInspectLabel}}};
                 // The outline stays on the last frame picked while the pointer
                 // is off the screen; the tag stays with it there.
                 const bool pointer_on_screen = pointer && pointer->x >= visible.min.x &&
@@ -815,6 +821,15 @@ std::unique_ptr<Panel> make_game_screen_panel(App& app) {
     std::optional<lua::RwStore<FontStore>> fonts;
     if (app.world) fonts = app.world->stores().font_cache;
     return std::make_unique<GameScreenPanel>(app.prefs.canvas_view, std::move(fonts));
+}
+
+std::string inspect_tag_text(std::string_view name, std::string_view details, float max_width,
+                             const LineWidth& width_of) {
+    std::string whole = std::string(name) + std::string(details);
+    if (width_of(whole) <= max_width) return whole;
+    const float name_room = max_width - width_of(details);
+    if (name_room >= width_of("\u2026")) return elide_text_to_width(name, name_room, width_of) + std::string(details);
+    return elide_text_to_width(whole, max_width, width_of);
 }
 
 Vec2 inspect_tag_position(Vec2 from, Vec2 size, const Rect& area) {

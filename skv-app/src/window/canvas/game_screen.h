@@ -18,6 +18,7 @@
 #include "skv/app/paint/painter.h"
 #include "skv/app/common/geometry.h"
 #include "skv/app/common/palette.h"
+#include "theme/label_elide.h"
 #include "skv/core/display_settings.h"
 #include "skv/lua/frames/locked_font_measurer.h"
 #include "skv/lua/world/world_operations.h"
@@ -189,6 +190,13 @@ void paint_monitor_shadow(ImDrawList& list, const Rect& canvas, const Rect& scre
 // kept inside it with its 4-point margin, so that neither the panels
 // around the screen nor the toolbar's hover field cover it or are covered.
 Vec2 inspect_tag_position(Vec2 from, Vec2 size, const Rect& area);
+
+// The Inspect tag's text, the frame's name followed by its details (type,
+// stratum, level, size), made to fit `max_width`: a name too long for the
+// room keeps its end behind "…" and the details stay whole; where even the
+// details don't fit, the whole text is cut so.
+std::string inspect_tag_text(std::string_view name, std::string_view details, float max_width,
+                             const LineWidth& width_of);
 
 // Points first..last of the circle divided into 96 steps; empty when
 // last < first.

@@ -158,10 +158,15 @@ Rgba item_quality_colour(const Db2GameCatalog& catalog, std::uint32_t quality) {
     return rgb(*packed & 0xFFFFFFu);
 }
 
+std::string_view item_names_missing_note(bool install_mounted) {
+    return install_mounted ? "The mounted install has no item tables to search items by name in."
+                           : "Item names come from the install: mount one to search items by name.";
+}
+
 std::optional<ItemInfo> show_item_search(const char* id, ItemSearchState& state, ItemNameIndex& index,
-                                         const std::shared_ptr<const Db2GameCatalog>& catalog) {
+                                         const std::shared_ptr<const Db2GameCatalog>& catalog, bool install_mounted) {
     if (!catalog || catalog->items.empty()) {
-        item_note_line("Item names come from the install: mount one to search items by name.");
+        item_note_line(item_names_missing_note(install_mounted));
         return std::nullopt;
     }
     ImGui::PushID(id);

@@ -77,9 +77,14 @@ std::optional<std::string> item_search_note(std::string_view query, const std::o
 // colours; the theme's text colour where it has none.
 Rgba item_quality_colour(const Db2GameCatalog& catalog, std::uint32_t quality);
 
+// What the picker says in place of its field when the catalog holds no
+// items: without an install, that one is needed; with one mounted, that it
+// has no item tables, since mounting again would change nothing.
+std::string_view item_names_missing_note(bool install_mounted);
+
 // Draws the picker; answers the item clicked in this frame, if any, after
 // which the field is empty again.
 std::optional<ItemInfo> show_item_search(const char* id, ItemSearchState& state, ItemNameIndex& index,
-                                         const std::shared_ptr<const Db2GameCatalog>& catalog);
+                                         const std::shared_ptr<const Db2GameCatalog>& catalog, bool install_mounted);
 
 }  // namespace skv

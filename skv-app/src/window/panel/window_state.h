@@ -53,7 +53,10 @@ public:
     void attach(App& app);
 
     // The frame inspector (shown while the settings keep it open) and the
-    // visual frame picker.
+    // visual frame picker. The inspector's frame is kept by name across a
+    // reload, which makes every frame anew: an author tuning a frame keeps
+    // it at every save, and a name the reload no longer makes shows the
+    // inspector's select-a-frame note.
     std::string selected_frame = "UIParent";
     bool frame_picker = false;
     // The AddOn Settings window, the stand-in for the game's settings panel.
@@ -86,7 +89,6 @@ public:
     std::optional<FolderAsk> folder_ask;
 
     EditorState& documents() override { return editor; }
-    void frames_replaced() override { selected_frame = "UIParent"; }
     bool toggle_frame_picker() override { return frame_picker = !frame_picker; }
     void app_gone() override { app_ = nullptr; }
 

@@ -219,10 +219,15 @@ Response percentage_slider_row(std::string_view title, std::string_view subtitle
     ImDrawList* painter = ImGui::GetWindowDrawList();
     const ImVec2 title_size = text_size(title_font, title);
     paint_text(painter, {row.x, row.y + (row_height - title_size.y) / 2}, title_font, palette::kMutedText, title);
-    const float subtitle_x = row.x + title_size.x + ImGui::GetStyle().ItemSpacing.x;
-    paint_text(painter, {subtitle_x, row.y + (row_height - text_size(subtitle_font, subtitle).y) / 2}, subtitle_font,
-               palette::kFaintText, subtitle);
+    const float gap = ImGui::GetStyle().ItemSpacing.x;
+    const float subtitle_x = row.x + title_size.x + gap;
     const ImVec2 value_size = text_size(value_font, value_text);
+    // A narrow panel cuts the event text short of the value rather than
+    // running it into the value.
+    const std::string shown_subtitle =
+        elide_text_to_width(subtitle, row.x + width - value_size.x - gap - subtitle_x, subtitle_font);
+    paint_text(painter, {subtitle_x, row.y + (row_height - text_size(subtitle_font, subtitle).y) / 2}, subtitle_font,
+               palette::kFaintText, shown_subtitle);
     paint_text(painter, {row.x + width - value_size.x, row.y + (row_height - value_size.y) / 2}, value_font,
                palette::kText, value_text);
     ImGui::Dummy(ImVec2(std::max(width, 1.0f), row_height));

@@ -164,9 +164,21 @@ WorkspaceDialogFooter workspace_dialog_footer(const WorkspaceDialog& dialog, con
     if (mode == WorkspaceDialogMode::NewFromTemplate) {
         footer.text = dialog.creation_error.empty() ? new_addon_target_text(dialog) : dialog.creation_error;
         footer.label = "Create & open";
-        footer.enabled = validate_addon_name(dialog.new_addon_name).valid &&
-                         !unicode::trim(dialog.new_addon_location).empty() &&
-                         !unicode::trim(dialog.new_addon_interface).empty();
+        const AddonNameVerdict name = validate_addon_name(dialog.new_addon_name);
+        std::vector<std::string> needs;
+        if (!name.valid) needs.emplace_back(name.message ? "a valid addon name" : "an addon name");
+        if (unicode::trim(dialog.new_addon_location).empty()) needs.emplace_back("a Location");
+        if (unicode::trim(dialog.new_addon_interface).empty()) {
+            const std::string client = client_interface_number(app);
+            needs.push_back(client.empty() ? "an Interface number"
+                                           : fmt::format("an Interface number (the client's is {})", client));
+        }
+        footer.enabled = needs.empty();
+        if (!needs.empty()) {
+            std::string list = needs.front();
+            for (std::size_t i = 1; i < needs.size(); ++i) list += (i + 1 == needs.size() ? " and " : ", ") + needs[i];
+            footer.missing = fmt::format("{} needs {}.", footer.label, list);
+        }
         return footer;
     }
     const std::string_view path = unicode::trim(dialog.open_folder_path);
@@ -368,7 +380,11 @@ void show_new_addon_tab(WorkspaceDialog& dialog, const App& app, PanelIntents& i
     ImGui::SameLine();
     ImGui::BeginGroup();
     dialog_caption("Interface (Retail)");
-    sized_text_edit("##new_addon_interface", dialog.new_addon_interface, "120105", 130.0f);
+    // The example is the client's own number where one is known, the number
+    // the field would be filled with.
+    std::string example = dialog.new_addon_interface.empty() ? client_interface_number(app) : std::string();
+    if (example.empty()) example = "120105";
+    sized_text_edit("##new_addon_interface", dialog.new_addon_interface, example, 130.0f);
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("## Interface: from the mounted client's build");
     ImGui::EndGroup();
     ImGui::PopStyleVar();
@@ -488,11 +504,17 @@ WorkspaceDialogRequests show_workspace_dialog(WorkspaceDialog& dialog, const App
     const WorkspaceDialogFooter footer = workspace_dialog_footer(dialog, app, shown);
     {
         FrameBox frame({palette::kSurface, palette::kTransparent, 0, 20, 20, 12, 12, true});
-        if (shown == WorkspaceDialogMode::NewFromTemplate && !dialog.creation_error.empty()) {
-            // A failure is read in full, so it wraps where a folder is cut.
+        const bool failed = shown == WorkspaceDialogMode::NewFromTemplate && !dialog.creation_error.empty();
+        if (failed || footer.missing) {
+            // A failure, or what the creation still needs, is read in full,
+            // so it wraps where a folder is cut.
             const float text_width = std::max(ImGui::GetContentRegionAvail().x - 260.0f, 80.0f);
             ImGui::BeginChild("##footer_text", ImVec2(text_width, 30.0f), false, ImGuiWindowFlags_NoBackground);
-            themed_label({FontFamily::Proportional, 11.0f}, rgb(0xF07A72), footer.text.c_str(), true);
+            if (failed) {
+                themed_label({FontFamily::Proportional, 11.0f}, rgb(0xF07A72), footer.text.c_str(), true);
+            } else {
+                themed_label({FontFamily::Proportional, 11.0f}, palette::kMutedText, footer.missing->c_str(), true);
+            }
             ImGui::EndChild();
         } else {
             shell::workspace_folder_line(footer.text, ImGui::GetContentRegionAvail().x);
@@ -542,9 +564,16 @@ void workspace_dialog_step(WorkspaceDialog& dialog, const App& app, PanelIntents
         // picker's double click last frame): the modal must then let go
         // of the window too.
         if (shown != WorkspaceDialogMode::Closed) {
+            const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+            // A text field being typed in puts back the text its edit began
+            // with when Escape ends the edit; the same key closes the
+            // dialog, which keeps every field as it was typed, as a click on
+            // the backdrop does.
+            std::optional<WorkspaceDialog> typed;
+            if (escape) typed = dialog;
             ImGui::SetCursorPos(ImVec2(20, 14));
             WorkspaceDialogRequests requests = show_workspace_dialog(dialog, app, intents, shown);
-            const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+            if (typed) dialog = std::move(*typed);
             const bool backdrop = ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
                                   !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows |
                                                           ImGuiHoveredFlags_AllowWhenBlockedByPopup |

@@ -44,12 +44,19 @@ void deliver_folder_answer(const App& app, WindowState& window, PanelIntents& in
 // else its parent when that is one, else where the system opens it.
 std::optional<std::filesystem::path> picker_start_folder(const std::string& chosen);
 
+// The Interface number of the mounted client, or of the chosen one before
+// a mount took it; empty when neither resolves to a version with a number.
+std::string client_interface_number(const App& app);
+
 // What the footer shows and whether its primary button is enabled, worked
 // out after the body so that it reflects this frame's edits.
 struct WorkspaceDialogFooter {
     std::string text;
     std::string label;
     bool enabled = false;
+    // Why "Create & open" is disabled: the fields it still needs, as a
+    // sentence the footer shows in place of the folder.
+    std::optional<std::string> missing;
 };
 WorkspaceDialogFooter workspace_dialog_footer(const WorkspaceDialog& dialog, const App& app, WorkspaceDialogMode mode);
 

@@ -26,18 +26,26 @@ namespace {
 
 constexpr std::string_view kDefaultAddonName = "MyNewAddon";
 
-std::string client_interface_number(const App& app) {
-    auto install = resolve_client_install(path_from_utf8(app.prefs.retail_install_path), app.client_target);
-    if (!install) return {};
-    return parse_dotted_version(install->version).value_or("");
-}
-
 std::string first_workspace_interface(const App& app) {
     const AddonEntry* addon = first_workspace_addon(app);
     return addon != nullptr ? addon->interface : std::string{};
 }
 
 }  // namespace
+
+std::string client_interface_number(const App& app) {
+    // The settings take a chosen install only when they are saved, so the
+    // first-run wizard's pick is found in the App's paths, not in them.
+    const std::pair<const std::string&, const std::string&> clients[] = {{app.install_path, app.mounted_target},
+                                                                         {app.chosen_install_path, app.client_target}};
+    for (const auto& [folder, key] : clients) {
+        if (unicode::trim(folder).empty()) continue;
+        auto install = resolve_client_install(path_from_utf8(folder), key);
+        if (!install) continue;
+        if (std::optional<std::string> number = parse_dotted_version(install->version)) return *number;
+    }
+    return {};
+}
 
 std::optional<fs::path> picker_start_folder(const std::string& chosen) {
     if (chosen.empty()) return std::nullopt;

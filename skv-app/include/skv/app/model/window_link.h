@@ -14,9 +14,6 @@ public:
     // and open files in them, an update saves them before it hands over.
     virtual EditorState& documents() = 0;
 
-    // A load replaced every frame, so the one the inspector showed is gone.
-    virtual void frames_replaced() = 0;
-
     // Flips the visual frame picker; answers whether it is now on.
     virtual bool toggle_frame_picker() = 0;
 

@@ -150,11 +150,39 @@ std::string frame_tree_count_line(std::size_t shown, std::size_t total) {
     return std::to_string(shown) + " of " + std::to_string(total) + " frames and regions";
 }
 
+namespace {
+
+FrameTreeShape shape_of(const FrameRecord& record) { return {record.parent, record.frame_type}; }
+
+// Whether the cached rows still show the store; notes the store's serial
+// when they do, so the next look starts from there.
+bool frame_tree_holds(FrameTreeCache& cache, const FrameLayoutDag& store, std::uint64_t generation) {
+    if (cache.vm_generation != generation || cache.store_lineage != store.lineage() ||
+        cache.shapes.size() != store.size()) {
+        return false;
+    }
+    if (cache.change_serial == store.change_serial()) return true;
+    for (std::uint32_t index = 0; index < store.size(); ++index) {
+        if (store.changed_at(index) > cache.change_serial && shape_of(store.record_at(index)) != cache.shapes[index]) {
+            return false;
+        }
+    }
+    cache.change_serial = store.change_serial();
+    return true;
+}
+
+}  // namespace
+
 const std::vector<FrameTreeRow>& cached_frame_tree_rows(FrameTreeState& state, const App& app) {
     const std::uint64_t generation = app.world ? app.world->vm_generation() : 0;
-    const std::size_t count = app.frames.frames().size();
-    if (!state.cache || state.cache->vm_generation != generation || state.cache->frame_count != count) {
-        state.cache = FrameTreeCache{build_frame_tree_rows(app.frames), generation, count};
+    const FrameLayoutDag& store = app.frames;
+    if (!state.cache || !frame_tree_holds(*state.cache, store, generation)) {
+        FrameTreeCache cache{build_frame_tree_rows(store), generation, store.lineage(), store.change_serial(), {}};
+        cache.shapes.reserve(store.size());
+        for (std::uint32_t index = 0; index < store.size(); ++index) {
+            cache.shapes.push_back(shape_of(store.record_at(index)));
+        }
+        state.cache = std::move(cache);
     }
     return state.cache->rows;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "panel/panel.h"
+#include "skv/frame_engine/frame_record.h"
 #include "theme/label_elide.h"
 
 namespace skv {
@@ -26,13 +27,26 @@ struct FrameTreeRow {
     bool operator==(const FrameTreeRow&) const = default;
 };
 
+// What of a record the tree's rows and its filter read besides its name.
+struct FrameTreeShape {
+    std::optional<std::string> parent;
+    FrameType type = FrameType::Frame;
+    bool operator==(const FrameTreeShape&) const = default;
+};
+
 // The Frame tree's rows in display order, with what they were built for:
 // rebuilding them walks the whole store, so it waits for a new Lua world or
-// a change in the number of frames.
+// store, a new record, or a record whose parent or type changed. A text or
+// a position changing every frame costs a look at the records changed
+// since, not a rebuild.
 struct FrameTreeCache {
     std::vector<FrameTreeRow> rows;
     std::uint64_t vm_generation = 0;
-    std::size_t frame_count = 0;
+    std::uint64_t store_lineage = 0;
+    // The store's change serial when the shapes were last seen to hold.
+    std::uint64_t change_serial = 0;
+    // Each record's shape, by the store's record number.
+    std::vector<FrameTreeShape> shapes;
     // The rows the filter text lets through, and that text; made again when
     // the text or the rows change.
     std::optional<std::vector<FrameTreeRow>> shown;
@@ -64,8 +78,8 @@ std::vector<FrameTreeRow> filtered_frame_tree_rows(const FrameLayoutDag& store, 
 
 std::string frame_tree_count_line(std::size_t shown, std::size_t total);
 
-// The rows of the App's store, rebuilt only for a new Lua world or a
-// different number of frames.
+// The rows of the App's store, rebuilt only when the tree they show changed
+// (see FrameTreeCache).
 const std::vector<FrameTreeRow>& cached_frame_tree_rows(FrameTreeState& state, const App& app);
 
 // The cached rows that pass the tab's filter, kept with the rows.

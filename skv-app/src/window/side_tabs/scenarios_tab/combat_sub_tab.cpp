@@ -142,7 +142,7 @@ void encounter_section(ScenarioInputs& inputs, PanelContext& context, const Engi
     if (event_action_row("\xEE\xA0\x82", palette::kHyperlink, "Combat log burst \u00D750", "CLEU", true)) {
         context.intents.command(combat_log_burst);
     }
-    if (event_action_row("\xEE\x9A\xBE", palette::kAccent, "Kill boss", "ENCOUNTER_END", encounter.in_progress)) {
+    if (event_action_row("\xEE\x99\xBE", palette::kAccent, "Kill boss", "ENCOUNTER_END", encounter.in_progress)) {
         context.intents.command([](App& app) { end_encounter(app, true); });
     }
     if (event_action_row("\xEE\x93\xB8", palette::kError, "Wipe", "ENCOUNTER_END", encounter.in_progress)) {
@@ -154,7 +154,8 @@ void loot_section(ScenarioInputs& inputs, PanelContext& context, const EngineWor
                   const std::shared_ptr<const Db2GameCatalog>& catalog) {
     scenario_section_heading("Loot rolls", "");
     if (const std::optional<ItemInfo> picked =
-            show_item_search("loot_item_search", inputs.loot_item_search, inputs.item_names, catalog)) {
+            show_item_search("loot_item_search", inputs.loot_item_search, inputs.item_names, catalog,
+                             context.model.install.storage != nullptr)) {
         inputs.loot_item_name = picked->name;
         inputs.loot_item_quality = picked->quality;
         inputs.loot_item_level = picked->item_level;

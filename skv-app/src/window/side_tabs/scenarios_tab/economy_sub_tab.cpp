@@ -74,7 +74,8 @@ void mail_section(ScenarioInputs& inputs, PanelContext& context, const EngineWor
         context.intents.command(toggle_mailbox);
     }
     if (const std::optional<ItemInfo> picked =
-            show_item_search("mail_item_search", inputs.mail_item_search, inputs.item_names, catalog)) {
+            show_item_search("mail_item_search", inputs.mail_item_search, inputs.item_names, catalog,
+                             context.model.install.storage != nullptr)) {
         inputs.mail_attachment = picked->id;
     }
     if (inputs.mail_attachment) {
@@ -147,7 +148,8 @@ void bags_section(ScenarioInputs& inputs, PanelContext& context, const EngineWor
         inputs.pending_bag_sizes.reset();
     }
     if (const std::optional<ItemInfo> picked =
-            show_item_search("bag_item_search", inputs.bag_item_search, inputs.item_names, catalog)) {
+            show_item_search("bag_item_search", inputs.bag_item_search, inputs.item_names, catalog,
+                             context.model.install.storage != nullptr)) {
         inputs.bag_item_id = picked->id;
     }
     section_box([&] {
@@ -192,7 +194,8 @@ void auction_section(ScenarioInputs& inputs, PanelContext& context, const Engine
         context.intents.command(toggle_auction_house);
     }
     if (const std::optional<ItemInfo> picked =
-            show_item_search("auction_item_search", inputs.auction_item_search, inputs.item_names, catalog)) {
+            show_item_search("auction_item_search", inputs.auction_item_search, inputs.item_names, catalog,
+                             context.model.install.storage != nullptr)) {
         inputs.auction_item_id = picked->id;
     }
     const std::vector<AuctionBrowseResult> results = world.auction_house.browse_results;
