@@ -474,8 +474,11 @@ TEST(HeadlessRuns, TestRunOutcomes) {
          "Error: no addon test's name or file contains --filter 'D.UB'\n"},
         {{"--run-tests", "--workspace", "Passing", "--filter", "DOUB"}, 0, ""},
         {{"--run-tests", "--workspace", "Passing", "--loadout", "Mine"}, 1,
-         "Error: --loadout: no saved loadout 'Mine' for Retail (saved: none; built in: character, all, workspace)\n"},
+         "Error: --loadout: no saved loadout 'Mine' for Retail (saved: beta; built in: character, all, workspace)\n"},
+        // A loadout file's extension may be in capitals.
+        {{"--run-tests", "--workspace", "Passing", "--loadout", "beta"}, 0, ""},
     };
+    write_file(dir / "data" / "loadouts" / "retail" / "beta.JSON", "{\"name\": \"beta\", \"addons\": []}");
     for (const Case& c : cases) {
         const auto outcome = run_skv(c.arguments, dir / "data", dir.path());
         EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.out << outcome.err;
