@@ -156,16 +156,17 @@ std::vector<std::filesystem::path> loadout_files(const std::filesystem::path& fo
 
 std::filesystem::path saved_loadout_file(const std::filesystem::path& folder, std::string_view name) {
     const std::string file_name = sanitize_file_name(name);
-    const std::filesystem::path named = folder / path_from_utf8(file_name);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(named, ec)) return named;
     const std::string folded = unicode::to_lower_full(file_name);
+    // Named as the folder lists it, on every file system.
+    std::optional<std::filesystem::path> other_case;
     for (const auto& file : loadout_files(folder)) {
-        if (unicode::to_lower_full(utf8_of_path(file.filename())) != folded) continue;
+        const std::string listed = utf8_of_path(file.filename());
+        if (listed == file_name) return file;
+        if (other_case || unicode::to_lower_full(listed) != folded) continue;
         const std::optional<SavedLoadout> held = read_saved_loadout(file);
-        if (held && unicode::trim(held->name) == unicode::trim(name)) return file;
+        if (held && unicode::trim(held->name) == unicode::trim(name)) other_case = file;
     }
-    return named;
+    return other_case.value_or(folder / path_from_utf8(file_name));
 }
 
 Result<std::filesystem::path, LoadoutSaveError> write_saved_loadout_file(const std::filesystem::path& folder,
