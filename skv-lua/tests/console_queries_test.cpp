@@ -198,7 +198,7 @@ Fn = print
     const std::optional<std::string> deep = saved_variable_source(world, "Deep");
     ASSERT_TRUE(deep);
     World fresh{std::string(bootstrap_source())};
-    EXPECT_TRUE(apply_saved_variables(fresh, {{"Deep", *deep}}).empty());
+    EXPECT_TRUE(apply_saved_variables(fresh, {{"Deep", *deep}}, {"Deep"}).empty());
     EXPECT_EQ(saved_variable_source(fresh, "Deep"), deep);
     EXPECT_EQ(run_lua(fresh, R"(
 local d = Deep

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "lua_test_support.h"
 #include <lua5.1/lua.hpp>
 
@@ -29,11 +32,14 @@ function __SKV_RegisterNineSliceTemplates() NINE_SLICE = true end
 
 TEST(LoginSequence, AppliesSavedVariablesInNameOrder) {
     World world(kBootstrap);
-    const std::vector<std::string> failed = apply_saved_variables(world, {{"B", "{ n = 1 }"},
-                                                                          {"a", "a = { n = B.n + 1 }"},
+    const std::set<std::string> declared{"B", "a", "Blank", "Name", "Spaced", "Evil"};
+    // "B" runs before "a": the value that "a" sets itself is the one that stays.
+    const std::vector<std::string> failed = apply_saved_variables(world, {{"B", "B = { n = 1 } a = 'from B'"},
+                                                                          {"a", "a = { n = 2 }"},
                                                                           {"Blank", "   "},
                                                                           {"Name", "Name2 = 1"},
-                                                                          {"Spaced", "  Spaced  =  7  "}});
+                                                                          {"Spaced", "  Spaced  =  7  "}},
+                                                                  declared);
     // The failures are told by name, so their files are kept before anything is written over them.
     EXPECT_EQ(failed, (std::vector<std::string>{"Blank", "Name"}));
     EXPECT_EQ(evaluate(world.vm(), "B.n"), "1");
@@ -42,8 +48,53 @@ TEST(LoginSequence, AppliesSavedVariablesInNameOrder) {
     EXPECT_EQ(evaluate(world.vm(), "Name"), "nil");
     EXPECT_EQ(evaluate(world.vm(), "Name2"), "nil");
     EXPECT_EQ(evaluate(world.vm(), "Spaced"), "7");
-    EXPECT_EQ(apply_saved_variables(world, {{"Evil", std::string("\x1BLua")}}), std::vector<std::string>{"Evil"});
+    EXPECT_EQ(apply_saved_variables(world, {{"Evil", std::string("\x1BLua")}}, declared),
+              std::vector<std::string>{"Evil"});
     EXPECT_EQ(evaluate(world.vm(), "Evil"), "nil");
+}
+
+// A SavedVariables file may come from another machine: it runs as data,
+// reaching no library and no global, even in a state that still holds os
+// and io (as this test bootstrap's does); of what it sets only declared
+// variables become globals, and a file of a variable no addon declares
+// doesn't run at all.
+TEST(LoginSequence, SavedVariablesRunAsDataWithoutTheStatesGlobals) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "skv_saved_variables_as_data";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string marker = (folder / "ran.txt").generic_string();
+    struct Case {
+        const char* what;
+        std::string text;
+        bool fails;
+        // What holds afterwards, as a Lua expression.
+        const char* holds;
+    };
+    const std::vector<Case> cases = {
+        {"os.execute", "MyDB = {} os.execute('echo ran > " + marker + "')", true, "type(MyDB) == 'table'"},
+        {"os.exit", "MyDB = {} os.exit(0)", true, "type(MyDB) == 'table'"},
+        {"io.open", "MyDB = io.open('" + marker + "', 'w')", true, "MyDB == nil"},
+        {"a global read", "MyDB = { os = os, io = io, debug = debug, package = package, g = _G }", false,
+         "next(MyDB) == nil"},
+        {"the loaders", "MyDB = loadstring('return os')()", true, "MyDB == nil"},
+        {"the environment", "MyDB = getfenv(0).os", true, "MyDB == nil"},
+        {"require", "MyDB = require('os')", true, "MyDB == nil"},
+        {"an undeclared global", "MyDB = 1 Shown = 'from MyDB'", false, "MyDB == 1 and Shown == nil"},
+        {"a string method", "MyDB = ('x'):rep(3)", false, "MyDB == 'xxx'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World world(kBootstrap);
+        ASSERT_EQ(evaluate(world.vm(), "type(os) .. type(io)"), "tabletable");
+        const std::vector<std::string> failed =
+            apply_saved_variables(world, {{"MyDB", c.text}, {"Undeclared", "Undeclared = 1 MyOtherDB = 'ran'"}},
+                                  {"MyDB", "MyOtherDB"});
+        EXPECT_EQ(failed, c.fails ? std::vector<std::string>{"MyDB"} : std::vector<std::string>{});
+        EXPECT_EQ(evaluate(world.vm(), std::string("tostring(") + c.holds + ")"), "true");
+        EXPECT_EQ(evaluate(world.vm(), "tostring(Undeclared == nil and MyOtherDB == nil)"), "true");
+        EXPECT_FALSE(std::filesystem::exists(marker));
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(LoginSequence, FiresTheLoginEventsInTheClientsOrder) {

@@ -72,6 +72,35 @@ TEST(AppRecords, SavesAndListsLoadouts) {
     EXPECT_EQ(listed[1].name, "Solo");
 }
 
+// A loadout file is one whose extension is json in any letter case, for
+// the listing, the name check and the file a save writes.
+TEST(AppRecords, ALoadoutFileIsOneWhateverTheCaseOfItsExtension) {
+    TempFolder folder;
+    const auto loadouts = folder.path() / "loadouts" / "retail";
+    folder.write("loadouts/retail/beta.JSON", "{\"name\":\"beta\",\"addons\":[]}");
+    folder.write("loadouts/retail/gamma.Json", "{\"name\":\"gamma\",\"addons\":[\"A\"]}");
+    auto listed = list_saved_loadouts(loadouts);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0], (SavedLoadout{"beta", {}}));
+    EXPECT_EQ(listed[1], (SavedLoadout{"gamma", {"A"}}));
+    EXPECT_EQ(saved_loadout_file(loadouts, "beta").filename(), "beta.JSON");
+    EXPECT_EQ(saved_loadout_file(loadouts, "delta").filename(), "delta.json");
+
+    // Saved again, the loadout keeps its own file rather than gaining a second.
+    auto again = write_saved_loadout_file(loadouts, SavedLoadout{"beta", {"B"}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->filename(), "beta.JSON");
+    listed = list_saved_loadouts(loadouts);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0], (SavedLoadout{"beta", {"B"}}));
+
+    // Another name for the same file is refused, quoting the file it would replace.
+    auto taken = write_saved_loadout_file(loadouts, SavedLoadout{"GAMMA", {}});
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().kind, LoadoutSaveErrorKind::NameTaken);
+    EXPECT_EQ(taken.error().path, loadouts / "gamma.Json");
+}
+
 TEST(AppRecords, RefusesBlankAndCollidingLoadoutNames) {
     TempFolder folder;
     const auto loadouts = folder.path() / "loadouts" / "retail";

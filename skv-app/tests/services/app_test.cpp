@@ -8,9 +8,11 @@
 #include "skv/app/loading/sandbox_saved_variables.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <regex>
+#include <thread>
 
 
 #include "platform/platform_texts.h"
@@ -567,7 +569,8 @@ TEST(AppCommands, ImportedSavedVariablesAreWhatTheReloadLoads) {
 }
 
 // A wipe leaves the workspace addon with no saved values on the reload, as
-// on a fresh install, and keeps the other addons' variables and files.
+// on a fresh install, and keeps the other addons' variables and files (one
+// that no loaded addon declares stays in the store without running).
 TEST(AppCommands, WipedSavedVariablesAreGoneOnTheReload) {
     Fixture fx;
     App& app = *fx.app;
@@ -580,10 +583,9 @@ TEST(AppCommands, WipedSavedVariablesAreGoneOnTheReload) {
 
     wipe_workspace_saved_variables(app);
     const auto fresh = [&app] {
-        auto values = lua::run_lua_text(app.world->vm(), "return DemoDB.n, DemoExtra == nil, OtherAddonDB.kept == true",
-                                        "=test", 3);
-        return values && values->size() == 3 && (*values)[0].is_number() && (*values)[0].as_number() == 0 &&
-               (*values)[1].as_bool() && (*values)[2].as_bool();
+        auto values = lua::run_lua_text(app.world->vm(), "return DemoDB.n, DemoExtra == nil", "=test", 2);
+        return values && values->size() == 2 && (*values)[0].is_number() && (*values)[0].as_number() == 0 &&
+               (*values)[1].as_bool() && app.load->saved_variables.contains("OtherAddonDB");
     };
     EXPECT_TRUE(fresh());
     EXPECT_FALSE(fs::exists(folder / "DemoExtra.lua"));
@@ -592,6 +594,68 @@ TEST(AppCommands, WipedSavedVariablesAreGoneOnTheReload) {
     EXPECT_TRUE(fresh());
     EXPECT_FALSE(fs::exists(folder / "DemoExtra.lua"));
     EXPECT_TRUE(fs::exists(folder / "OtherAddonDB.lua"));
+}
+
+// The data folder's SavedVariables files may come from another machine (a
+// copied WTF folder, a shared problem report): every load path reads them as
+// data, with no os or io, and a file of a variable no addon declares stays
+// on disk without running. The paths: the window's, the tool server's (a
+// first load with Blizzard's UI), the check's (a plain first load) and the
+// test run's (no first load, then its own reload).
+TEST(AppCommands, SavedVariablesFilesRunAsDataInEveryLoadPath) {
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<App>(const fs::path& data, const std::string& workspace)> start;
+    };
+    const std::vector<Case> cases = {
+        {"window",
+         [](const fs::path& data, const std::string& workspace) {
+             std::unique_ptr<App> app = new_app_state_windowed(data, workspace);
+             for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+                  poll_mount(*app) && std::chrono::steady_clock::now() < until;) {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+             }
+             if (app->load->job) run_load_to_completion(*app->load);
+             drain_load_log(*app);
+             return app;
+         }},
+        {"tool server",
+         [](const fs::path& data, const std::string& workspace) {
+             return new_app_state(data, std::nullopt, workspace, FirstLoad::RunWithBlizzardUI);
+         }},
+        {"check",
+         [](const fs::path& data, const std::string& workspace) {
+             return new_app_state(data, std::nullopt, workspace, FirstLoad::Run);
+         }},
+        {"test run",
+         [](const fs::path& data, const std::string& workspace) {
+             std::unique_ptr<App> app = new_app_state(data, std::nullopt, workspace, FirstLoad::Skip);
+             request_reload(*app, "CI test run");
+             return app;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        make_addon(dir / "ws" / "Demo", "");
+        const fs::path folder = dir / "data" / "SavedVariables";
+        const std::string declared_marker = (dir / "declared.txt").generic_string();
+        const std::string stray_marker = (dir / "stray.txt").generic_string();
+        write_file(folder / "DemoDB.lua", "DemoDB = { n = 3 } io.open('" + declared_marker + "', 'w'):close()\n");
+        const std::string stray = "StrayDB = { n = 4 } io.open('" + stray_marker + "', 'w'):close()";
+        write_file(folder / "StrayDB.lua", stray + "\n");
+
+        std::unique_ptr<App> app = c.start(dir / "data", (dir / "ws" / "Demo").string());
+        EXPECT_FALSE(fs::exists(declared_marker));
+        EXPECT_FALSE(fs::exists(stray_marker));
+        // What the file set before it failed stands, as the game keeps it.
+        EXPECT_EQ(demo_n(*app), 3);
+        auto stray_global = lua::run_lua_text(app->world->vm(), "return StrayDB == nil", "=test", 1);
+        ASSERT_TRUE(stray_global) << stray_global.error().text();
+        EXPECT_TRUE((*stray_global)[0].as_bool());
+        flush_saved_variables(*app);
+        EXPECT_EQ(test::read_file(folder / "StrayDB.lua"), stray + "\n");
+    }
 }
 
 // A reload reads the workspace addon's .toc again, as a fresh start would:

@@ -640,8 +640,11 @@ TEST(HeadlessRuns, TestRunOutcomes) {
          "Error: no addon test's name or file contains --filter 'D.UB'\n"},
         {{"--run-tests", "--workspace", "Passing", "--filter", "DOUB"}, 0, ""},
         {{"--run-tests", "--workspace", "Passing", "--loadout", "Mine"}, 1,
-         "Error: --loadout: no saved loadout 'Mine' for Retail (saved: none; built in: character, all, workspace)\n"},
+         "Error: --loadout: no saved loadout 'Mine' for Retail (saved: beta; built in: character, all, workspace)\n"},
+        // A loadout file's extension may be in capitals.
+        {{"--run-tests", "--workspace", "Passing", "--loadout", "beta"}, 0, ""},
     };
+    write_file(dir / "data" / "loadouts" / "retail" / "beta.JSON", "{\"name\": \"beta\", \"addons\": []}");
     for (const Case& c : cases) {
         const auto outcome = run_skv(c.arguments, dir / "data", dir.path());
         EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.out << outcome.err;
@@ -1231,6 +1234,40 @@ TEST(HeadlessRuns, AddonsReadTheirOwnTocFields) {
 }
 
 // The example workspace of the repository runs its tests as the README says.
+// The data folder's SavedVariables files may come from another machine (a
+// copied WTF folder, a shared problem report): the test run and the check
+// read them as data, so a file runs no command and can't end the run, and a
+// file of a variable no addon declares doesn't run at all.
+TEST(HeadlessRuns, SavedVariablesFilesRunNoCommandAndCantEndTheRun) {
+    struct Case {
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"SavedDB", "SavedDB = {} os.execute('echo ran > ran.txt')"},
+        {"SavedDB", "SavedDB = {} os.exit(0)"},
+        {"StrayDB", "StrayDB = {} os.execute('echo ran > ran.txt')"},
+        {"StrayDB", "StrayDB = {} os.exit(0)"},
+    };
+    for (const Case& c : cases) {
+        for (const char* mode : {"--run-tests", "--headless-check"}) {
+            SCOPED_TRACE(std::string(mode) + ": " + c.text);
+            TempDir dir;
+            write_file(dir / "Saved" / "Saved.toc", "## Interface: 110200\n## SavedVariables: SavedDB\nCore.lua\n");
+            write_file(dir / "Saved" / "Core.lua", "SavedDB = SavedDB or {}\n");
+            write_file(dir / "Saved" / "skv_tests" / "saved_test.lua",
+                       "C_SKV.RegisterTest('has its table', function() assert(type(SavedDB) == 'table') end)\n");
+            write_file(dir / "data" / "SavedVariables" / (std::string(c.file) + ".lua"), std::string(c.text) + "\n");
+            const auto outcome = run_skv({mode, "--workspace", "Saved"}, dir / "data", dir.path());
+            EXPECT_FALSE(fs::exists(dir / "ran.txt"));
+            const std::string summary = mode == std::string("--run-tests")
+                                            ? "\n  PASS: has its table\nSKV CLI Addon Test Runner: 1 passed, 0 failed"
+                                            : "\nSKV Headless Check";
+            EXPECT_NE(outcome.out.find(summary), std::string::npos) << outcome.out << outcome.err;
+        }
+    }
+}
+
 TEST(HeadlessRuns, TheExampleWorkspacePassesItsTests) {
     const fs::path example = skv::testing::source_dir() / "examples" / "HelloSkarvel";
     TempDir dir;

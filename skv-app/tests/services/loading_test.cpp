@@ -400,8 +400,9 @@ TEST_F(LoadPipeline, AReloadSetsBlizzardsUiUpItselfWhenAnInputOfTheStateSetUpAhe
         {"the game",
          [](AppLoadState& load, lua::World&) { load.client_target = client_target_key(ClientTarget::Forever); }, 0,
          "xx"},
-        // Blizzard's addons don't run; their SavedVariables are kept as they were.
-        {"Blizzard's UI switch", [](AppLoadState& load, lua::World&) { load.load_blizzard_ui = false; }, 0, "x"},
+        // Blizzard's addons don't run, nor do the SavedVariables only they
+        // declare: the store keeps those as they were.
+        {"Blizzard's UI switch", [](AppLoadState& load, lua::World&) { load.load_blizzard_ui = false; }, 0, "nil"},
         {"the error frame switch", [](AppLoadState&, lua::World& world) {
              world.set_script_errors_frame_shown(!world.stores().show_blizzard_error_frame.get());
          },
@@ -424,6 +425,11 @@ TEST_F(LoadPipeline, AReloadSetsBlizzardsUiUpItselfWhenAnInputOfTheStateSetUpAhe
         EXPECT_EQ(adopted, c.adopted);
         EXPECT_EQ(evaluate(world, "A_EDIT"), "two");
         EXPECT_EQ(evaluate(world, "CORE_SV"), c.core_sv);
+        if (!load.load_blizzard_ui) {
+            ASSERT_TRUE(load.saved_variables.contains("CORE_SV"));
+            EXPECT_NE(load.saved_variables.at("CORE_SV").find("\"x\""), std::string::npos)
+                << load.saved_variables.at("CORE_SV");
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/app/settings/user_prefs.h"
 #include "skv/core/display_settings.h"
 #include "skv/lua/vm/lua_calls.h"
@@ -105,6 +106,39 @@ TEST(SettingsActions, StartingCleanDropsOnlyTheWorkspaceAddonsVariablesAndReload
     auto before = lua::run_lua_text(app.world->vm(), "return BeforeSetup == nil", "=test", 1);
     ASSERT_TRUE(before) << before.error().text();
     EXPECT_TRUE((*before)[0].as_bool());
+}
+
+// "Start clean" promises the addon its first login: the reload that the
+// finish asks for doesn't take the old values back from the running state,
+// which loaded them before the wizard's last step, and nothing writes them
+// back to the sandbox folder.
+TEST(SettingsActions, StartingCleanLeavesTheVariablesNilAtAddonLoadedAndUnwritten) {
+    TempDir dir;
+    write_file(dir / "ws" / "Demo" / "Demo.toc",
+               "## Interface: 110200\n## SavedVariables: DemoDB\n## SavedVariablesPerCharacter: DemoChar\nCore.lua\n");
+    write_file(dir / "ws" / "Demo" / "Core.lua",
+               "local f = CreateFrame('Frame')\n"
+               "f:RegisterEvent('ADDON_LOADED')\n"
+               "f:SetScript('OnEvent', function(_, _, name)\n"
+               "  if name == 'Demo' then SeenAtLoad = DemoDB and tostring(DemoDB.n) or 'nil' end\n"
+               "end)\n");
+    const fs::path folder = dir / "data" / "SavedVariables";
+    write_file(folder / "DemoDB.lua", "DemoDB = { n = 7 }\n");
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Demo").string());
+    const auto seen = [&app] {
+        auto ran = lua::run_lua_text(app->world->vm(), "return SeenAtLoad", "=test", 1);
+        return ran && !ran->empty() && (*ran)[0].is_string() ? (*ran)[0].as_string() : std::string("?");
+    };
+    ASSERT_EQ(seen(), "7");
+
+    finish_setup(*app, false);
+    EXPECT_EQ(seen(), "nil");
+    EXPECT_FALSE(fs::exists(folder / "DemoDB.lua"));
+    flush_saved_variables(*app);
+    EXPECT_FALSE(fs::exists(folder / "DemoDB.lua"));
+    reload_ui(*app);
+    EXPECT_EQ(seen(), "nil");
+    EXPECT_FALSE(fs::exists(folder / "DemoDB.lua"));
 }
 
 TEST(SettingsActions, ADraggedUiScaleReachesOnlyTheWorld) {

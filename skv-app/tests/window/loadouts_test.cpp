@@ -170,6 +170,30 @@ TEST_F(Loadouts, RenameDuplicateAndDeleteTheLoadoutInEffect) {
     EXPECT_TRUE(logged("Loadout: Workspace only -> Rebuilt"));
 }
 
+// A loadout whose file's extension is in capitals (beta.JSON, as another
+// tool or a copy may name it) is listed, renamed and deleted as any other.
+TEST_F(Loadouts, ALoadoutFileWithTheExtensionInCapitalsIsListedRenamedAndDeleted) {
+    const fs::path folder = dir_ / "data" / "loadouts" / "retail";
+    test::write_file(folder / "beta.JSON", "{\"name\":\"beta\",\"addons\":[\"Alpha\"]}");
+    refresh_loadouts(*app_);
+    ASSERT_EQ(app_->load->saved_loadouts.size(), 1u);
+    EXPECT_EQ(app_->load->saved_loadouts[0], (SavedLoadout{"beta", {"Alpha"}}));
+    switch_loadout(*app_, LoadoutChoice::saved("beta"));
+    EXPECT_EQ(enabled_installed(), std::vector<std::string>{"Alpha"});
+
+    confirm_loadout_name(*app_, LoadoutNameMode::Rename, "gamma");
+    EXPECT_FALSE(fs::exists(folder / "beta.JSON"));
+    ASSERT_EQ(app_->load->saved_loadouts.size(), 1u);
+    EXPECT_EQ(app_->load->saved_loadouts[0], (SavedLoadout{"gamma", {"Alpha"}}));
+
+    fs::rename(folder / "gamma.json", folder / "gamma.JSON");
+    refresh_loadouts(*app_);
+    delete_active_loadout(*app_);
+    EXPECT_TRUE(logged("Deleted the loadout 'gamma'."));
+    EXPECT_FALSE(fs::exists(folder / "gamma.JSON"));
+    EXPECT_TRUE(app_->load->saved_loadouts.empty());
+}
+
 // The editor drawn headless in a window of its own; what it asks for is
 // applied after each frame, as the frame loop does.
 class LoadoutEditorFrames : public Loadouts {

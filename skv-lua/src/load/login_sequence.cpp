@@ -11,6 +11,7 @@
 #include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_state_mirror.h"
+#include "vm/stack_guard.h"
 
 namespace skv::lua {
 
@@ -24,15 +25,87 @@ LuaResult<void> as_void(LuaResult<std::vector<JsonValue>> result) {
     return {};
 }
 
-// Runs a chunk of text under a deadline; the error's text when it fails.
-std::optional<std::string> run_chunk(World& world, std::string_view code, const std::string& chunk_name) {
+// A SavedVariables text is data that came from outside: the client wrote
+// it, but so may a copied WTF folder, a cache or a shared problem report.
+// It runs as the game reads it, with a table of its own as its environment
+// and nothing in it: no library, no global, so none of the state's globals
+// is in its reach (a state the bootstrap hasn't sandboxed yet still holds
+// os and io). Only the declared variables it sets leave that table.
+struct SavedVariableChunk {
+    std::string_view code;
+    const char* chunk_name;
+};
+
+// Compiles inside the protected call, so that the memory cap holds for the
+// compiler too; leaves the chunk and its empty environment.
+int compile_saved_variable(lua_State* L) {
+    const auto* chunk = static_cast<const SavedVariableChunk*>(lua_touserdata(L, 1));
+    if (luaL_loadbuffer(L, chunk->code.data(), chunk->code.size(), chunk->chunk_name) != 0) lua_error(L);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfenv(L, -3);
+    return 2;
+}
+
+// Stores the names listed (the light userdata at 2) from the environment at
+// 1 as globals, through _G's metatable as an assignment would.
+int store_saved_variables(lua_State* L) {
+    const auto* names = static_cast<const std::vector<std::string>*>(lua_touserdata(L, 2));
+    for (const std::string& name : *names) {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushvalue(L, -1);
+        lua_rawget(L, 1);
+        lua_settable(L, LUA_GLOBALSINDEX);
+    }
+    return 0;
+}
+
+// The declared variables that the environment at `env` holds.
+std::vector<std::string> declared_names_held(lua_State* L, int env, const std::set<std::string>& declared) {
+    std::vector<std::string> names;
+    lua_pushnil(L);
+    while (lua_next(L, env) != 0) {
+        lua_pop(L, 1);
+        if (lua_type(L, -1) != LUA_TSTRING) continue;
+        std::size_t length = 0;
+        const char* key = lua_tolstring(L, -1, &length);
+        std::string name(key, length);
+        if (declared.contains(name)) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+// Runs one SavedVariables text in its own environment and takes the declared
+// variables it set, also when it failed part way; the error's text when it
+// didn't compile or run.
+std::optional<std::string> run_saved_variable_text(World& world, std::string_view code, const std::string& chunk_name,
+                                                   const std::set<std::string>& declared) {
+    if (!code.empty() && static_cast<unsigned char>(code.front()) == 0x1B) {
+        return "syntax error: " + chunk_name +
+               ": precompiled binary chunks are not loaded; only Lua source text is accepted.";
+    }
     lua_State* L = world.state();
-    auto loaded = load_text_chunk(L, code, chunk_name);
-    if (!loaded) return loaded.error().text();
+    StackGuard guard(L);
+    if (!lua_checkstack(L, 6)) return "the Lua stack has no room for " + chunk_name;
+    SavedVariableChunk chunk{code, chunk_name.c_str()};
+    lua_pushcfunction(L, compile_saved_variable);
+    lua_pushlightuserdata(L, &chunk);
+    if (auto compiled = protected_call(L, 1, 2); !compiled) return "syntax error: " + compiled.error().text();
+    const int env = lua_gettop(L);
+    lua_pushvalue(L, env - 1);
+    std::optional<std::string> error;
+    {
+        ScriptDeadline deadline(world.vm());
+        if (auto ran = protected_call(L, 0, 0); !ran) error = ran.error().text();
+    }
+    const std::vector<std::string> names = declared_names_held(L, env, declared);
+    if (names.empty()) return error;
+    lua_pushcfunction(L, store_saved_variables);
+    lua_pushvalue(L, env);
+    lua_pushlightuserdata(L, const_cast<std::vector<std::string>*>(&names));
     ScriptDeadline deadline(world.vm());
-    auto ran = protected_call(L, 0, 0);
-    if (!ran) return ran.error().text();
-    return std::nullopt;
+    if (auto stored = protected_call(L, 2, 0); !stored && !error) error = stored.error().text();
+    return error;
 }
 
 // Calls a global function with no arguments, rendering an error as the
@@ -96,10 +169,11 @@ void log_lua_error(World& world, std::string_view message) {
 
 }  // namespace
 
-std::vector<std::string> apply_saved_variables(World& world,
-                                               const std::map<std::string, std::string>& saved_variables) {
+std::vector<std::string> apply_saved_variables(World& world, const std::map<std::string, std::string>& saved_variables,
+                                               const std::set<std::string>& declared) {
     std::vector<std::string> failed;
     for (const auto& [name, source] : saved_variables) {
+        if (!declared.contains(name)) continue;
         std::string_view trimmed = unicode::trim(source);
         bool whole_assignment = trimmed.starts_with(name) &&
                                 (trimmed.size() == name.size() || !is_lua_name_char(trimmed[name.size()])) &&
@@ -109,7 +183,7 @@ std::vector<std::string> apply_saved_variables(World& world,
             ScriptDeadline deadline(world.vm());
             if (assign_plain_saved_variable(world.state(), name, code) == PlainAssignment::Assigned) continue;
         }
-        if (auto error = run_chunk(world, code, "@SavedVariables/" + name + ".lua")) {
+        if (auto error = run_saved_variable_text(world, code, "@SavedVariables/" + name + ".lua", declared)) {
             report_host_call_error(world, "SavedVariables/" + name + ".lua", LuaError{*error});
             failed.push_back(name);
         }

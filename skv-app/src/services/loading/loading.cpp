@@ -334,7 +334,7 @@ bool load_file_in_place_of(AppLoadState& app, const std::string& name) {
     if (stored == app.saved_variables.end()) return false;
     auto file = read_saved_variable_file(app.saved_variables_folder / (name + ".lua"));
     if (!file || *file == stored->second) return false;
-    if (!lua::apply_saved_variables(app.world, {{name, *file}}).empty()) return false;
+    if (!lua::apply_saved_variables(app.world, {{name, *file}}, {name}).empty()) return false;
     log_line(app, {DevLogCategory::LuaError{}},
              fmt::format("SKV couldn't load the SavedVariables '{}' that the last Lua state held (its error is "
                          "logged as SavedVariables/{}.lua), so this state loaded what '{}.lua' holds instead, and the "
@@ -346,7 +346,8 @@ bool load_file_in_place_of(AppLoadState& app, const std::string& name) {
 
 // Puts the SavedVariables into the fresh state; what didn't load is noted.
 void apply_stored_saved_variables(AppLoadState& app, const std::map<std::string, std::string>& saved_variables) {
-    for (std::string& name : lua::apply_saved_variables(app.world, saved_variables)) {
+    const std::set<std::string> declared = declared_saved_variable_names(app.registry);
+    for (std::string& name : lua::apply_saved_variables(app.world, saved_variables, declared)) {
         if (!load_file_in_place_of(app, name)) app.saved_variables_to_keep.insert(std::move(name));
     }
 }
@@ -1035,6 +1036,15 @@ void unload_interface(AppLoadState& app, bool closing_client) {
     if (app.unloaded_vm == app.world.vm_generation()) return;
     app.unloaded_vm = app.world.vm_generation();
     lua::fire_logout_events(app.world, app.world_state, closing_client);
+}
+
+std::set<std::string> declared_saved_variable_names(const AddonRegistry& registry) {
+    std::set<std::string> names;
+    for (const auto& [name, entry] : registry.addons) {
+        names.insert(entry.saved_variables.begin(), entry.saved_variables.end());
+        names.insert(entry.saved_variables_per_character.begin(), entry.saved_variables_per_character.end());
+    }
+    return names;
 }
 
 void capture_saved_variables(AppLoadState& app) {

@@ -185,7 +185,8 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
     // The reload of a run that skips the first load takes the SavedVariables
     // from the state it replaces; the first load sets them in its own.
     if (construction == Construction::HeadlessWithoutLoad) {
-        for (std::string& name : lua::apply_saved_variables(*a.world, load.saved_variables)) {
+        for (std::string& name :
+             lua::apply_saved_variables(*a.world, load.saved_variables, declared_saved_variable_names(load.registry))) {
             load.saved_variables_to_keep.insert(std::move(name));
         }
     }

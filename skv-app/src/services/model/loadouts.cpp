@@ -161,7 +161,7 @@ void confirm_loadout_name(App& app, LoadoutNameMode mode, const std::string& typ
     const AppLoadState& load = *app.load;
     if (!ascii::equals_ignoring_case(sanitize_file_name(old.name), sanitize_file_name(name))) {
         std::error_code ignored;
-        std::filesystem::remove(*load.loadouts_folder / path_from_utf8(sanitize_file_name(old.name)), ignored);
+        std::filesystem::remove(saved_loadout_file(*load.loadouts_folder, old.name), ignored);
     }
     refresh_loadouts(app);
     const std::string prefix = app.mounted_target + "|";
@@ -191,8 +191,7 @@ void delete_active_loadout(App& app) {
     const AppLoadState& load = *app.load;
     std::error_code error;
     if (load.loadouts_folder) {
-        const std::filesystem::path file =
-            *load.loadouts_folder / path_from_utf8(sanitize_file_name(choice.saved_name));
+        const std::filesystem::path file = saved_loadout_file(*load.loadouts_folder, choice.saved_name);
         if (!std::filesystem::remove(file, error) && !error) {
             error = std::make_error_code(std::errc::no_such_file_or_directory);
         }

@@ -37,7 +37,9 @@ constexpr std::string_view kPresetStyleGlobals[] = {"LAYOUT_STYLE_MODERN", "LAYO
                                                     "LAYOUT_STYLE_GAMEPAD"};
 
 // "Start clean": the workspace addon's variables leave the sandbox store
-// and its folder.
+// and its folder. They are marked replaced, as an import marks what it
+// brings: the running state loaded the old values, and the reload would
+// otherwise take them back from it and write them again.
 void start_clean(App& app) {
     const AddonEntry* addon = first_workspace_addon(app);
     if (addon == nullptr) return;
@@ -45,7 +47,10 @@ void start_clean(App& app) {
     names.insert(names.end(), addon->saved_variables_per_character.begin(),
                  addon->saved_variables_per_character.end());
     AppLoadState& load = *app.load;
-    for (const std::string& name : names) load.saved_variables.erase(name);
+    for (const std::string& name : names) {
+        load.saved_variables.erase(name);
+        load.saved_variables_replaced.insert(name);
+    }
     auto written =
         write_saved_variables_folder(load.saved_variables, app.data_dir / "SavedVariables", load.saved_variables_to_keep);
     select_saved_variables_text(app);

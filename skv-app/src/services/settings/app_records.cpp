@@ -134,6 +134,41 @@ std::string LoadoutSaveError::text() const {
     return file.text();
 }
 
+namespace {
+
+// The folder's loadout files: regular files whose extension is ".json" in
+// any letter case, as the load reads them, sorted by path. The listing, the
+// name check and the file a save, rename or delete touches all go by it.
+std::vector<std::filesystem::path> loadout_files(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (ascii::lowered(utf8_of_path(it->path().extension())) == ".json" && it->is_regular_file(type_ec)) {
+            files.push_back(it->path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
+std::filesystem::path saved_loadout_file(const std::filesystem::path& folder, std::string_view name) {
+    const std::string file_name = sanitize_file_name(name);
+    const std::string folded = unicode::to_lower_full(file_name);
+    // Named as the folder lists it, on every file system.
+    std::optional<std::filesystem::path> other_case;
+    for (const auto& file : loadout_files(folder)) {
+        const std::string listed = utf8_of_path(file.filename());
+        if (listed == file_name) return file;
+        if (other_case || unicode::to_lower_full(listed) != folded) continue;
+        const std::optional<SavedLoadout> held = read_saved_loadout(file);
+        if (held && unicode::trim(held->name) == unicode::trim(name)) other_case = file;
+    }
+    return other_case.value_or(folder / path_from_utf8(file_name));
+}
+
 Result<std::filesystem::path, LoadoutSaveError> write_saved_loadout_file(const std::filesystem::path& folder,
                                                                          const SavedLoadout& loadout) {
     const std::string file_name = sanitize_file_name(loadout.name);
@@ -144,7 +179,7 @@ Result<std::filesystem::path, LoadoutSaveError> write_saved_loadout_file(const s
     // in case (one file on the clients' file systems), is never written over.
     const std::string folded = unicode::to_lower_full(file_name);
     const std::string_view own_name = unicode::trim(loadout.name);
-    for (const auto& existing : files_with_extension(folder, ".json")) {
+    for (const auto& existing : loadout_files(folder)) {
         if (unicode::to_lower_full(utf8_of_path(existing.filename())) != folded) continue;
         const std::optional<SavedLoadout> other = read_saved_loadout(existing);
         if (other && unicode::trim(other->name) != own_name) {
@@ -152,7 +187,9 @@ Result<std::filesystem::path, LoadoutSaveError> write_saved_loadout_file(const s
                 LoadoutSaveError{LoadoutSaveErrorKind::NameTaken, loadout.name, existing, other->name, {}});
         }
     }
-    const auto path = folder / path_from_utf8(file_name);
+    // The loadout's own file keeps its name: a "beta.JSON" isn't joined by a
+    // second "beta.json" where the file system tells them apart.
+    const std::filesystem::path path = saved_loadout_file(folder, loadout.name);
     if (auto written = write_file_atomically(path, write_json_pretty(loadout)); !written) {
         return unexpected(LoadoutSaveError{LoadoutSaveErrorKind::File, loadout.name, {}, {}, written.error()});
     }
@@ -169,7 +206,7 @@ std::optional<SavedLoadout> read_saved_loadout(const std::filesystem::path& file
 
 std::vector<SavedLoadout> list_saved_loadouts(const std::filesystem::path& folder) {
     std::vector<SavedLoadout> loadouts;
-    for (const auto& file : files_with_extension(folder, ".json")) {
+    for (const auto& file : loadout_files(folder)) {
         if (auto loadout = read_saved_loadout(file)) loadouts.push_back(std::move(*loadout));
     }
     return loadouts;

@@ -279,6 +279,11 @@ void prepare_next_reload(AppLoadState& app);
 // Headless: runs the job to the end.
 void run_load_to_completion(AppLoadState& app);
 
+// The SavedVariables that the registry's addons declare, per account and
+// per character, whether they load or not: a file of any other name is
+// kept in the store but never runs.
+std::set<std::string> declared_saved_variable_names(const AddonRegistry& registry);
+
 // Takes the values the addons hold now into the SavedVariables store, as
 // writing them to disk reads them, without writing anything: every name in
 // the store and every name an enabled addon declares that the world holds,

@@ -115,7 +115,13 @@ struct LoadoutSaveError {
 Result<std::filesystem::path, LoadoutSaveError> write_saved_loadout_file(const std::filesystem::path& folder,
                                                                          const SavedLoadout& loadout);
 std::optional<SavedLoadout> read_saved_loadout(const std::filesystem::path& file);
-// Every readable loadout file of the folder, in file-name order.
+// Every readable loadout file of the folder (".json" in any letter case),
+// in file-name order.
 std::vector<SavedLoadout> list_saved_loadouts(const std::filesystem::path& folder);
+// The file of the loadout of that name: the folder's file named as
+// sanitize_file_name gives, else one whose name differs from that only in
+// letter case and that holds the loadout (a "beta.JSON"), else the path
+// that sanitize_file_name gives.
+std::filesystem::path saved_loadout_file(const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace skv

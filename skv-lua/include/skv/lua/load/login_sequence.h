@@ -5,6 +5,7 @@
 // the logout events as the interface unloads.
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,13 +19,17 @@ namespace skv::lua {
 class World;
 
 // Runs each SavedVariables source (a whole assignment, or the value alone)
-// under "@SavedVariables/{name}.lua", in name order. A source counts as a
-// whole assignment only when it begins with the name as a whole identifier
-// and holds "=": a file that assigns Name2 never sets Name. A failing file
-// goes to the dev log and the next one runs. Answers the names whose source
-// failed to compile or run, in name order.
-std::vector<std::string> apply_saved_variables(World& world,
-                                               const std::map<std::string, std::string>& saved_variables);
+// of a `declared` variable under "@SavedVariables/{name}.lua", in name
+// order; a file of a variable no addon declares doesn't run. A source counts
+// as a whole assignment only when it begins with the name as a whole
+// identifier and holds "=": a file that assigns Name2 never sets Name. Each
+// runs as data, in an empty environment of its own: it reaches no library
+// and no global, and of what it sets only the declared variables become
+// globals, also when it fails part way. A failing file goes to the dev log
+// and the next one runs. Answers the names whose source failed to compile or
+// run, in name order.
+std::vector<std::string> apply_saved_variables(World& world, const std::map<std::string, std::string>& saved_variables,
+                                               const std::set<std::string>& declared);
 
 // Loads Blizzard's shared utility files as the addon "Blizzard_SharedXML"
 // and registers the nine-slice templates built on them; returns the load's
