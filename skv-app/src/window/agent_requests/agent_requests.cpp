@@ -50,7 +50,7 @@ private:
 };
 
 std::optional<JsonValue> parse_request_line(std::string_view line) {
-    JsonResult<JsonValue> parsed = parse_json_text(line);
+    JsonResult<JsonValue> parsed = parse_json_line(line);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     return std::move(parsed).value();
 }
