@@ -203,6 +203,31 @@ TEST(ToolListener, AnswersAnOverlongLineWithAnErrorAndReadsOn) {
     EXPECT_EQ(wait_for_requests(tools, 1), (std::vector<McpRequest>{{1, "{\"id\":2}"}}));
 }
 
+// A line of the limit's size is taken with a CRLF ending as with a line
+// feed alone, though its carriage return comes in a read of its own; a
+// longer one is refused.
+TEST(ToolListener, TakesALineOfTheLimitsSizeEndingInCrlf) {
+    McpListenerLimits limits;
+    limits.max_line_bytes = 16;
+    auto listener = start_mcp_listener(limits);
+    ASSERT_TRUE(listener);
+    McpListener& tools = **listener;
+    LineClient client(tools.port());
+    const std::string at_limit = "{\"id\":1,\"a\":\"x\"}";
+    ASSERT_EQ(at_limit.size(), 16u);
+    client.send(tools.token() + "\n" + at_limit + "\r\n");
+    EXPECT_EQ(client.line(), kMcpTokenAcceptedLine);
+    EXPECT_EQ(wait_for_requests(tools, 1), (std::vector<McpRequest>{{1, at_limit}}));
+    client.send(at_limit + "\r");
+    std::this_thread::sleep_for(100ms);
+    client.send("\n");
+    EXPECT_EQ(wait_for_requests(tools, 1), (std::vector<McpRequest>{{1, at_limit}}));
+    client.send(" " + at_limit + "\r\n{\"id\":2}\r\n");
+    EXPECT_EQ(client.line(), "{\"error\":{\"code\":-32600,\"message\":\"Invalid request: a message line holds at most 16 "
+                             "bytes\"},\"id\":null,\"jsonrpc\":\"2.0\"}");
+    EXPECT_EQ(wait_for_requests(tools, 1), (std::vector<McpRequest>{{1, "{\"id\":2}"}}));
+}
+
 // An idle window sleeps until woken: a tool call wakes it once the listener
 // holds the line, so the call is answered without waiting for input.
 TEST(ToolListener, ARequestWakesTheWindowOnceItCanBeTaken) {
@@ -530,6 +555,103 @@ TEST(McpRelay, EndsAtOnceWhenTheWindowEndsTheConnection) {
                               window->port()));
         EXPECT_EQ(relay.output_line(200ms), "");
     }
+}
+
+// A window that ends the connection after the relay's input ended, with a
+// request it never answered, has dropped it: the relay fails and names the
+// requests, so that a script reading its status doesn't read success. One
+// that answered every request it could (a cancelled one, a notification and
+// a refused id take none under their own id) ends normally.
+TEST(McpRelay, FailsAndNamesTheRequestsAWindowEndedWithoutAnswering) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> sent;
+        // The ids the window answers before it ends the connection.
+        std::vector<std::string> answered;
+        // What the relay says after "closed the connection with "; empty for a normal end.
+        std::string said;
+    };
+    const auto call = [](std::string_view id) {
+        return fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"run_lua","arguments":{{"code":"return 1"}}}}}})",
+                           id);
+    };
+    const auto ping = [](std::string_view id) {
+        return fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"ping"}})", id);
+    };
+    const std::string tail = "the window quit or closed its tool listener before it answered ";
+    const Case cases[] = {
+        {"one waits", {call("7"), ping("8")}, {"8"}, "1 request unanswered (id 7): " + tail + "it"},
+        {"two wait", {call("7"), ping("\"a\""), ping("9")}, {"9"}, "2 requests unanswered (ids 7, \"a\"): " + tail + "them"},
+        {"every one answered", {call("7"), ping("8")}, {"8", "7"}, ""},
+        {"a cancelled one",
+         {call("7"), R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":7}})"},
+         {},
+         ""},
+        {"a notification and a refused id",
+         {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", ping("1e2"), ping("true"), ping("null")},
+         {},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = platform::LoopbackListener::open();
+        ASSERT_TRUE(window);
+        RelayChild relay(window->port(), "the token");
+        {
+            auto accepted = window->accept();
+            ASSERT_TRUE(accepted);
+            LineClient connection(std::move(*accepted));
+            EXPECT_EQ(connection.line(), "the token");
+            connection.send(std::string(kMcpTokenAcceptedLine) + "\n");
+            for (const std::string& line : c.sent) {
+                relay.write(line + "\n");
+                EXPECT_EQ(connection.line(), line);
+            }
+            for (const std::string& id : c.answered) {
+                const std::string answer = fmt::format(R"({{"id":{},"jsonrpc":"2.0","result":{{}}}})", id);
+                connection.send(answer + "\r\n");
+                EXPECT_EQ(relay.output_line(), answer + "\n");
+            }
+            relay.close_input();
+            EXPECT_EQ(connection.line(), kMcpInputEndedLine);
+        }
+        if (c.said.empty()) {
+            EXPECT_EQ(relay.exit_code(), 0);
+            EXPECT_EQ(relay.error_text(), "");
+        } else {
+            EXPECT_EQ(relay.exit_code(), 1);
+            EXPECT_EQ(relay.error_text(), fmt::format("Error: The SKV window on port {} closed the connection with {}\n",
+                                                      window->port(), c.said));
+        }
+    }
+}
+
+// The relay's own end-of-input line is no message of its agent: an agent's
+// line that reads the same is answered as the window answers any line that
+// is no JSON, and the requests after it reach the window.
+TEST(McpRelay, RefusesALineThatReadsAsItsOwnEndOfInput) {
+    auto window = platform::LoopbackListener::open();
+    ASSERT_TRUE(window);
+    RelayChild relay(window->port(), "the token");
+    auto accepted = window->accept();
+    ASSERT_TRUE(accepted);
+    LineClient connection(std::move(*accepted));
+    EXPECT_EQ(connection.line(), "the token");
+    connection.send(std::string(kMcpTokenAcceptedLine) + "\n");
+    const std::string ping = R"({"jsonrpc":"2.0","id":2,"method":"ping"})";
+    relay.write(std::string(kMcpInputEndedLine) + "\r\n" + ping + "\n");
+    EXPECT_EQ(relay.output_line(),
+              R"({"error":{"code":-32700,"message":"Parse error: expected value at line 1 column 1"},"id":null,)"
+              R"("jsonrpc":"2.0"})"
+              "\n");
+    EXPECT_EQ(connection.line(), ping);
+    connection.send("{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+    EXPECT_EQ(relay.output_line(), "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+    relay.close_input();
+    EXPECT_EQ(connection.line(), kMcpInputEndedLine);
+    connection = LineClient(platform::LoopbackStream());
+    EXPECT_EQ(relay.exit_code(), 0);
+    EXPECT_EQ(relay.error_text(), "");
 }
 
 // Without SKV_MCP_TOKEN the relay says where the command with its token is.
