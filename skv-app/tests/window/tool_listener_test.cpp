@@ -1109,6 +1109,57 @@ TEST_F(AgentRequests, ACardGoesWithTheConnectionThatAskedForIt) {
     EXPECT_NE(result_text(parsed(answer)).find("nil"), std::string::npos);
 }
 
+// A call whose arguments its tool refuses is answered at once, without a
+// card asking to approve what couldn't run; a call that can run still asks.
+TEST_F(AgentRequests, ACallWhoseArgumentsItsToolRefusesIsAnsweredWithoutACard) {
+    struct Case {
+        std::string tool;
+        std::string arguments;
+        // What the answer's text holds; for a JSON-RPC error, its message.
+        std::string said;
+        bool protocol_error = false;
+    };
+    const Case cases[] = {
+        {"set_world", R"({"changes":{"nosuchkey":1}})", "nosuchkey"},
+        {"set_world", R"({"changes":5})", "`changes` is an object of the world's keys to change"},
+        {"run_lua", "{}", "`code` is required, as a string"},
+        {"slash_command", R"({"command":"x"})", R"(A slash command starts with /, not "x")"},
+        {"set_loadout", R"({"loadout":"all","load_out_of_date":"yes"})",
+         R"(`load_out_of_date` must be true or false, not "yes")"},
+        {"run_lua", R"("return 1")",
+         R"(tools/call's `arguments` must be an object of the tool's arguments by name, not "return 1")", true},
+    };
+    auto client = connect();
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool + " " + c.arguments);
+        ++id;
+        client->send(fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"{}","arguments":{}}}}})",
+                                 id, c.tool, c.arguments) +
+                     "\n");
+        std::optional<std::string> line;
+        for (int i = 0; i < 200 && !line; ++i) {
+            frame();
+            line = client->line(20ms);
+        }
+        EXPECT_TRUE(app_->agent->pending_prompts.empty());
+        const JsonValue answer = parsed(line);
+        EXPECT_EQ(compact_json_text(*member(answer, "id")), std::to_string(id));
+        if (c.protocol_error) {
+            const JsonValue* error = member(answer, "error");
+            ASSERT_NE(error, nullptr);
+            EXPECT_EQ(member(*error, "message")->as_string(), c.said);
+        } else {
+            EXPECT_TRUE(is_tool_error(answer));
+            EXPECT_NE(result_text(answer).find(c.said), std::string::npos) << result_text(answer);
+        }
+    }
+    client->send(R"({"jsonrpc":"2.0","id":99,"method":"tools/call","params":{"name":"set_world","arguments":{"changes":{"combat":true}}}})"
+                 "\n");
+    EXPECT_TRUE(frames_until([&] { return app_->agent->pending_prompts.size() == 1; }));
+    EXPECT_EQ(client->line(100ms), std::nullopt);
+}
+
 // A relay waits for its answers once its agent's input has ended; killed
 // while it waits, its card goes and its call never runs, as it does for a
 // relay killed with its input still open.

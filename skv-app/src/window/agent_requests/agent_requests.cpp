@@ -211,6 +211,7 @@ void queue_new_requests(App& app, ToolListenerState& state) {
     std::vector<McpRequest> run;
     for (HeldToolRequest& approved : agent.held_tool_requests) run.push_back({approved.connection, std::move(approved.line)});
     agent.held_tool_requests.clear();
+    std::unique_ptr<ToolHost> host;
     for (McpRequest& request : state.listener->take_requests()) {
         if (std::find(closed.begin(), closed.end(), request.connection) != closed.end()) continue;
         // Refused before anything holds it: a card or a refusal would
@@ -218,6 +219,20 @@ void queue_new_requests(App& app, ToolListenerState& state) {
         if (const std::optional<JsonValue> refusal = unechoed_id_refusal(request.line)) {
             send_line(state, request.connection, *refusal);
             continue;
+        }
+        // A call whose arguments its tool refuses is answered now, before
+        // a card asks to approve what can't run. Its changes are checked
+        // against the world only when no call queued before it may change
+        // the world first.
+        if (request.line.find("tools/call") != std::string::npos) {
+            if (const std::optional<JsonValue> message = parse_request_line(request.line)) {
+                if (!host) host = make_app_tool_host(app);
+                const bool nothing_ahead = run.empty() && state.tool_requests.empty() && !state.pending_tool_call;
+                if (std::optional<JsonValue> refusal = refused_tool_call(*host, *message, nothing_ahead)) {
+                    send_answer(state, request.connection, *refusal, true);
+                    continue;
+                }
+            }
         }
         if (state.listener->from_agent_panel(request.connection)) agent.panel_connections.insert(request.connection);
         note_tool_client(agent, request.connection, request.line);
