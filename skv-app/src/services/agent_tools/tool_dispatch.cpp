@@ -111,6 +111,8 @@ std::optional<JsonValue> refused_tool_call(ToolHost& host, const JsonValue& mess
     if (std::find(tool_names().begin(), tool_names().end(), name->as_string()) == tool_names().end())
         return std::nullopt;
     const JsonValue args = args_value != nullptr && !args_value->is_null() ? *args_value : JsonValue(JsonObject{});
+    // A call that reads is answered in its turn, refusal and all.
+    if (!tool_changes_state(name->as_string(), args)) return std::nullopt;
     Result<void, std::string> checked = check_tool_call(host, name->as_string(), args, against_world);
     if (checked) return std::nullopt;
     JsonObject answer;

@@ -31,10 +31,11 @@ MethodOutcome call_mcp_tool(ToolHost& host, const JsonValue& params, ToolProgres
 Result<void, std::string> check_tool_call(ToolHost& host, std::string_view name, const JsonValue& args,
                                           bool against_world = true);
 
-// The answer to a `tools/call` message whose arguments are refused, as
-// `call_mcp_tool` would give it; nothing for any other message, and for a
-// call that may run. The window asks before it raises an approval card, so
-// that a call that can't run isn't approved first.
+// The answer to a `tools/call` message of a tool that changes state (one an
+// approval card asks about) whose arguments are refused, as `call_mcp_tool`
+// would give it, and to one whose `arguments` are no object; nothing for any
+// other message. The window asks before it raises an approval card, so that
+// a call that can't run isn't approved first.
 std::optional<JsonValue> refused_tool_call(ToolHost& host, const JsonValue& message, bool against_world);
 
 
