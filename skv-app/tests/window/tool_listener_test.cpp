@@ -1189,6 +1189,27 @@ TEST_F(AgentRequests, ACardGoesWithARelayKilledAfterItsInputEnded) {
     EXPECT_NE(result_text(parsed(answer)).find("nil"), std::string::npos) << *answer;
 }
 
+// A relay whose input ended while its call's card waits, and whose window
+// then closes its listener (as quitting does), fails and names the call
+// that got no answer.
+TEST_F(AgentRequests, ARelayWhoseCallsCardWaitsWhenTheWindowClosesFailsNamingIt) {
+    RelayChild relay(address_.port, address_.token);
+    relay.write(run_lua_line(7, "return 1"));
+    relay.close_input();
+    ASSERT_TRUE(frames_until([&] { return app_->agent->pending_prompts.size() == 1; }));
+    for (int i = 0; i < 10; ++i) frame();
+    int code = -1;
+    std::string error;
+    ASSERT_EQ(relay.state(code, error), platform::PipedChild::State::Running);
+    const std::uint16_t port = address_.port;
+    close_tool_listener(*app_, panels_.window());
+    EXPECT_EQ(relay.exit_code(), 1);
+    EXPECT_EQ(relay.error_text(),
+              fmt::format("Error: The SKV window on port {} closed the connection with 1 request unanswered (id 7): "
+                          "the window quit or closed its tool listener before it answered it\n",
+                          port));
+}
+
 // "Allow for this workspace" answers a relayed agent's card with no agent in
 // the Agent panel: the same agent's next call and another relay's run from
 // then on, and the settings file keeps the allowance for the next start.
