@@ -1123,6 +1123,7 @@ TEST_F(AgentRequests, ACallWhoseArgumentsItsToolRefusesIsAnsweredWithoutACard) {
         {"set_world", R"({"changes":{"nosuchkey":1}})", "nosuchkey"},
         {"set_world", R"({"changes":5})", "`changes` is an object of the world's keys to change"},
         {"run_lua", "{}", "`code` is required, as a string"},
+        {"run_tests", R"({"filter":5})", "`filter` must be a string, not 5"},
         {"slash_command", R"({"command":"x"})", R"(A slash command starts with /, not "x")"},
         {"set_loadout", R"({"loadout":"all","load_out_of_date":"yes"})",
          R"(`load_out_of_date` must be true or false, not "yes")"},

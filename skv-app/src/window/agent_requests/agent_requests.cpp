@@ -110,6 +110,10 @@ std::optional<PendingToolCall> long_running_tool_call(App& app, ToolHost& host, 
     } else {
         return std::nullopt;
     }
+    // One its tool refuses is the dispatcher's to answer, at once.
+    const JsonValue* arguments = member_at(message, {"params", "arguments"});
+    const JsonValue args = arguments != nullptr && !arguments->is_null() ? *arguments : JsonValue(JsonObject{});
+    if (!args.is_object() || !check_tool_call(host, name->as_string(), args)) return std::nullopt;
     call.connection = connection;
     call.id = *id;
     if (const JsonValue* token = member_at(message, {"params", "_meta", "progressToken"})) call.progress.token = *token;
