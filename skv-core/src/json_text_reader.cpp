@@ -64,6 +64,22 @@ JsonResult<std::uint32_t> JsonTextReader::parse_hex4() {
     return code;
 }
 
+JsonResult<std::uint32_t> JsonTextReader::pair_or_replacement(std::uint32_t code) {
+    constexpr std::uint32_t kReplacement = 0xFFFD;
+    if (code >= 0xDC00) return kReplacement;
+    // A leading half pairs only with a \u escape of a trailing half right
+    // after it; any other escape there is read as itself next.
+    if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') return kReplacement;
+    const std::size_t escape = pos_;
+    pos_ += 2;
+    const std::uint32_t low = SKV_TRY(parse_hex4());
+    if (low < 0xDC00 || low > 0xDFFF) {
+        pos_ = escape;
+        return kReplacement;
+    }
+    return 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+}
+
 JsonResult<std::string> JsonTextReader::parse_string() {
     std::string out;
     ++pos_;  // opening quote
@@ -99,7 +115,9 @@ JsonResult<std::string> JsonTextReader::parse_string() {
             case 'u': {
                 ++pos_;
                 std::uint32_t code = SKV_TRY(parse_hex4());
-                if (code >= 0xDC00 && code <= 0xDFFF) {
+                if (lone_surrogates_ == LoneSurrogates::Replaced && code >= 0xD800 && code <= 0xDFFF) {
+                    code = SKV_TRY(pair_or_replacement(code));
+                } else if (code >= 0xDC00 && code <= 0xDFFF) {
                     return unexpected(error_after("lone leading surrogate in hex escape"));
                 }
                 if (code >= 0xD800 && code <= 0xDBFF) {
@@ -451,8 +469,8 @@ JsonError json_invalid_value(std::string_view found, std::string_view expected) 
     return JsonError{"invalid value: " + std::string(found) + ", expected " + std::string(expected)};
 }
 
-JsonResult<JsonValue> parse_json_text(std::string_view text) {
-    JsonTextReader reader(text);
+JsonResult<JsonValue> parse_json_text(std::string_view text, LoneSurrogates lone_surrogates) {
+    JsonTextReader reader(text, lone_surrogates);
     JsonValue value = SKV_TRY(reader.read_value());
     SKV_TRY(reader.expect_end());
     return value;

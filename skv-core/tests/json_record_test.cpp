@@ -437,3 +437,41 @@ TEST(JsonWriter, WritesAbsentValuesAsNullUnlessTheRecordOmitsThem) {
 
 }  // namespace
 }  // namespace skv
+
+namespace skv {
+namespace {
+
+// A message line reads an escape of half a surrogate pair as U+FFFD and
+// goes on; a pair still reads as its one character. Records still refuse
+// them (the error table above).
+TEST(JsonTextReader, LoneSurrogatesOfAMessageLineReadAsReplacementCharacters) {
+    struct Case {
+        std::string text;
+        std::string read;
+    };
+    const Case cases[] = {
+        {R"("a\ud800b")", "a\xEF\xBF\xBD" "b"},
+        {R"("\udc00")", "\xEF\xBF\xBD"},
+        {R"("\ud800\ud800")", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {R"("\ud800\n")", "\xEF\xBF\xBD\n"},
+        {R"("\ud800\u0041")", "\xEF\xBF\xBD" "A"},
+        {R"("\udc00\ud800")", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+        {R"("\ud83d")", "\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const JsonResult<JsonValue> read = parse_json_text(c.text, LoneSurrogates::Replaced);
+        ASSERT_TRUE(read) << read.error().text();
+        ASSERT_TRUE(read->is_string());
+        EXPECT_EQ(read->as_string(), c.read);
+        EXPECT_EQ(parse_json_text(c.text).has_value(), c.read == "\xF0\x9F\x98\x80") << "a record refuses a lone half";
+    }
+    // What is no escape at all stays an error.
+    const JsonResult<JsonValue> cut = parse_json_text(R"("\ud800\u00")", LoneSurrogates::Replaced);
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().text(), "invalid escape at line 1 column 12");
+}
+
+}  // namespace
+}  // namespace skv

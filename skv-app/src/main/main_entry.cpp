@@ -24,14 +24,21 @@ namespace {
 // `--mcp-connect PORT` runs alone: no console, data folder or crash hook.
 Result<void, std::string> run_relay_mode(const std::vector<std::string>& args) {
     // Unlike other values, a following "--word" is read as the port text
-    // here too; it is no number, so the message is the same.
-    std::optional<std::uint16_t> port;
+    // here too; it is no number, so it is refused as no port.
+    std::optional<std::string> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] != "--mcp-connect") continue;
-        if (i + 1 < args.size()) port = parse_relay_port(args[i + 1]);
+        if (i + 1 < args.size()) given = args[i + 1];
         break;
     }
-    if (!port) return unexpected(std::string("--mcp-connect requires the window's port"));
+    if (!given) return unexpected(std::string("--mcp-connect requires the window's port"));
+    const std::optional<std::uint16_t> port = parse_relay_port(*given);
+    if (!port) {
+        return unexpected(fmt::format(
+            "--mcp-connect: '{}' isn't a port: the window's port is a number from 1 to 65535, as the window's "
+            "Settings tab (Coding agents, This window) gives it",
+            *given));
+    }
     const char* token = std::getenv("SKV_MCP_TOKEN");
     if (token == nullptr) {
         return unexpected(std::string(

@@ -101,7 +101,7 @@ TEST(AppToolHost, WithoutAnInstallDocsFailAndFramesAnswer) {
     ASSERT_FALSE(frame.error) << frame.body;
     EXPECT_EQ(frame.value.as_object().find("id")->as_string(), "UIParent");
     EXPECT_TRUE(frame.value.as_object().find("rect")->is_object());
-    const Answer listing = call(*host, "frame_info", R"({"name": "frame", "limit": 0})");
+    const Answer listing = call(*host, "frame_info", R"({"name": "frame", "limit": 1})");
     ASSERT_FALSE(listing.error) << listing.body;
     EXPECT_EQ(listing.value.as_object().find("frames")->as_array().size(), 1u);
 }

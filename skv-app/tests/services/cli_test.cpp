@@ -102,6 +102,9 @@ TEST(CommandLine, RefusesBadOptionsWithOneErrorLine) {
         std::string message;
     };
     const std::string client_keys = "(retail, ptr, xptr, beta, forever)";
+    const std::string no_port =
+        "isn't a port: the window's port is a number from 1 to 65535, as the window's Settings tab (Coding agents, "
+        "This window) gives it";
     const std::string packaging =
         "--package and --check run on their own; --mcp, --run-tests, --headless-check, --filter, and --bug-report "
         "don't go with them";
@@ -113,9 +116,11 @@ TEST(CommandLine, RefusesBadOptionsWithOneErrorLine) {
         {{"--filter"}, "--filter requires text: the tests whose name or file contains it run"},
         {{"--filter", ""}, "--filter requires text: the tests whose name or file contains it run"},
         {{"--filter", "--run-tests"}, "--filter requires text: the tests whose name or file contains it run"},
-        {{"--mcp-connect", "70000"}, "--mcp-connect requires the window's port"},
-        {{"--mcp-connect", "abc"}, "--mcp-connect requires the window's port"},
-        {{"--mcp-connect", "-1"}, "--mcp-connect requires the window's port"},
+        {{"--mcp-connect", "70000"}, "--mcp-connect: '70000' " + no_port},
+        {{"--mcp-connect", "abc"}, "--mcp-connect: 'abc' " + no_port},
+        {{"--mcp-connect", "-5"}, "--mcp-connect: '-5' " + no_port},
+        {{"--mcp-connect", "0"}, "--mcp-connect: '0' " + no_port},
+        {{"--mcp-connect", "--mcp"}, "--mcp-connect: '--mcp' " + no_port},
         {{"--mcp", "--mcp-connect"}, "--mcp-connect requires the window's port"},
         {{"--load-out-of-date", "--skip-out-of-date"},
          "--load-out-of-date and --skip-out-of-date can't both be given"},

@@ -147,6 +147,42 @@ TEST(JsonRpc, EchoesIdsAsWrittenOrRefusesThem) {
     EXPECT_EQ(unechoed_id_refusal("not json"), std::nullopt);
 }
 
+// A boolean, an array or an object is no JSON-RPC id: the request is
+// refused under a null id, as ids SKV can't send back are, and nothing runs.
+TEST(JsonRpc, RefusesIdsJsonRpcDoesntAllow) {
+    for (const std::string id : {"true", "false", "[1]", R"({"a":1})", "[]"}) {
+        Handler handler;
+        const std::string refusal = compact_json_text(jsonrpc_error_response(
+            JsonValue(), -32600,
+            "Invalid request: the id " + id +
+                " is no JSON-RPC id: use a string, or an integer from -9223372036854775808 to 18446744073709551615"));
+        const std::string call = R"({"jsonrpc":"2.0","id":)" + id +
+                                 R"(,"method":"tools/call","params":{"name":"run_lua","arguments":{"code":"return 1"}}})";
+        EXPECT_EQ(handler.answer(call), refusal) << id;
+        EXPECT_EQ(handler.answer(R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"ping"})"), refusal) << id;
+        EXPECT_TRUE(handler.host.calls.empty()) << id;
+        EXPECT_EQ(unechoed_id_refusal(call), parse_json_text(refusal).value()) << id;
+        // A response takes no answer.
+        EXPECT_EQ(handler.answer(R"({"id":)" + id + R"(,"result":{}})"), "") << id;
+        EXPECT_EQ(unechoed_id_refusal(R"({"id":)" + id + R"(,"result":{}})"), std::nullopt) << id;
+    }
+}
+
+// Half a surrogate pair, as a serializer writes it when it cuts text inside
+// a pair, reads as U+FFFD: the request is answered under its own id.
+TEST(JsonRpc, ReadsALoneSurrogateEscapeAsAReplacementCharacter) {
+    Handler handler;
+    EXPECT_EQ(handler.answer(R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"a\ud800b"}})"),
+              "{\"error\":{\"code\":-32602,\"message\":\"Unknown tool: a\xEF\xBF\xBD" "b\"},\"id\":3,\"jsonrpc\":\"2.0\"}");
+    EXPECT_EQ(handler.answer(R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"\udc00"}})"),
+              "{\"error\":{\"code\":-32602,\"message\":\"Unknown tool: \xEF\xBF\xBD\"},\"id\":4,\"jsonrpc\":\"2.0\"}");
+    EXPECT_EQ(request_id_text(R"({"id":5,"method":"x","params":"\ud800"})"), "5");
+    // The id's own text is found past a lone half too.
+    EXPECT_EQ(unechoed_id_refusal(R"({"params":"\ud800","id":1e2,"method":"x"})"),
+              unechoed_id_refusal(R"({"id":1e2,"method":"x"})"));
+    EXPECT_NE(unechoed_id_refusal(R"({"id":1e2,"method":"x"})"), std::nullopt);
+}
+
 // Both transports send an answer only within the line limit they read by.
 TEST(JsonRpc, BoundedAnswerLineSaysWhyAnAnswerWasntSent) {
     JsonObject big_result;

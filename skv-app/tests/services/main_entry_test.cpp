@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 
 TEST(MainEntry, RelayPortIsDecimalWithAnOptionalPlus) {
     EXPECT_EQ(parse_relay_port("+4000"), std::optional<std::uint16_t>(4000));
-    EXPECT_EQ(parse_relay_port("0"), std::optional<std::uint16_t>(0));
+    EXPECT_EQ(parse_relay_port("1"), std::optional<std::uint16_t>(1));
     EXPECT_EQ(parse_relay_port("65535"), std::optional<std::uint16_t>(65535));
-    for (const char* bad : {"", "+", "abc", "-1", "70000", "65536", "4000x", "++1", "0000065535"}) {
+    for (const char* bad : {"", "+", "abc", "-1", "70000", "65536", "4000x", "++1", "0000065535", "0", "+0", "00"}) {
         EXPECT_EQ(parse_relay_port(bad), std::nullopt) << bad;
     }
 }

@@ -13,6 +13,12 @@ using testing::FakeAgentGuide;
 
 JsonValue params(std::string_view text) { return parse_json_text(text).value(); }
 
+std::string skill_names(const AgentGuide& guide) {
+    std::string names;
+    for (const AgentSkill& skill : guide.skills()) names += (names.empty() ? "" : ", ") + skill.name;
+    return names;
+}
+
 TEST(McpProtocol, NegotiatesTheProtocolVersion) {
     FakeAgentGuide guide;
     const std::pair<std::string, std::string> cases[] = {
@@ -52,7 +58,13 @@ TEST(McpProtocol, GetsPromptsByExactName) {
     EXPECT_NE(compact_json_text(*asked).find("The user's request:\\n\\nfix it"), std::string::npos);
 
     EXPECT_EQ(get_prompt(params(R"({"name":"CI"})"), guide).error(), (JsonRpcError{-32602, "Unknown prompt: CI"}));
-    EXPECT_EQ(get_prompt(params(R"({})"), guide).error(), (JsonRpcError{-32602, "Unknown prompt: "}));
+    // A call that names no prompt hears that, and which there are.
+    for (const std::string_view given : {R"({})", R"({"name":""})", R"({"name":5})", "[]"}) {
+        EXPECT_EQ(get_prompt(params(given), guide).error(),
+                  (JsonRpcError{-32602, "prompts/get needs the `name` of a prompt, as a string: one of " +
+                                            skill_names(guide)}))
+            << given;
+    }
 }
 
 TEST(McpProtocol, ReadsResourcesByExactUri) {
@@ -63,6 +75,14 @@ TEST(McpProtocol, ReadsResourcesByExactUri) {
               R"({"contents":[{"mimeType":"text/markdown","text":"# Guide","uri":"skv://docs/agent/README.md"}]})");
     EXPECT_EQ(read_resource(params(R"({"uri":"skv://docs/agent/readme.md"})"), guide).error(),
               (JsonRpcError{-32002, "Resource not found: skv://docs/agent/readme.md"}));
+    // A call that names no resource hears that.
+    for (const std::string_view given : {R"({})", R"({"uri":""})", R"({"uri":["x"]})"}) {
+        EXPECT_EQ(read_resource(params(given), guide).error(),
+                  (JsonRpcError{-32602,
+                                "resources/read needs the `uri` of a resource, as a string, such as "
+                                "skv://docs/agent/README.md"}))
+            << given;
+    }
 }
 
 TEST(McpProtocol, ErrorAnswerKeepsTheIdsType) {

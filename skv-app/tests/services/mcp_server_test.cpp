@@ -325,10 +325,15 @@ TEST(McpServer, TakesAndSendsLinesOfTheLimitsSizeAndRefusesLongerOnes) {
     const std::string request_at_limit = head + std::string(kLimit - head.size() - 1, ' ') + "}";
     ASSERT_EQ(request_at_limit.size(), kLimit);
     EXPECT_EQ(serve(host, request_at_limit + "\n", limits).lines, std::vector<std::string>{pong("7")});
-    EXPECT_EQ(serve(host, " " + request_at_limit + "\n", limits).lines,
-              std::vector<std::string>{
-                  R"({"error":{"code":-32600,"message":"Invalid request: a message line holds at most 4096 bytes"},)"
-                  R"("id":null,"jsonrpc":"2.0"})"});
+    const std::vector<std::string> refused{
+        R"({"error":{"code":-32600,"message":"Invalid request: a message line holds at most 4096 bytes"},)"
+        R"("id":null,"jsonrpc":"2.0"})"};
+    EXPECT_EQ(serve(host, " " + request_at_limit + "\n", limits).lines, refused);
+    // A CRLF ending is no part of the line, as a line feed isn't.
+    EXPECT_EQ(serve(host, request_at_limit + "\r\n" + ping("8") + "\r\n", limits).lines,
+              (std::vector<std::string>{pong("7"), pong("8")}));
+    EXPECT_EQ(serve(host, " " + request_at_limit + "\r\n", limits).lines, refused);
+    EXPECT_EQ(serve(host, request_at_limit + "\r\r\n", limits).lines, refused);
 }
 
 TEST(McpServer, EndsWithTheErrorWhenOutputFails) {

@@ -78,14 +78,71 @@ TEST(ToolDispatch, ToolChangesStateFollowsTheTable) {
     for (const auto& [tool, args, changes] : cases) EXPECT_EQ(tool_changes_state(tool, json(args)), changes) << tool;
 }
 
-TEST(ToolDispatch, ArgumentsThatAreNoObjectCountAsAbsent) {
+// Arguments that are no object are refused for that, not for the first
+// argument they lack; null counts as arguments left out.
+TEST(ToolDispatch, ArgumentsThatAreNoObjectAreRefusedForThat) {
     FakeToolHost host;
-    const Call comms = call(host, "comms", "[1]");
+    for (const std::string_view args : {"[1]", R"("return 1")", "5", "true"}) {
+        JsonObject params;
+        params.set("name", "run_lua");
+        params.set("arguments", json(args));
+        ToolProgress progress;
+        const MethodOutcome outcome = call_mcp_tool(host, JsonValue(std::move(params)), progress);
+        ASSERT_FALSE(outcome) << args;
+        EXPECT_EQ(outcome.error().code, -32602);
+        EXPECT_EQ(outcome.error().message,
+                  "tools/call's `arguments` must be an object of the tool's arguments by name, not " + std::string(args));
+    }
+    EXPECT_TRUE(host.calls.empty());
+    const Call comms = call(host, "comms", "null");
     EXPECT_FALSE(comms.error);
     EXPECT_EQ(comms["next"], JsonValue(std::uint64_t{0}));
-    const Call loadout = call(host, "set_loadout", "[1]");
-    EXPECT_TRUE(loadout.error);
-    EXPECT_EQ(loadout.body, "`loadout` is required, as a string");
+    EXPECT_EQ(call(host, "set_loadout", "null").body, "`loadout` is required, as a string");
+}
+
+// An optional argument of another type than its schema's, or an integer
+// below the schema's minimum, is refused as a required one is, naming it;
+// nothing runs. Valid values, null (left out) and arguments the tool
+// doesn't take change nothing.
+TEST(ToolDispatch, RefusesOptionalArgumentsOfTheWrongTypeOrRange) {
+    struct Case {
+        std::string tool;
+        std::string args;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"run_tests", R"({"filter":5})", "`filter` must be a string, not 5"},
+        {"api_docs", R"({"name":"GetTime","limit":"x"})", R"(`limit` must be an integer of at least 1, not "x")"},
+        {"conflicts", R"({"limit":"x"})", R"(`limit` must be an integer of at least 1, not "x")"},
+        {"conflicts", R"({"limit":0})", "`limit` must be an integer of at least 1, not 0"},
+        {"frame_info", R"({"name":"x","limit":-1})", "`limit` must be an integer of at least 1, not -1"},
+        {"dev_log", R"({"limit":2.5})", "`limit` must be an integer of at least 1, not 2.5"},
+        {"dev_log", R"({"since":-1})", "`since` must be an integer of at least 0, not -1"},
+        {"dev_log", R"({"kind":3})", "`kind` must be a string, not 3"},
+        {"dev_log", R"({"include_blizzard":1})", "`include_blizzard` must be true or false, not 1"},
+        {"comms", R"({"direction":["sent"]})", R"(`direction` must be a string, not ["sent"])"},
+        {"profiler", R"({"descending":"yes"})", R"(`descending` must be true or false, not "yes")"},
+        {"saved_variables", R"({"max_chars":50})", "`max_chars` must be an integer of at least 100, not 50"},
+        {"saved_variables", R"({"variable":{"a":1}})", R"(`variable` must be a string, not {"a":1})"},
+        {"set_loadout", R"({"loadout":"all","load_out_of_date":"yes"})",
+         R"(`load_out_of_date` must be true or false, not "yes")"},
+        {"conflicts", R"({"limit":")" + std::string(60, 'x') + R"("})",
+         "`limit` must be an integer of at least 1, not \"" + std::string(39, 'x') + "…"},
+    };
+    for (const Case& c : cases) {
+        FakeToolHost host;
+        host.addon = WorkspaceAddonInfo{"My", {}, {}};
+        const Call refused = call(host, c.tool, c.args);
+        EXPECT_TRUE(refused.error) << c.args;
+        EXPECT_EQ(refused.body, c.refusal) << c.args;
+        EXPECT_TRUE(host.calls.empty()) << c.args;
+    }
+    FakeToolHost host;
+    EXPECT_FALSE(call(host, "conflicts", R"({"limit":1})").error);
+    EXPECT_FALSE(call(host, "conflicts", R"({"limit":null,"nosuch":"x"})").error);
+    EXPECT_FALSE(call(host, "dev_log", R"({"since":0,"kind":null,"include_blizzard":false})").error);
+    call(host, "api_docs", R"({"name":"GetTime","limit":null})");
+    EXPECT_EQ(host.calls.back(), "api_docs:GetTime:50");
 }
 
 TEST(ToolDispatch, DevLogToolReadsFromMarksWithLimits) {
@@ -97,14 +154,14 @@ TEST(ToolDispatch, DevLogToolReadsFromMarksWithLimits) {
     EXPECT_EQ(limited["rows"].as_array().size(), 200u);
     EXPECT_EQ(limited["older_rows_left_out"], JsonValue(std::uint64_t{30}));
     EXPECT_EQ(*limited["rows"].as_array()[0].as_object().find("mark"), JsonValue(std::uint64_t{30}));
-    Call one = call(host, "dev_log", R"({"limit":0})");
+    Call one = call(host, "dev_log", R"({"limit":1})");
     EXPECT_EQ(compact_json_text(one["rows"]),
               R"([{"category":"Engine","mark":229,"message":"line 229","occurrences":1,"time":"12:00:00.000Z"}])");
     Call since = call(host, "dev_log", R"({"since":230})");
     EXPECT_TRUE(since["rows"].as_array().empty());
     EXPECT_EQ(since["next"], JsonValue(std::uint64_t{230}));
     EXPECT_EQ(call(host, "dev_log", R"({"kind":"Errors"})").body, R"(`kind` is all, errors, or warnings, not "Errors")");
-    EXPECT_FALSE(call(host, "dev_log", R"({"kind":3})").error);
+    EXPECT_EQ(call(host, "dev_log", R"({"kind":3})").body, "`kind` must be a string, not 3");
 }
 
 TEST(ToolDispatch, DevLogToolKeepsMarksAcrossDroppedRows) {
@@ -277,7 +334,7 @@ TEST(ToolDispatch, SetLoadoutAndClientTargetCheckTheirWords) {
               "`loadout` is character, all, workspace, or a saved loadout's name");
     EXPECT_EQ(call(host, "set_loadout", R"({"loadout":"raid"})").body,
               R"(No saved loadout is called "raid": it's character, all, workspace, or one of [Raid, Solo])");
-    const Call picked = call(host, "set_loadout", R"({"loadout":"CHARACTER","load_out_of_date":"yes"})");
+    const Call picked = call(host, "set_loadout", R"({"loadout":"CHARACTER","load_out_of_date":null})");
     EXPECT_EQ(picked["loadout"].as_string(), "Character");
     EXPECT_EQ(host.calls.back(), "reload:Loadout: Character");
     EXPECT_EQ(host.out_of_date, std::nullopt);
@@ -365,7 +422,7 @@ TEST(ToolDispatch, SavedVariablesListsAndReadsDeclaredVariables) {
     EXPECT_EQ(compact_json_text(list.value),
               R"({"addon":"My","variables":[{"chars":151,"entries":3,"per_character":false,"type":"table","variable":"MyDB"},)"
               R"({"per_character":true,"type":"nil","variable":"MyCharDB"}]})");
-    const Call value = call(host, "saved_variables", R"({"variable":" MyDB ","max_chars":10,"path":["profiles",1]})");
+    const Call value = call(host, "saved_variables", R"({"variable":" MyDB ","max_chars":100,"path":["profiles",1]})");
     EXPECT_EQ(value["value"].as_string(), std::string(100, 'x'));
     EXPECT_EQ(value["truncated"], JsonValue(true));
     EXPECT_EQ(compact_json_text(value["path"]), R"(["profiles",1])");
@@ -399,7 +456,7 @@ TEST(ToolDispatch, ProfilerSortsHandlersAndAddons) {
     // Descending turns the names' whole order round, their case ties too.
     EXPECT_EQ(handler_names(call(host, "profiler", R"({"sort":"handler","descending":true})")),
               (std::vector<std::string>{"b", "B", "a"}));
-    const Call one = call(host, "profiler", R"({"limit":0})");
+    const Call one = call(host, "profiler", R"({"limit":1})");
     EXPECT_EQ(one["handlers_left_out"], JsonValue(std::uint64_t{2}));
     EXPECT_EQ(one["addons_left_out"], JsonValue(std::uint64_t{1}));
     EXPECT_EQ(call(host, "profiler", R"({"sort":"Total"})").body,
@@ -448,19 +505,25 @@ TEST(ToolDispatch, DocumentationAndFrameToolsCheckTheName) {
     FakeToolHost host;
     EXPECT_EQ(call(host, "api_docs", R"({"name":"  "})").body, "`name` is empty: give a full name or part of one");
     EXPECT_EQ(call(host, "frame_info", R"({"name":" "})").body, "`name` is empty: give a frame's id or part of one");
-    EXPECT_EQ(call(host, "frame_info", "[]").body, "`name` is required, as a string");
-    call(host, "api_docs", R"({"name":" GetTime ","limit":-1})");
+    EXPECT_EQ(call(host, "frame_info", "{}").body, "`name` is required, as a string");
+    call(host, "api_docs", R"({"name":" GetTime "})");
     EXPECT_EQ(host.calls.back(), "api_docs:GetTime:50");
-    // Only a non-negative integer written without a fraction or an exponent
-    // is a limit; 0 counts as 1.
+    // Only a positive integer written without a fraction or an exponent is a
+    // limit; null leaves it out; anything else is refused.
     const std::pair<std::string, std::string> limits[] = {
-        {"0", "1"},   {"-3", "50"},   {"2.5", "50"}, {"10.0", "50"}, {"1e2", "50"},
-        {"\"10\"", "50"}, {"true", "50"}, {"null", "50"}, {"500", "500"},
+        {"0", ""},    {"-3", ""},   {"2.5", ""},  {"10.0", ""},  {"1e2", ""},
+        {"\"10\"", ""}, {"true", ""}, {"null", "50"}, {"1", "1"}, {"500", "500"},
     };
     for (const auto& [limit, used] : limits) {
         for (const char* tool : {"api_docs", "frame_info"}) {
-            call(host, tool, R"({"name":"x","limit":)" + limit + "}");
-            EXPECT_EQ(host.calls.back(), std::string(tool) + ":x:" + used) << limit;
+            const std::size_t before = host.calls.size();
+            const Call answered = call(host, tool, R"({"name":"x","limit":)" + limit + "}");
+            if (used.empty()) {
+                EXPECT_TRUE(answered.error) << limit;
+                EXPECT_EQ(host.calls.size(), before) << limit;
+            } else {
+                EXPECT_EQ(host.calls.back(), std::string(tool) + ":x:" + used) << limit;
+            }
         }
     }
 }

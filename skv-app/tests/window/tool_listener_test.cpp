@@ -203,6 +203,31 @@ TEST(ToolListener, AnswersAnOverlongLineWithAnErrorAndReadsOn) {
     EXPECT_EQ(wait_for_requests(tools, 1), (std::vector<McpRequest>{{1, "{\"id\":2}"}}));
 }
 
+// A line of the limit's size is taken with a CRLF ending as with a line
+// feed alone, though its carriage return comes in a read of its own; a
+// longer one is refused.
+TEST(ToolListener, TakesALineOfTheLimitsSizeEndingInCrlf) {
+    McpListenerLimits limits;
+    limits.max_line_bytes = 16;
+    auto listener = start_mcp_listener(limits);
+    ASSERT_TRUE(listener);
+    McpListener& tools = **listener;
+    LineClient client(tools.port());
+    const std::string at_limit = "{\"id\":1,\"a\":\"x\"}";
+    ASSERT_EQ(at_limit.size(), 16u);
+    client.send(tools.token() + "\n" + at_limit + "\r\n");
+    EXPECT_EQ(client.line(), kMcpTokenAcceptedLine);
+    EXPECT_EQ(wait_for_requests(tools, 1), (std::vector<McpRequest>{{1, at_limit}}));
+    client.send(at_limit + "\r");
+    std::this_thread::sleep_for(100ms);
+    client.send("\n");
+    EXPECT_EQ(wait_for_requests(tools, 1), (std::vector<McpRequest>{{1, at_limit}}));
+    client.send(" " + at_limit + "\r\n{\"id\":2}\r\n");
+    EXPECT_EQ(client.line(), "{\"error\":{\"code\":-32600,\"message\":\"Invalid request: a message line holds at most 16 "
+                             "bytes\"},\"id\":null,\"jsonrpc\":\"2.0\"}");
+    EXPECT_EQ(wait_for_requests(tools, 1), (std::vector<McpRequest>{{1, "{\"id\":2}"}}));
+}
+
 // An idle window sleeps until woken: a tool call wakes it once the listener
 // holds the line, so the call is answered without waiting for input.
 TEST(ToolListener, ARequestWakesTheWindowOnceItCanBeTaken) {
@@ -530,6 +555,103 @@ TEST(McpRelay, EndsAtOnceWhenTheWindowEndsTheConnection) {
                               window->port()));
         EXPECT_EQ(relay.output_line(200ms), "");
     }
+}
+
+// A window that ends the connection after the relay's input ended, with a
+// request it never answered, has dropped it: the relay fails and names the
+// requests, so that a script reading its status doesn't read success. One
+// that answered every request it could (a cancelled one, a notification and
+// a refused id take none under their own id) ends normally.
+TEST(McpRelay, FailsAndNamesTheRequestsAWindowEndedWithoutAnswering) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> sent;
+        // The ids the window answers before it ends the connection.
+        std::vector<std::string> answered;
+        // What the relay says after "closed the connection with "; empty for a normal end.
+        std::string said;
+    };
+    const auto call = [](std::string_view id) {
+        return fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"run_lua","arguments":{{"code":"return 1"}}}}}})",
+                           id);
+    };
+    const auto ping = [](std::string_view id) {
+        return fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"ping"}})", id);
+    };
+    const std::string tail = "the window quit or closed its tool listener before it answered ";
+    const Case cases[] = {
+        {"one waits", {call("7"), ping("8")}, {"8"}, "1 request unanswered (id 7): " + tail + "it"},
+        {"two wait", {call("7"), ping("\"a\""), ping("9")}, {"9"}, "2 requests unanswered (ids 7, \"a\"): " + tail + "them"},
+        {"every one answered", {call("7"), ping("8")}, {"8", "7"}, ""},
+        {"a cancelled one",
+         {call("7"), R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":7}})"},
+         {},
+         ""},
+        {"a notification and a refused id",
+         {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", ping("1e2"), ping("true"), ping("null")},
+         {},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = platform::LoopbackListener::open();
+        ASSERT_TRUE(window);
+        RelayChild relay(window->port(), "the token");
+        {
+            auto accepted = window->accept();
+            ASSERT_TRUE(accepted);
+            LineClient connection(std::move(*accepted));
+            EXPECT_EQ(connection.line(), "the token");
+            connection.send(std::string(kMcpTokenAcceptedLine) + "\n");
+            for (const std::string& line : c.sent) {
+                relay.write(line + "\n");
+                EXPECT_EQ(connection.line(), line);
+            }
+            for (const std::string& id : c.answered) {
+                const std::string answer = fmt::format(R"({{"id":{},"jsonrpc":"2.0","result":{{}}}})", id);
+                connection.send(answer + "\r\n");
+                EXPECT_EQ(relay.output_line(), answer + "\n");
+            }
+            relay.close_input();
+            EXPECT_EQ(connection.line(), kMcpInputEndedLine);
+        }
+        if (c.said.empty()) {
+            EXPECT_EQ(relay.exit_code(), 0);
+            EXPECT_EQ(relay.error_text(), "");
+        } else {
+            EXPECT_EQ(relay.exit_code(), 1);
+            EXPECT_EQ(relay.error_text(), fmt::format("Error: The SKV window on port {} closed the connection with {}\n",
+                                                      window->port(), c.said));
+        }
+    }
+}
+
+// The relay's own end-of-input line is no message of its agent: an agent's
+// line that reads the same is answered as the window answers any line that
+// is no JSON, and the requests after it reach the window.
+TEST(McpRelay, RefusesALineThatReadsAsItsOwnEndOfInput) {
+    auto window = platform::LoopbackListener::open();
+    ASSERT_TRUE(window);
+    RelayChild relay(window->port(), "the token");
+    auto accepted = window->accept();
+    ASSERT_TRUE(accepted);
+    LineClient connection(std::move(*accepted));
+    EXPECT_EQ(connection.line(), "the token");
+    connection.send(std::string(kMcpTokenAcceptedLine) + "\n");
+    const std::string ping = R"({"jsonrpc":"2.0","id":2,"method":"ping"})";
+    relay.write(std::string(kMcpInputEndedLine) + "\r\n" + ping + "\n");
+    EXPECT_EQ(relay.output_line(),
+              R"({"error":{"code":-32700,"message":"Parse error: expected value at line 1 column 1"},"id":null,)"
+              R"("jsonrpc":"2.0"})"
+              "\n");
+    EXPECT_EQ(connection.line(), ping);
+    connection.send("{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+    EXPECT_EQ(relay.output_line(), "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+    relay.close_input();
+    EXPECT_EQ(connection.line(), kMcpInputEndedLine);
+    connection = LineClient(platform::LoopbackStream());
+    EXPECT_EQ(relay.exit_code(), 0);
+    EXPECT_EQ(relay.error_text(), "");
 }
 
 // Without SKV_MCP_TOKEN the relay says where the command with its token is.
@@ -987,6 +1109,58 @@ TEST_F(AgentRequests, ACardGoesWithTheConnectionThatAskedForIt) {
     EXPECT_NE(result_text(parsed(answer)).find("nil"), std::string::npos);
 }
 
+// A call whose arguments its tool refuses is answered at once, without a
+// card asking to approve what couldn't run; a call that can run still asks.
+TEST_F(AgentRequests, ACallWhoseArgumentsItsToolRefusesIsAnsweredWithoutACard) {
+    struct Case {
+        std::string tool;
+        std::string arguments;
+        // What the answer's text holds; for a JSON-RPC error, its message.
+        std::string said;
+        bool protocol_error = false;
+    };
+    const Case cases[] = {
+        {"set_world", R"({"changes":{"nosuchkey":1}})", "nosuchkey"},
+        {"set_world", R"({"changes":5})", "`changes` is an object of the world's keys to change"},
+        {"run_lua", "{}", "`code` is required, as a string"},
+        {"run_tests", R"({"filter":5})", "`filter` must be a string, not 5"},
+        {"slash_command", R"({"command":"x"})", R"(A slash command starts with /, not "x")"},
+        {"set_loadout", R"({"loadout":"all","load_out_of_date":"yes"})",
+         R"(`load_out_of_date` must be true or false, not "yes")"},
+        {"run_lua", R"("return 1")",
+         R"(tools/call's `arguments` must be an object of the tool's arguments by name, not "return 1")", true},
+    };
+    auto client = connect();
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool + " " + c.arguments);
+        ++id;
+        client->send(fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"{}","arguments":{}}}}})",
+                                 id, c.tool, c.arguments) +
+                     "\n");
+        std::optional<std::string> line;
+        for (int i = 0; i < 200 && !line; ++i) {
+            frame();
+            line = client->line(20ms);
+        }
+        EXPECT_TRUE(app_->agent->pending_prompts.empty());
+        const JsonValue answer = parsed(line);
+        EXPECT_EQ(compact_json_text(*member(answer, "id")), std::to_string(id));
+        if (c.protocol_error) {
+            const JsonValue* error = member(answer, "error");
+            ASSERT_NE(error, nullptr);
+            EXPECT_EQ(member(*error, "message")->as_string(), c.said);
+        } else {
+            EXPECT_TRUE(is_tool_error(answer));
+            EXPECT_NE(result_text(answer).find(c.said), std::string::npos) << result_text(answer);
+        }
+    }
+    client->send(R"({"jsonrpc":"2.0","id":99,"method":"tools/call","params":{"name":"set_world","arguments":{"changes":{"combat":true}}}})"
+                 "\n");
+    EXPECT_TRUE(frames_until([&] { return app_->agent->pending_prompts.size() == 1; }));
+    EXPECT_EQ(client->line(100ms), std::nullopt);
+}
+
 // A relay waits for its answers once its agent's input has ended; killed
 // while it waits, its card goes and its call never runs, as it does for a
 // relay killed with its input still open.
@@ -1014,6 +1188,27 @@ TEST_F(AgentRequests, ACardGoesWithARelayKilledAfterItsInputEnded) {
     std::optional<std::string> answer;
     ASSERT_TRUE(frames_until([&] { return (answer = reader->line(20ms)).has_value(); }));
     EXPECT_NE(result_text(parsed(answer)).find("nil"), std::string::npos) << *answer;
+}
+
+// A relay whose input ended while its call's card waits, and whose window
+// then closes its listener (as quitting does), fails and names the call
+// that got no answer.
+TEST_F(AgentRequests, ARelayWhoseCallsCardWaitsWhenTheWindowClosesFailsNamingIt) {
+    RelayChild relay(address_.port, address_.token);
+    relay.write(run_lua_line(7, "return 1"));
+    relay.close_input();
+    ASSERT_TRUE(frames_until([&] { return app_->agent->pending_prompts.size() == 1; }));
+    for (int i = 0; i < 10; ++i) frame();
+    int code = -1;
+    std::string error;
+    ASSERT_EQ(relay.state(code, error), platform::PipedChild::State::Running);
+    const std::uint16_t port = address_.port;
+    close_tool_listener(*app_, panels_.window());
+    EXPECT_EQ(relay.exit_code(), 1);
+    EXPECT_EQ(relay.error_text(),
+              fmt::format("Error: The SKV window on port {} closed the connection with 1 request unanswered (id 7): "
+                          "the window quit or closed its tool listener before it answered it\n",
+                          port));
 }
 
 // "Allow for this workspace" answers a relayed agent's card with no agent in

@@ -209,4 +209,15 @@ Result<std::vector<FiredEvent>, std::string> apply_world_change(World& world, En
     return events;
 }
 
+Result<void, std::string> check_world_change(World& world, const EngineWorldState& state, const ChangesValues& changes) {
+    lua_State* L = world.state();
+    const int top = lua_gettop(L);
+    SKV_TRY(push_changes_table(world, changes.changes));
+    SharedGameCatalog catalog = world.clone_game_catalog();
+    auto checked = parse_world_changes(L, -1, state, *catalog);
+    lua_settop(L, top);
+    if (!checked) return unexpected(std::move(checked).error());
+    return {};
+}
+
 }  // namespace skv::lua

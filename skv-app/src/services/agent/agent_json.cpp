@@ -20,7 +20,7 @@ std::string pretty(const JsonValue& value) {
 std::optional<JsonValue> parse_line(std::string_view line) {
     const std::string_view trimmed = unicode::trim(line);
     if (trimmed.empty()) return std::nullopt;
-    auto parsed = parse_json_text(trimmed);
+    auto parsed = parse_json_line(trimmed);
     if (!parsed) return std::nullopt;
     return std::move(*parsed);
 }

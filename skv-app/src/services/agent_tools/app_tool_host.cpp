@@ -169,6 +169,12 @@ public:
         for (auto& event : *fired) events.push_back({event.name, lua::event_arguments_text(event)});
         return events;
     }
+    Result<void, std::string> check_world_change(const JsonValue& changes) override {
+        // A load in progress may hold a Lua state that isn't the world's
+        // yet; the tool's own run checks again once it has finished.
+        if (app_.load->job) return {};
+        return lua::check_world_change(*app_.world, app_.load->world_state, lua::ChangesValues{changes});
+    }
     Result<std::filesystem::path, std::string> write_scenario_profile_file(std::string_view name) override {
         return skv::write_scenario_profile_file(app_, std::string(name));
     }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "skv/app/agent_tools/mcp_tool_catalog.h"
+#include "skv/app/agent_tools/tool_args.h"
 #include "skv/app/common/json_line.h"
 #include "skv/app/agent_tools/tool_dispatch.h"
 #include "skv/core/json_text_reader.h"
@@ -16,7 +17,7 @@ namespace skv {
 namespace {
 
 std::optional<JsonValue> parse_object(std::string_view line) {
-    JsonResult<JsonValue> parsed = parse_json_text(line);
+    JsonResult<JsonValue> parsed = parse_json_line(line);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     return std::move(parsed).value();
 }
@@ -38,7 +39,7 @@ JsonValue single_member(std::string key, JsonValue value) {
 // The text of the top-level member `key` as the line wrote it (the last one
 // when the key is repeated, as the parsed object keeps it).
 std::optional<std::string_view> member_as_written(std::string_view line, std::string_view key) {
-    JsonTextReader reader(line);
+    JsonTextReader reader(line, LoneSurrogates::Replaced);
     if (reader.peek_after_whitespace() != '{') return std::nullopt;
     reader.advance();
     std::optional<std::string_view> found;
@@ -63,8 +64,29 @@ bool id_comes_back_as_written(const JsonValue& id, std::string_view line) {
     return written && *written == compact_json_text(id);
 }
 
+constexpr std::size_t kShownIdBytes = 40;
+
+std::string shown_id(std::string_view written) {
+    std::string shown(written);
+    if (shown.size() > kShownIdBytes) shown = first_chars(shown, kShownIdBytes) + "…";
+    return shown;
+}
+
+// JSON-RPC ids are strings, numbers or null; a boolean, an array or an
+// object is none, and an answer under it would match nothing the client
+// keeps.
+bool is_allowed_id(const JsonValue& id) { return id.is_string() || id.is_number() || id.is_null(); }
+
+JsonValue disallowed_id_answer(std::string_view line) {
+    const std::string_view written = member_as_written(line, "id").value_or("?");
+    return jsonrpc_error_response(
+        JsonValue(), -32600,
+        fmt::format("Invalid request: the id {} is no JSON-RPC id: use a string, or an integer from "
+                    "-9223372036854775808 to 18446744073709551615",
+                    shown_id(written)));
+}
+
 JsonValue unechoed_id_answer(std::string_view line) {
-    constexpr std::size_t kShownBytes = 40;
     const std::string_view written = member_as_written(line, "id").value_or("?");
     // -0 looks like an integer of the range the usual text names, so that
     // text would not say what is wrong with it.
@@ -75,13 +97,11 @@ JsonValue unechoed_id_answer(std::string_view line) {
             "it reads -0 as a float and would send it back as -0.0; use 0, a string, or another integer from "
             "-9223372036854775808 to 18446744073709551615");
     }
-    std::string shown(written);
-    if (shown.size() > kShownBytes) shown = shown.substr(0, kShownBytes) + "…";
     return jsonrpc_error_response(
         JsonValue(), -32600,
         fmt::format("Invalid request: SKV can't send the id {} back as it was written: use a string, or an integer "
                     "from -9223372036854775808 to 18446744073709551615",
-                    shown));
+                    shown_id(written)));
 }
 
 }  // namespace
@@ -92,6 +112,11 @@ std::optional<JsonValue> unechoed_id_refusal(std::string_view line) {
     const std::optional<std::string_view> written = member_as_written(line, "id");
     if (!written || written->empty()) return std::nullopt;
     const char first = written->front();
+    if (first == 't' || first == 'f' || first == '[' || first == '{') {
+        // A line without a method is a response, which takes no answer.
+        if (!member_as_written(line, "method")) return std::nullopt;
+        return disallowed_id_answer(line);
+    }
     if (first != '-' && (first < '0' || first > '9')) return std::nullopt;
     JsonResult<JsonValue> id = parse_json_text(*written);
     if (!id || id->kind() != JsonValue::Kind::Float || compact_json_text(*id) == *written) return std::nullopt;
@@ -122,7 +147,7 @@ std::string bounded_answer_line(const JsonValue& answer, bool tool_call, std::si
 
 std::optional<JsonValue> handle_mcp_request(ToolHost& host, const AgentGuide& guide, std::string_view line,
                                             ToolProgress& progress) {
-    JsonResult<JsonValue> parsed = parse_json_text(line);
+    JsonResult<JsonValue> parsed = parse_json_line(line);
     if (!parsed) return jsonrpc_error_response(JsonValue(), -32700, "Parse error: " + parsed.error().text());
     if (!parsed->is_object()) {
         return jsonrpc_error_response(JsonValue(), -32600, "Invalid request: expected one JSON-RPC object");
@@ -140,10 +165,10 @@ std::optional<JsonValue> handle_mcp_request(ToolHost& host, const AgentGuide& gu
     if (!has_method) {
         // A request that carries an id with a missing or malformed method waits for one, so it hears why
         // nothing ran.
-        const bool id_is_valid = id_value->is_string() || id_value->is_number() || id_value->is_null();
-        return jsonrpc_error_response(id_is_valid ? *id_value : JsonValue(), -32600,
+        return jsonrpc_error_response(is_allowed_id(*id_value) ? *id_value : JsonValue(), -32600,
                                       "Invalid request: the method must be a string");
     }
+    if (!is_allowed_id(*id_value)) return disallowed_id_answer(line);
     JsonValue id = *id_value;
     const std::string& method = method_value->as_string();
     const JsonValue* params_value = message.find("params");

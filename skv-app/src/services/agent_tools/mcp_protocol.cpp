@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "skv/app/common/app_version.h"
 
 namespace skv {
@@ -78,6 +81,12 @@ JsonValue initialize(const JsonValue& params, const AgentGuide& guide) {
 
 MethodOutcome get_prompt(const JsonValue& params, const AgentGuide& guide) {
     const std::string name = string_member(params, "name");
+    if (name.empty()) {
+        std::vector<std::string> names;
+        for (const AgentSkill& skill : guide.skills()) names.push_back(skill.name);
+        return unexpected(JsonRpcError{
+            -32602, fmt::format("prompts/get needs the `name` of a prompt, as a string: one of {}", fmt::join(names, ", "))});
+    }
     for (const AgentSkill& skill : guide.skills()) {
         if (skill.name != name) continue;
         std::optional<std::string> request;
@@ -104,6 +113,10 @@ MethodOutcome get_prompt(const JsonValue& params, const AgentGuide& guide) {
 
 MethodOutcome read_resource(const JsonValue& params, const AgentGuide& guide) {
     const std::string uri = string_member(params, "uri");
+    if (uri.empty()) {
+        return unexpected(JsonRpcError{
+            -32602, "resources/read needs the `uri` of a resource, as a string, such as skv://docs/agent/README.md"});
+    }
     std::optional<std::string> text = guide.resource_text(uri);
     if (!text) return unexpected(JsonRpcError{-32002, "Resource not found: " + uri});
     JsonObject entry;

@@ -89,6 +89,12 @@ std::optional<InputLine> read_line(std::streambuf& input, std::size_t max_bytes)
         any = true;
         if (c == '\n') break;
         if (line.too_long) continue;
+        // A carriage return right after the limit may still be the first
+        // half of the line's ending, which is no part of the line.
+        if (c == '\r' && line.text.size() == max_bytes) {
+            line.text.push_back('\r');
+            continue;
+        }
         if (line.text.size() >= max_bytes) {
             line.too_long = true;
             line.text.clear();
@@ -106,7 +112,7 @@ std::optional<InputLine> read_line(std::streambuf& input, std::size_t max_bytes)
 }
 
 std::optional<JsonValue> parse_line(std::string_view line) {
-    JsonResult<JsonValue> parsed = parse_json_text(line);
+    JsonResult<JsonValue> parsed = parse_json_line(line);
     if (!parsed) return std::nullopt;
     return std::move(parsed).value();
 }

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <initializer_list>
 
+#include <fmt/format.h>
+
+#include "skv/app/agent_tools/tool_args.h"
+#include "skv/app/common/json_line.h"
 #include "skv/core/name_rules.h"
 
 namespace skv {
@@ -253,6 +257,101 @@ JsonValue mcp_tool_catalog() {
         "changes.",
         {{"max_chars", "integer", "The most characters of each file's text (default 20000).", {}, 100}}));
     return JsonValue(std::move(tools));
+}
+
+namespace {
+
+// The arguments whose handlers refuse a wrong value in words of their own:
+// the lists (whose items they check too), open_file's line, and the
+// scenario's name, which only some actions take and those require.
+bool checked_by_its_handler(std::string_view tool, std::string_view argument) {
+    return (tool == "fire_event" && argument == "args") || (tool == "saved_variables" && argument == "path") ||
+           (tool == "open_file" && argument == "line") || (tool == "scenario" && argument == "name");
+}
+
+std::string given_text(const JsonValue& value) {
+    constexpr std::uint64_t kShownChars = 40;
+    const std::string text = compact_json_text(value);
+    if (char_count(text) <= kShownChars) return text;
+    return first_chars(text, kShownChars) + "…";
+}
+
+// What an optional argument must be, in the words of a refusal, when the
+// value isn't that; nothing when it is.
+std::optional<std::string> wanted_when_not(const JsonObject& schema, const JsonValue& value) {
+    const JsonValue* type = schema.find("type");
+    if (type == nullptr || !type->is_string()) return std::nullopt;
+    const std::string& word = type->as_string();
+    if (word == "string") {
+        if (value.is_string()) return std::nullopt;
+        return std::string("a string");
+    }
+    if (word == "boolean") {
+        if (value.is_bool()) return std::nullopt;
+        return std::string("true or false");
+    }
+    if (word == "array") {
+        if (value.is_array()) return std::nullopt;
+        return std::string("an array");
+    }
+    if (word == "object") {
+        if (value.is_object()) return std::nullopt;
+        return std::string("an object");
+    }
+    if (word == "integer") {
+        const JsonValue* minimum = schema.find("minimum");
+        if (minimum == nullptr || !minimum->is_integer()) {
+            if (value.is_integer()) return std::nullopt;
+            return std::string("an integer");
+        }
+        const std::int64_t least = minimum->kind() == JsonValue::Kind::Signed
+                                       ? minimum->as_signed()
+                                       : static_cast<std::int64_t>(minimum->as_unsigned());
+        const bool enough = value.kind() == JsonValue::Kind::Unsigned
+                                ? least <= 0 || value.as_unsigned() >= static_cast<std::uint64_t>(least)
+                                : value.kind() == JsonValue::Kind::Signed && value.as_signed() >= least;
+        if (enough) return std::nullopt;
+        return fmt::format("an integer of at least {}", least);
+    }
+    return std::nullopt;
+}
+
+const JsonObject* tool_schema_properties(std::string_view tool, const JsonArray** required) {
+    // Built once: the catalog is the same on every call.
+    static const JsonValue catalog = mcp_tool_catalog();
+    for (const JsonValue& entry : catalog.as_array()) {
+        const JsonObject& object = entry.as_object();
+        if (object.find("name")->as_string() != tool) continue;
+        const JsonObject& schema = object.find("inputSchema")->as_object();
+        const JsonValue* listed = schema.find("required");
+        *required = listed != nullptr && listed->is_array() ? &listed->as_array() : nullptr;
+        return &schema.find("properties")->as_object();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Result<void, std::string> check_tool_arguments(std::string_view tool, const JsonValue& arguments) {
+    if (!arguments.is_object()) return {};
+    const JsonArray* required = nullptr;
+    const JsonObject* properties = tool_schema_properties(tool, &required);
+    if (properties == nullptr) return {};
+    for (const JsonMember& member : arguments.as_object()) {
+        // Null is an argument left out; an argument the tool doesn't take is passed over.
+        if (member.value.is_null()) continue;
+        const JsonValue* schema = properties->find(member.key);
+        if (schema == nullptr || !schema->is_object()) continue;
+        if (required != nullptr &&
+            std::find(required->begin(), required->end(), JsonValue(member.key)) != required->end()) {
+            continue;
+        }
+        if (checked_by_its_handler(tool, member.key)) continue;
+        if (std::optional<std::string> wanted = wanted_when_not(schema->as_object(), member.value)) {
+            return unexpected(fmt::format("`{}` must be {}, not {}", member.key, *wanted, given_text(member.value)));
+        }
+    }
+    return {};
 }
 
 bool dev_log_row_matches(const DevLogEntry& entry, bool include_blizzard, std::string_view kind) {

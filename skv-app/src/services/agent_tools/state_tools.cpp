@@ -96,6 +96,80 @@ Result<std::string, std::string> parse_chat_channel(const JsonValue& arguments) 
 
 namespace tools {
 
+Result<void, std::string> check_state_tool_arguments(ToolHost& host, std::string_view name, const JsonValue& args,
+                                                     bool against_world) {
+    // The same checks, in the same order, as each handler below makes
+    // before it changes anything.
+    if (name == "run_lua") {
+        SKV_TRY(required_string_arg(args, "code"));
+    } else if (name == "slash_command") {
+        const std::string command = trimmed(SKV_TRY(required_string_arg(args, "command")));
+        if (command.size() < 2 || command[0] != '/') {
+            return unexpected(fmt::format("A slash command starts with /, not {}", quoted_text(command)));
+        }
+    } else if (name == "fire_event") {
+        const std::string event = SKV_TRY(required_string_arg(args, "event"));
+        if (!is_event_name(event)) {
+            return unexpected(fmt::format(
+                "An event's name is capitals, digits, and underscores, like GROUP_ROSTER_UPDATE, not {}",
+                quoted_text(event)));
+        }
+        if (const JsonValue* payload = tool_arg(args, "args"); payload != nullptr && !payload->is_null()) {
+            if (!payload->is_array())
+                return unexpected(std::string("`args` is a list of strings, numbers, booleans, or nulls"));
+            SKV_TRY(event_arguments(payload->as_array()));
+        }
+    } else if (name == "receive_chat") {
+        SKV_TRY(parse_chat_channel(args));
+        const std::string sender = trimmed(SKV_TRY(required_string_arg(args, "sender")));
+        const std::string text = SKV_TRY(required_string_arg(args, "text"));
+        if (sender.empty() || text.empty()) return unexpected(std::string("`sender` and `text` can't be empty"));
+    } else if (name == "blizzard_ui") {
+        if (!bool_arg(args, "on")) return unexpected(std::string("`on` is required, as true or false"));
+    } else if (name == "set_world") {
+        const JsonValue* changes = tool_arg(args, "changes");
+        if (changes == nullptr || !changes->is_object()) {
+            return unexpected(
+                std::string("`changes` is an object of the world's keys to change, e.g. {\"combat\": true}"));
+        }
+        if (against_world) SKV_TRY(host.check_world_change(*changes));
+    } else if (name == "scenario") {
+        const std::string action = SKV_TRY(required_string_arg(args, "action"));
+        if (action != "list" && action != "load" && action != "save")
+            return unexpected(fmt::format("`action` is list, load, or save, not {}", quoted_text(action)));
+        if (action != "list") {
+            const std::string profile = trimmed(SKV_TRY(required_string_arg(args, "name")));
+            if (profile.empty()) return unexpected(fmt::format("`name` is empty: {} needs the profile's name", action));
+        }
+    } else if (name == "set_loadout") {
+        const std::string text = trimmed(SKV_TRY(required_string_arg(args, "loadout")));
+        if (text.empty())
+            return unexpected(std::string("`loadout` is character, all, workspace, or a saved loadout's name"));
+        if (!ascii::equals_ignoring_case(text, "character") && !ascii::equals_ignoring_case(text, "all") &&
+            !ascii::equals_ignoring_case(text, "workspace")) {
+            const std::vector<std::string> saved = host.saved_loadout_names();
+            if (std::find(saved.begin(), saved.end(), text) == saved.end()) {
+                return unexpected(fmt::format("No saved loadout is called {}: it's character, all, workspace, or one "
+                                              "of [{}]",
+                                              quoted_text(text), fmt::join(saved, ", ")));
+            }
+        }
+    } else if (name == "set_client_target") {
+        const std::string target = lower_ascii(trimmed(SKV_TRY(required_string_arg(args, "target"))));
+        if (!client_target_from_key(target)) {
+            return unexpected(
+                fmt::format("`target` is one of retail, ptr, xptr, beta, forever, not {}", quoted_text(target)));
+        }
+    } else if (name == "receive_addon_message") {
+        const std::string prefix = SKV_TRY(required_string_arg(args, "prefix"));
+        SKV_TRY(required_string_arg(args, "payload"));
+        SKV_TRY(parse_chat_channel(args));
+        const std::string sender = trimmed(SKV_TRY(required_string_arg(args, "sender")));
+        if (prefix.empty() || sender.empty()) return unexpected(std::string("`prefix` and `sender` can't be empty"));
+    }
+    return {};
+}
+
 ToolOutcome run_lua(ToolHost& host, const JsonValue& args) {
     const std::string code = SKV_TRY(required_string_arg(args, "code"));
     const std::uint64_t mark = take_dev_log_mark(host);

@@ -10,6 +10,7 @@
 #include "skv/app/agent_tools/mcp_tool_catalog.h"
 #include "skv/app/agent_tools/tool_args.h"
 #include "skv/app/agent_tools/tool_results.h"
+#include "skv/app/common/json_line.h"
 #include "skv/core/name_rules.h"
 #include "agent_tools/tool_handlers.h"
 
@@ -49,6 +50,14 @@ JsonArray string_array(const std::vector<std::string>& texts) {
     return array;
 }
 
+std::optional<std::string> arguments_refusal(const JsonValue* arguments) {
+    // Null is arguments left out, as for a tool that takes none.
+    if (arguments == nullptr || arguments->is_null() || arguments->is_object()) return std::nullopt;
+    std::string given = compact_json_text(*arguments);
+    if (char_count(given) > 40) given = first_chars(given, 40) + "…";
+    return fmt::format("tools/call's `arguments` must be an object of the tool's arguments by name, not {}", given);
+}
+
 }  // namespace
 
 MethodOutcome call_mcp_tool(ToolHost& host, const JsonValue& params, ToolProgress& progress) {
@@ -58,10 +67,14 @@ MethodOutcome call_mcp_tool(ToolHost& host, const JsonValue& params, ToolProgres
     }
     const std::string& name = name_value->as_string();
     const JsonValue* args_value = params.as_object().find("arguments");
-    const JsonValue args = args_value != nullptr ? *args_value : JsonValue(JsonObject{});
+    if (std::optional<std::string> refusal = arguments_refusal(args_value))
+        return unexpected(JsonRpcError{-32602, std::move(*refusal)});
+    const JsonValue args = args_value != nullptr && !args_value->is_null() ? *args_value : JsonValue(JsonObject{});
     if (std::find(tool_names().begin(), tool_names().end(), name) == tool_names().end()) {
         return unexpected(JsonRpcError{-32602, "Unknown tool: " + name});
     }
+    if (Result<void, std::string> checked = check_tool_call(host, name, args); !checked)
+        return call_tool_result(name, ToolOutcome(unexpected(std::move(checked).error())));
     ToolOutcome outcome = run_handler(name, host, args, progress);
     if (progress.cancelled()) {
         std::string detail;
@@ -72,6 +85,41 @@ MethodOutcome call_mcp_tool(ToolHost& host, const JsonValue& params, ToolProgres
                      fmt::format("The agent cancelled {}{}; SKV sent no answer.", name, detail));
     }
     return call_tool_result(name, outcome);
+}
+
+Result<void, std::string> check_tool_call(ToolHost& host, std::string_view name, const JsonValue& args,
+                                          bool against_world) {
+    SKV_TRY(check_tool_arguments(name, args));
+    return tools::check_state_tool_arguments(host, name, args, against_world);
+}
+
+std::optional<JsonValue> refused_tool_call(ToolHost& host, const JsonValue& message, bool against_world) {
+    if (!message.is_object()) return std::nullopt;
+    const JsonObject& object = message.as_object();
+    const JsonValue* method = object.find("method");
+    const JsonValue* id = object.find("id");
+    const JsonValue* params = object.find("params");
+    if (method == nullptr || !method->is_string() || method->as_string() != "tools/call" || id == nullptr ||
+        params == nullptr || !params->is_object()) {
+        return std::nullopt;
+    }
+    const JsonValue* name = params->as_object().find("name");
+    if (name == nullptr || !name->is_string()) return std::nullopt;
+    const JsonValue* args_value = params->as_object().find("arguments");
+    if (std::optional<std::string> refusal = arguments_refusal(args_value))
+        return jsonrpc_error_response(*id, -32602, std::move(*refusal));
+    if (std::find(tool_names().begin(), tool_names().end(), name->as_string()) == tool_names().end())
+        return std::nullopt;
+    const JsonValue args = args_value != nullptr && !args_value->is_null() ? *args_value : JsonValue(JsonObject{});
+    // A call that reads is answered in its turn, refusal and all.
+    if (!tool_changes_state(name->as_string(), args)) return std::nullopt;
+    Result<void, std::string> checked = check_tool_call(host, name->as_string(), args, against_world);
+    if (checked) return std::nullopt;
+    JsonObject answer;
+    answer.set("id", *id);
+    answer.set("jsonrpc", "2.0");
+    answer.set("result", call_tool_result(name->as_string(), ToolOutcome(unexpected(std::move(checked).error()))));
+    return JsonValue(std::move(answer));
 }
 
 JsonObject reload_result_json(ToolHost& host, const JsonArray& rows, std::uint64_t next_mark) {

@@ -4,7 +4,11 @@
 
 #include "skv/app/agent_tools/mcp_progress.h"
 #include "skv/app/agent_tools/tool_host.h"
+#include <string>
+#include <string_view>
+
 #include "skv/core/json_value.h"
+#include "skv/core/result.h"
 
 namespace skv::tools {
 
@@ -35,6 +39,12 @@ ToolOutcome screenshot(ToolHost& host, const JsonValue& args);
 ToolOutcome headless_check(ToolHost& host, const JsonValue& args);
 ToolOutcome open_file(ToolHost& host, const JsonValue& args);
 ToolOutcome unsaved_files(ToolHost& host, const JsonValue& args);
+
+// The refusal each tool that changes state gives its arguments before it
+// changes anything, found without running it: the window asks before it
+// raises the call's approval card.
+Result<void, std::string> check_state_tool_arguments(ToolHost& host, std::string_view name, const JsonValue& args,
+                                                     bool against_world);
 
 // The failure when no workspace addon is known.
 std::string no_workspace_addon_text(const ToolHost& host);

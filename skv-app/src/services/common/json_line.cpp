@@ -65,4 +65,8 @@ std::string compact_json_text(const JsonValue& value) {
     return out;
 }
 
+JsonResult<JsonValue> parse_json_line(std::string_view line) {
+    return parse_json_text(line, LoneSurrogates::Replaced);
+}
+
 }  // namespace skv

@@ -159,7 +159,7 @@ std::optional<std::uint16_t> parse_relay_port(const std::string& text) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + static_cast<std::uint32_t>(c - '0');
     }
-    if (value > 65535) return std::nullopt;
+    if (value == 0 || value > 65535) return std::nullopt;
     return static_cast<std::uint16_t>(value);
 }
 

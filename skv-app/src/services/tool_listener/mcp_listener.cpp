@@ -221,7 +221,11 @@ struct McpListener::Shared {
             while (!bytes.empty() && !input_end_said) {
                 const std::size_t end = bytes.find('\n');
                 const std::string_view part = bytes.substr(0, end);
-                if (!too_long && line.size() + part.size() > limits.max_line_bytes) {
+                // The carriage return of a line's CRLF ending is no part of
+                // the line, whether or not its line feed has come yet.
+                const std::size_t size = line.size() + part.size();
+                const bool ends_in_cr = part.empty() ? !line.empty() && line.back() == '\r' : part.back() == '\r';
+                if (!too_long && size > limits.max_line_bytes && !(size == limits.max_line_bytes + 1 && ends_in_cr)) {
                     too_long = true;
                     std::string().swap(line);
                 }

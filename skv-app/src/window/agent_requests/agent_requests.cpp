@@ -50,7 +50,7 @@ private:
 };
 
 std::optional<JsonValue> parse_request_line(std::string_view line) {
-    JsonResult<JsonValue> parsed = parse_json_text(line);
+    JsonResult<JsonValue> parsed = parse_json_line(line);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     return std::move(parsed).value();
 }
@@ -110,6 +110,10 @@ std::optional<PendingToolCall> long_running_tool_call(App& app, ToolHost& host, 
     } else {
         return std::nullopt;
     }
+    // One its tool refuses is the dispatcher's to answer, at once.
+    const JsonValue* arguments = member_at(message, {"params", "arguments"});
+    const JsonValue args = arguments != nullptr && !arguments->is_null() ? *arguments : JsonValue(JsonObject{});
+    if (!args.is_object() || !check_tool_call(host, name->as_string(), args)) return std::nullopt;
     call.connection = connection;
     call.id = *id;
     if (const JsonValue* token = member_at(message, {"params", "_meta", "progressToken"})) call.progress.token = *token;
@@ -211,6 +215,7 @@ void queue_new_requests(App& app, ToolListenerState& state) {
     std::vector<McpRequest> run;
     for (HeldToolRequest& approved : agent.held_tool_requests) run.push_back({approved.connection, std::move(approved.line)});
     agent.held_tool_requests.clear();
+    std::unique_ptr<ToolHost> host;
     for (McpRequest& request : state.listener->take_requests()) {
         if (std::find(closed.begin(), closed.end(), request.connection) != closed.end()) continue;
         // Refused before anything holds it: a card or a refusal would
@@ -218,6 +223,20 @@ void queue_new_requests(App& app, ToolListenerState& state) {
         if (const std::optional<JsonValue> refusal = unechoed_id_refusal(request.line)) {
             send_line(state, request.connection, *refusal);
             continue;
+        }
+        // A call whose arguments its tool refuses is answered now, before
+        // a card asks to approve what can't run. Its changes are checked
+        // against the world only when no call queued before it may change
+        // the world first.
+        if (request.line.find("tools/call") != std::string::npos) {
+            if (const std::optional<JsonValue> message = parse_request_line(request.line)) {
+                if (!host) host = make_app_tool_host(app);
+                const bool nothing_ahead = run.empty() && state.tool_requests.empty() && !state.pending_tool_call;
+                if (std::optional<JsonValue> refusal = refused_tool_call(*host, *message, nothing_ahead)) {
+                    send_answer(state, request.connection, *refusal, true);
+                    continue;
+                }
+            }
         }
         if (state.listener->from_agent_panel(request.connection)) agent.panel_connections.insert(request.connection);
         note_tool_client(agent, request.connection, request.line);

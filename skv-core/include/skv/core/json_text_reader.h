@@ -32,11 +32,19 @@ struct JsonError {
 // (unsigned when not negative, signed when negative), else floating point.
 using JsonNumber = std::variant<std::uint64_t, std::int64_t, double>;
 
+// What a string's \u escape of a lone surrogate (one half of a pair without
+// the other, which has no UTF-8 form) reads as. Stored records refuse it;
+// the message lines of the line protocols read it as U+FFFD, as they read
+// bytes that are not UTF-8, since a client's serializer writes one when it
+// cuts text inside a pair.
+enum class LoneSurrogates : std::uint8_t { Refused, Replaced };
+
 class JsonTextReader {
 public:
     static constexpr int kNestingBudget = 128;
 
-    explicit JsonTextReader(std::string_view text) : text_(text) {}
+    explicit JsonTextReader(std::string_view text, LoneSurrogates lone_surrogates = LoneSurrogates::Refused)
+        : text_(text), lone_surrogates_(lone_surrogates) {}
 
     std::string_view text() const { return text_; }
     std::size_t position() const { return pos_; }
@@ -89,11 +97,14 @@ public:
 
 private:
     JsonResult<std::uint32_t> parse_hex4();
+    // The code point for a surrogate escape just read, with lone surrogates replaced.
+    JsonResult<std::uint32_t> pair_or_replacement(std::uint32_t code);
     JsonResult<void> skip_string();
     JsonResult<void> skip_number();
     JsonResult<JsonNumber> scan_number(bool keep_value);
 
     std::string_view text_;
+    LoneSurrogates lone_surrogates_ = LoneSurrogates::Refused;
     std::size_t pos_ = 0;
     int budget_ = kNestingBudget;
 };
@@ -109,6 +120,7 @@ JsonError json_invalid_type(std::string_view found, std::string_view expected);
 JsonError json_invalid_value(std::string_view found, std::string_view expected);
 
 // A whole text that holds one JSON value and nothing but white space after it.
-JsonResult<JsonValue> parse_json_text(std::string_view text);
+JsonResult<JsonValue> parse_json_text(std::string_view text,
+                                      LoneSurrogates lone_surrogates = LoneSurrogates::Refused);
 
 }  // namespace skv

@@ -10,11 +10,20 @@
 #include "skv/app/devlog/devlog.h"
 #include "skv/app/agent_tools/tool_host.h"
 #include "skv/core/json_value.h"
+#include "skv/core/result.h"
 
 namespace skv {
 
 // The tool objects in catalog order, built afresh on every call.
 JsonValue mcp_tool_catalog();
+
+// Checks a call's optional arguments against the tool's input schema: a
+// given value (other than null, which counts as left out) of another JSON
+// type, or an integer below the schema's minimum, is refused as
+// "`{name}` must be {what}, not {value}". The required arguments, the lists
+// and open_file's line are the handlers' to refuse in their own words;
+// enumerated texts too. Arguments the tool doesn't take are passed over.
+Result<void, std::string> check_tool_arguments(std::string_view tool, const JsonValue& arguments);
 
 // Whether the dev_log tool keeps the row for the flag and the kind
 // ("all", "errors" or "warnings").

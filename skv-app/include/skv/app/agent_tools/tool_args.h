@@ -1,8 +1,9 @@
 #pragma once
 // The readers of a tool call's arguments and the quoted form in which a
-// message repeats what the caller gave. Arguments are read leniently: only a
-// required text that is missing is refused; counts, limits and switches of
-// the wrong JSON type take their defaults.
+// message repeats what the caller gave. A call's optional arguments of the
+// wrong JSON type or range are refused before its handler reads them
+// (`check_tool_arguments`), so these readers only take a value or the
+// default for one left out.
 
 #include <cstdint>
 #include <optional>

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,21 @@ namespace skv {
 
 
 MethodOutcome call_mcp_tool(ToolHost& host, const JsonValue& params, ToolProgress& progress);
+
+// What a call's arguments are refused for before its tool runs: the input
+// schema's types and minimums (`check_tool_arguments`), and for a tool that
+// changes state the checks its handler makes before it changes anything.
+// Without `against_world`, set_world's changes are checked for their form
+// only, not against the world (which calls queued before may change).
+Result<void, std::string> check_tool_call(ToolHost& host, std::string_view name, const JsonValue& args,
+                                          bool against_world = true);
+
+// The answer to a `tools/call` message of a tool that changes state (one an
+// approval card asks about) whose arguments are refused, as `call_mcp_tool`
+// would give it, and to one whose `arguments` are no object; nothing for any
+// other message. The window asks before it raises an approval card, so that
+// a call that can't run isn't approved first.
+std::optional<JsonValue> refused_tool_call(ToolHost& host, const JsonValue& message, bool against_world);
 
 
 // The reload answer: load_errors, loaded_addons, lua_errors, mark, workspace_addon.

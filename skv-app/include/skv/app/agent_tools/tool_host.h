@@ -168,6 +168,12 @@ public:
 
     // -- world and scenarios
     virtual Result<std::vector<FiredEvent>, std::string> apply_world_change(const WorldChangeSource& source) = 0;
+    // The failure apply_world_change would give for the changes, found
+    // without changing anything; a host that can't tell finds none.
+    virtual Result<void, std::string> check_world_change(const JsonValue& changes) {
+        (void)changes;
+        return {};
+    }
     // The written path, or the failure sentence (the dev-log lines are the host's).
     virtual Result<std::filesystem::path, std::string> write_scenario_profile_file(std::string_view name) = 0;
 

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <string>
 
+#include <string_view>
+
+#include "skv/core/json_text_reader.h"
 #include "skv/core/json_value.h"
 
 namespace skv {
@@ -17,5 +20,10 @@ inline constexpr std::size_t kMaxMcpLineBytes = 16 * 1024 * 1024;
 // order, floats in their float form, text that is not valid UTF-8 repaired
 // with U+FFFD so that the line always is.
 std::string compact_json_text(const JsonValue& value);
+
+// One message line read as JSON. A string's escape of half a surrogate pair
+// reads as U+FFFD, as bytes that are not UTF-8 do before the line is read:
+// the request still reaches its handler and is answered under its id.
+JsonResult<JsonValue> parse_json_line(std::string_view line);
 
 }  // namespace skv

@@ -33,7 +33,8 @@ struct CliOptions {
 enum class CliMode { Relay, Package, McpServer, TestRun, HeadlessCheck, Window };
 
 // The port after `--mcp-connect`: decimal digits with an optional leading
-// "+", 0 to 65535.
+// "+", 1 to 65535 (a window's listener is never on port 0, which would
+// connect nowhere).
 std::optional<std::uint16_t> parse_relay_port(const std::string& text);
 
 // Step 5: the value options in their order, stopping at the first refusal.

@@ -76,4 +76,8 @@ using WorldChangeRequest = std::variant<ChangesValues, ScenarioRequest>;
 Result<std::vector<FiredEvent>, std::string> apply_world_change(World& world, EngineWorldState& state,
                                                                  const WorldChangeRequest& request);
 
+// The failure apply_world_change would give for the changes against the
+// world as it is now; nothing changes and no event fires.
+Result<void, std::string> check_world_change(World& world, const EngineWorldState& state, const ChangesValues& changes);
+
 }  // namespace skv::lua
