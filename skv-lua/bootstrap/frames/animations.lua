@@ -38,7 +38,12 @@ do
 
   -- Script methods shared by groups, animations and actors.
   local scriptMethods = {}
+  local function usageOf(self, method)
+    local kind = rawget(self, "_objType")
+    return "Usage: " .. (type(kind) == "string" and kind or "Animation") .. ":" .. method .. "(scriptType, handler)"
+  end
   function scriptMethods:SetScript(script, fn)
+    if type(fn) ~= "function" and fn ~= nil then model.requireHandler(fn, usageOf(self, "SetScript"), true) end
     model.scriptsOf(self)[script] = fn
     __SKV_NoteScriptTaint(self, fn, issecure())
   end
@@ -47,6 +52,7 @@ do
     return type(scripts) == "table" and scripts[script] or nil
   end
   function scriptMethods:HookScript(script, hook)
+    if type(hook) ~= "function" then model.requireHandler(hook, usageOf(self, "HookScript")) end
     local scripts = model.scriptsOf(self)
     local old = scripts[script]
     if old then
@@ -58,6 +64,8 @@ do
       scripts[script] = hook
     end
   end
+  scriptMethods.SetScript = __SKV_BASE.engineFunction(scriptMethods.SetScript)
+  scriptMethods.HookScript = __SKV_BASE.engineFunction(scriptMethods.HookScript)
   model.scriptMethods = scriptMethods
 
   local function objectMethods(methods, supported)
