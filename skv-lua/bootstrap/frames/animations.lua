@@ -38,12 +38,15 @@ do
 
   -- Script methods shared by groups, animations and actors.
   local scriptMethods = {}
+  -- A handler that isn't a function (nil clears a script, for SetScript) is
+  -- refused at the caller's line, as a frame's is; both methods run under
+  -- engineFunction's closure, which keeps a tail call's caller.
   local function usageOf(self, method)
     local kind = rawget(self, "_objType")
     return "Usage: " .. (type(kind) == "string" and kind or "Animation") .. ":" .. method .. "(scriptType, handler)"
   end
   function scriptMethods:SetScript(script, fn)
-    if type(fn) ~= "function" and fn ~= nil then model.requireHandler(fn, usageOf(self, "SetScript"), true) end
+    if type(fn) ~= "function" and fn ~= nil then error(usageOf(self, "SetScript"), 3) end
     model.scriptsOf(self)[script] = fn
     __SKV_NoteScriptTaint(self, fn, issecure())
   end
@@ -52,7 +55,7 @@ do
     return type(scripts) == "table" and scripts[script] or nil
   end
   function scriptMethods:HookScript(script, hook)
-    if type(hook) ~= "function" then model.requireHandler(hook, usageOf(self, "HookScript")) end
+    if type(hook) ~= "function" then error(usageOf(self, "HookScript"), 3) end
     local scripts = model.scriptsOf(self)
     local old = scripts[script]
     if old then

@@ -208,7 +208,6 @@ do
   local function requireHandler(handler, usage, clears)
     if type(handler) ~= "function" and not (clears and handler == nil) then error(usage, 4) end
   end
-  model.requireHandler = requireHandler
 
   function common.SetScript(self, scriptType, handler)
     requireHandler(handler, "Usage: Frame:SetScript(scriptType, handler)", true)
