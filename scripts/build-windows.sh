@@ -229,13 +229,25 @@ cmake_dep() {
 
 # Lua 5.1 has no build for MinGW among Debian's: its library is the
 # upstream list of sources, and luaconf.h picks the Windows settings itself.
+# Lua writes numbers as text (tostring, concatenation) with the C runtime's
+# sprintf and reads them with its strtod, and the program answers as Lua on
+# Linux does on every build: the library uses MinGW's C99 printf and strtod,
+# as the program's C++ does (Windows' own printf writes 1e+020 and 1.#INF),
+# and a NaN keeps its sign as glibc writes it ("-nan" for 0/0), which
+# MinGW's printf drops.
 recipe_lua() {
   local objects=() f
   mkdir -p _skv_build "$prefix/lib/pkgconfig" "$prefix/include/lua5.1"
+  sed -i 's|^#define lua_number2str(s,n)[[:space:]].*$|#define lua_number2str(s,n)\t((n) != (n) ? sprintf((s), __builtin_signbit(n) ? "-nan" : "nan") : sprintf((s), LUA_NUMBER_FMT, (n)))|' \
+    src/luaconf.h
+  grep -q '__builtin_signbit' src/luaconf.h || {
+    log "Lua's luaconf.h has no lua_number2str line to change."
+    exit 1
+  }
   for f in lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate lstring ltable \
            ltm lundump lvm lzio lauxlib lbaselib ldblib liolib lmathlib loslib ltablib lstrlib loadlib linit; do
     echo "src/$f.c"
-  done | xargs -P "$jobs" -I{} sh -c '"$0"-gcc-posix -O2 -Wall -c "{}" -o "_skv_build/$(basename "{}" .c).o"' "$triple"
+  done | xargs -P "$jobs" -I{} sh -c '"$0"-gcc-posix -O2 -Wall -D__USE_MINGW_ANSI_STDIO=1 -c "{}" -o "_skv_build/$(basename "{}" .c).o"' "$triple"
   for f in _skv_build/*.o; do objects+=("$f"); done
   "$triple-ar" rcs "$prefix/lib/liblua5.1.a" "${objects[@]}"
   cp src/lua.h src/luaconf.h src/lualib.h src/lauxlib.h etc/lua.hpp "$prefix/include/lua5.1/"
@@ -419,7 +431,7 @@ build_deps() {
     stb_prefix="$prefix"
     wait_deps
   fi
-  build_dep lua5.1 2 recipe_lua
+  build_dep lua5.1 3 recipe_lua
   build_dep fmtlib 1 recipe_fmt
   build_dep nlohmann-json3 1 recipe_json
   build_dep googletest 1 recipe_gtest

@@ -610,6 +610,49 @@ TEST_F(BootstrapFrames, AFailingOnUpdateIsReportedAndTheNextFramesRun) {
               "truefalse");
 }
 
+// A script handler or a registered callback that isn't a function is
+// refused when it is given, with a usage error at the caller's line (a tail
+// call's too), rather than kept to fail at a later event or tick in the
+// program's own file. A nil handler still clears a script.
+TEST_F(BootstrapFrames, AHandlerThatIsNotAFunctionIsRefusedWhereItIsGiven) {
+    lua("F = CreateFrame('Frame', nil, UIParent) GROUP = F:CreateAnimationGroup() ALPHA = GROUP:CreateAnimation('Alpha') "
+        "REGISTRY = CreateFromMixins(CallbackRegistryMixin) REGISTRY:OnLoad()");
+    const Case cases[] = {
+        {"F:SetScript('OnUpdate', 'not a function')", "Usage: Frame:SetScript(scriptType, handler)"},
+        {"F:SetScript('OnEvent', false)", "Usage: Frame:SetScript(scriptType, handler)"},
+        {"F:HookScript('OnShow', nil)", "Usage: Frame:HookScript(scriptType, handler)"},
+        {"F:HookScript('OnShow', {})", "Usage: Frame:HookScript(scriptType, handler)"},
+        {"GROUP:SetScript('OnFinished', 1)", "Usage: AnimationGroup:SetScript(scriptType, handler)"},
+        {"ALPHA:HookScript('OnPlay', 'x')", "Usage: Alpha:HookScript(scriptType, handler)"},
+        {"hooksecurefunc('print', 'x')", "Usage: hooksecurefunc([table,] \"function\", hookfunc)"},
+        {"REGISTRY:RegisterCallback('E', nil)", "CallbackRegistryMixin:RegisterCallback 'func' requires function type."},
+        {"REGISTRY:RegisterCallbackWithHandle('E', 'x', {})",
+         "CallbackRegistryMixin:RegisterCallback 'func' requires function type."},
+        {"EventRegistry:RegisterFrameEventAndCallback('PLAYER_LOGIN', 'x')",
+         "CallbackRegistryMixin:RegisterCallback 'func' requires function type."},
+    };
+    for (const Case& c : cases) {
+        for (const std::string form : {"", "return "}) {
+            EXPECT_EQ(lua("local function give()\n  " + form + c.expression +
+                              "\nend\nlocal ok, answer = pcall(give)\nreturn answer",
+                          "@Demo/give.lua"),
+                      "Demo/give.lua:2: " + c.expected)
+                << form << c.expression;
+        }
+    }
+    messages();
+    EXPECT_EQ(lua("return tostring(F:GetScript('OnUpdate')) .. tostring(F:GetScript('OnShow')) .. "
+                  "tostring(GROUP:GetScript('OnFinished')) .. tostring(next(REGISTRY._callbacks))"),
+              "nilnilnilnil");
+    lua("__SKV_TickSimulation(0.1) F:Hide() F:Show() __SKV_FireEvent('PLAYER_LOGIN') REGISTRY:TriggerEvent('E')");
+    EXPECT_TRUE(messages().empty());
+
+    EXPECT_EQ(lua("RAN = 0 F:SetScript('OnUpdate', function() RAN = RAN + 1 end) F:HookScript('OnUpdate', tostring) "
+                  "__SKV_TickSimulation(0.1) F:SetScript('OnUpdate', nil) __SKV_TickSimulation(0.1) "
+                  "return RAN .. tostring(F:GetScript('OnUpdate'))"),
+              "1nil");
+}
+
 TEST_F(BootstrapFrames, OnUpdateModes) {
     expect_cases({{R"(
         RUNS = {}

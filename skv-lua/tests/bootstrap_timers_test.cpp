@@ -124,5 +124,41 @@ TEST_F(BootstrapTimers, AddonMessagesLoopBack) {
     EXPECT_EQ(messages[3].reason, std::optional<std::string>("prefix not registered"));
 }
 
+// The game's C_Timer refuses a callback that isn't a function at the call,
+// with a usage error at the caller's line (a tail call's too), rather than
+// storing it to fail at a later tick in the program's own file. Nothing is
+// kept of a refused call, so the next ticks run clean.
+TEST_F(BootstrapTimers, ACallbackThatIsNotAFunctionIsRefusedAtTheCall) {
+    const Case cases[] = {
+        {"C_Timer.After(0.1, nil)", "Usage: C_Timer.After(seconds, callback)"},
+        {"C_Timer.After(0.1)", "Usage: C_Timer.After(seconds, callback)"},
+        {"C_Timer.After(0, 'print')", "Usage: C_Timer.After(seconds, callback)"},
+        {"C_Timer.NewTicker(0.1, 'x', 1)", "Usage: C_Timer.NewTicker(seconds, callback [, iterations])"},
+        {"C_Timer.NewTicker(0.1, {})", "Usage: C_Timer.NewTicker(seconds, callback [, iterations])"},
+        {"C_Timer.NewTimer(0.1, 'x')", "Usage: C_Timer.NewTimer(seconds, callback)"},
+        {"C_Timer.NewTimedSignalMap(nil)", "Usage: C_Timer.NewTimedSignalMap(callback)"},
+        {"RunNextFrame(5)", "Usage: RunNextFrame(callback)"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string form : {"", "return "}) {
+            EXPECT_EQ(run_lua(world,
+                              "local function schedule()\n  " + form + c.expression +
+                                  "\nend\nlocal ok, answer = pcall(schedule)\nreturn answer",
+                              "@Demo/schedule.lua"),
+                      "Demo/schedule.lua:2: " + c.expected)
+                << form << c.expression;
+        }
+    }
+    EXPECT_EQ(evaluate(world, "#__SKV_TIMERS"), "0");
+    run_lua(world, "C_SKV.AdvanceTime(1)");
+    EXPECT_TRUE(world.take_pending_log_records().empty());
+
+    // A function (Lua's or C's) is taken as ever.
+    run_lua(world, "HITS = 0 C_Timer.After(0, function() HITS = HITS + 1 end) C_Timer.NewTimer(0, tostring) "
+                   "C_Timer.NewTicker(0, function() HITS = HITS + 1 end, 1) RunNextFrame(function() HITS = HITS + 1 end)");
+    run_lua(world, "C_SKV.AdvanceTime(0.1)");
+    EXPECT_EQ(evaluate(world, "HITS"), "3");
+}
+
 }  // namespace
 }  // namespace skv::lua

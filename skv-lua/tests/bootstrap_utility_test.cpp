@@ -348,10 +348,10 @@ namespace {
 
 // The game's string utilities are engine functions: a bad argument raises at
 // the caller's line and names the argument, as the engine's checks of a
-// string argument do, and never a line of the program's own. What the
-// client takes (a nil delimiter, a nil text to split or trim, numbers in
-// place of text) still passes. Each call is a statement of its own, so the
-// caller has a line.
+// string argument do, and never a line of the program's own: a nil to split
+// or trim too. What the client takes (a nil delimiter to join with, numbers
+// in place of text) still passes. Each call is a statement of its own, so
+// the caller has a line.
 TEST(BootstrapUtilityEdges, StringUtilitiesReportBadArgumentsAtTheCallersLine) {
     World world{std::string(bootstrap_source())};
     const Case cases[] = {
@@ -368,13 +368,22 @@ TEST(BootstrapUtilityEdges, StringUtilitiesReportBadArgumentsAtTheCallersLine) {
         {"string.startswith('abc', nil)", "error: A/a.lua:1: bad argument #2 to 'startswith' (string expected, got nil)"},
         {"string.endswith({}, 'c')", "error: A/a.lua:1: bad argument #1 to 'endswith' (string expected, got table)"},
         {"string.endswith('abc', false)", "error: A/a.lua:1: bad argument #2 to 'endswith' (string expected, got boolean)"},
+        {"strtrim(nil)", "error: A/a.lua:1: bad argument #1 to 'strtrim' (string expected, got nil)"},
+        {"strtrim({})", "error: A/a.lua:1: bad argument #1 to 'strtrim' (string expected, got table)"},
+        {"string.trim(true, 'x')", "error: A/a.lua:1: bad argument #1 to 'strtrim' (string expected, got boolean)"},
+        {"strsplit(',', nil)", "error: A/a.lua:1: bad argument #2 to 'strsplit' (string expected, got nil)"},
+        {"strsplit(nil, 'a,b')", "error: A/a.lua:1: bad argument #1 to 'strsplit' (string expected, got nil)"},
+        {"strsplit({}, 'a,b', 2)", "error: A/a.lua:1: bad argument #1 to 'strsplit' (string expected, got table)"},
+        {"('a,b'):split(nil)", "error: A/a.lua:1: bad argument #1 to 'strsplit' (string expected, got nil)"},
+        {"strsplittable(',', nil)", "error: A/a.lua:1: bad argument #2 to 'strsplittable' (string expected, got nil)"},
+        {"strsplittable(nil, 'a')", "error: A/a.lua:1: bad argument #1 to 'strsplittable' (string expected, got nil)"},
         // What passes.
         {"strjoin(nil, 'a', 1, 'b')", "a1b"},
         {"strjoin(1, 'a', 'b')", "a1b"},
         {"strjoin(',')", ""},
         {"strconcat('a', nil, 1, true)", "anil1true"},
-        {"strtrim(nil) .. '|' .. strtrim(12, 1) .. '|' .. strsplit(',', nil) .. '|' .. strlenutf8(nil)", "|2||0"},
-        {"table.concat(strsplittable(',', 'a,b'), '|') .. table.concat(strsplittable(',', nil), '|')", "a|b"},
+        {"strtrim(12, 1) .. '|' .. strsplit(',', 12) .. '|' .. strsplit(1, 213) .. '|' .. strlenutf8(nil)", "2|12|2|0"},
+        {"table.concat(strsplittable(',', 'a,b'), '|') .. table.concat(strsplittable(1, 213), '|')", "a|b2|3"},
         {"tostring(string.contains(123, 2)) .. tostring(string.startswith(123, 1)) .. tostring(string.endswith(123, 3))",
          "truetruetrue"},
     };
@@ -400,6 +409,9 @@ TEST(BootstrapUtilityEdges, StringUtilitiesCalledInTailPositionNameTheCallersLin
         {"strjoin(',', nil)", "A/tail.lua:2: bad argument #2 to 'strjoin' (string expected, got nil)"},
         {"string.join({}, 'a')", "A/tail.lua:2: bad argument #1 to 'strjoin' (string expected, got table)"},
         {"strtrim('a', {})", "A/tail.lua:2: bad argument #2 to 'strtrim' (string expected, got table)"},
+        {"strtrim(nil)", "A/tail.lua:2: bad argument #1 to 'strtrim' (string expected, got nil)"},
+        {"strsplit(',', nil)", "A/tail.lua:2: bad argument #2 to 'strsplit' (string expected, got nil)"},
+        {"strsplittable(nil, 'a')", "A/tail.lua:2: bad argument #1 to 'strsplittable' (string expected, got nil)"},
         // A method call doesn't count the string it is called on.
         {"('a'):trim(true)", "A/tail.lua:2: bad argument #1 to 'strtrim' (string expected, got boolean)"},
         {"(' a'):ltrim({})", "A/tail.lua:2: bad argument #1 to 'ltrim' (string expected, got table)"},
@@ -412,6 +424,7 @@ TEST(BootstrapUtilityEdges, StringUtilitiesCalledInTailPositionNameTheCallersLin
         // What passes answers all it answers through a tail call too.
         {"strjoin('-', 'a', 1)", "a-1"},
         {"strtrim('  x ')", "x"},
+        {"strsplit(',', 'a,b', 1)", "a,b"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(testing::run_lua(world,

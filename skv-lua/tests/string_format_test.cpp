@@ -79,5 +79,29 @@ TEST(StringFormat, AnswersAsSixtyFourBitLuaOnEveryBuild) {
     }
 }
 
+// Numbers become text as the stock interpreter on 64-bit Linux writes them,
+// on every build: a NaN with its sign ("-nan" for 0/0, as glibc writes it,
+// where Windows' printf drops the sign), infinities and exponents as glibc
+// writes them, in tostring, concatenation and string.format alike; and text
+// is read back as glibc's strtod reads it. The answers are what that
+// interpreter prints.
+TEST(StringFormat, WritesNumbersAsLinuxLuaDoesOnEveryBuild) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {R"(tostring(0/0) .. "|" .. tostring(-(0/0)))", "-nan|nan"},
+        {R"((0/0) .. "|" .. -(0/0) .. "|" .. (1/0) .. "|" .. (-1/0))", "-nan|nan|inf|-inf"},
+        {R"(string.format("%f|%g|%e", 0/0, 0/0, -(0/0)))", "-nan|-nan|nan"},
+        {R"(string.format("%5.1f|%-6g|%+f|% f|%05f", 0/0, 0/0, -(0/0), -(0/0), 0/0))", " -nan|-nan  |+nan| nan| -nan"},
+        {R"(string.format("%E|%G|%E", 0/0, -(0/0), 1/0))", "-NAN|NAN|INF"},
+        {R"(string.format("%f|%+g|%6e", 1/0, 1/0, -1/0))", "inf|+inf|  -inf"},
+        {R"(tostring(1e20) .. "|" .. 1e-5 .. "|" .. 2^63 .. "|" .. 0.1)", "1e+20|1e-05|9.2233720368548e+18|0.1"},
+        {R"(tostring(tonumber("inf")) .. "|" .. tostring(tonumber("0x1p4")) .. "|" .. tostring(tonumber("  1e3  ")))",
+         "inf|16|1000"},
+    };
+    auto vm = LuaVm::create();
+    for (const auto& [expression, expected] : cases) {
+        EXPECT_EQ(answer_of(*vm, expression), expected) << expression;
+    }
+}
+
 }  // namespace
 }  // namespace skv::lua

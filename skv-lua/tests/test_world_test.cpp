@@ -95,10 +95,12 @@ TEST_F(TestWorldTest, OperationsAnswerTheirMessages) {
     ASSERT_EQ(results.size(), 7u);
     EXPECT_NE(outcome(results[0]).find("C_SKV.SetWorld: health is from 0 to 100, not 101"), std::string::npos)
         << outcome(results[0]);
-    EXPECT_EQ(outcome(results[1]), "no world operation \"set\" with a integer");
-    EXPECT_EQ(outcome(results[2]), "no world operation \"jump\" with a nil");
-    EXPECT_EQ(outcome(results[3]), "no world operation \"set\" with a string");
-    EXPECT_EQ(outcome(results[4]), "no world operation \"Reset\" with a nil");
+    EXPECT_EQ(outcome(results[1]), "the world operation \"set\" takes a table of changes, not an integer");
+    EXPECT_EQ(outcome(results[2]),
+              "there is no world operation \"jump\" (the operations are \"reset\", \"set\" and \"load\")");
+    EXPECT_EQ(outcome(results[3]), "the world operation \"set\" takes a table of changes, not a string");
+    EXPECT_EQ(outcome(results[4]),
+              "there is no world operation \"Reset\" (the operations are \"reset\", \"set\" and \"load\")");
     std::string expected = "C_SKV.LoadScenario: couldn't load the scenario \"raid\" from " + (folder / "raid.json").string() + ": ";
     EXPECT_NE(outcome(results[5]).find(expected), std::string::npos) << outcome(results[5]);
     EXPECT_NE(outcome(results[6]).find("bad argument #1"), std::string::npos) << outcome(results[6]);
@@ -220,6 +222,34 @@ TEST_F(TestWorldTest, AnEventHandlerMayChangeTheWorldButNotDuringAChange) {
     EXPECT_EQ(evaluate(world, "EventList()"),
               "UNIT_HEALTH:player,PLAYER_REGEN_DISABLED,PLAYER_MONEY,UNIT_HEALTH:player,PLAYER_REGEN_ENABLED,"
               "PLAYER_MONEY,UNIT_POWER_UPDATE:player,UNIT_POWER_UPDATE:player");
+}
+
+// A coroutine's calls reach the world as the test's own do: the change's
+// value is read from the coroutine's stack, and its events fire.
+TEST_F(TestWorldTest, AChangeAskedFromACoroutineGoesThrough) {
+    EngineWorldState raid;
+    raid.money_copper = 99;
+    ASSERT_TRUE(save_scenario_profile(raid, folder, "raid"));
+    ASSERT_EQ(run_lua(world, "HANDLERS.PLAYER_REGEN_DISABLED = function() "
+                             "coroutine.resume(coroutine.create(function() C_SKV.SetWorld{ health = 40 } end)) end"),
+              "nil");
+    add_test("wrap", "coroutine.wrap(function() C_SKV.SetWorld({money = 5}) end)() WRAPPED = __SKV_WORLD_STATE.money");
+    add_test("load", "local co = coroutine.create(function(name) C_SKV.LoadScenario(name) end) "
+                     "assert(coroutine.resume(co, 'raid')) LOADED = __SKV_WORLD_STATE.money");
+    add_test("yields between", "local co = coroutine.wrap(function() C_SKV.SetWorld{ money = 6 } coroutine.yield() "
+                               "C_SKV.SetWorld{ money = 7 } end) co() BETWEEN = __SKV_WORLD_STATE.money co() "
+                               "AFTER = __SKV_WORLD_STATE.money");
+    add_test("in a handler", "C_SKV.SetWorld{ combat = true } HEALTH = __SKV_WORLD_STATE.playerHealthPct");
+    add_test("refused", "coroutine.wrap(function() C_SKV.SetWorld{ health = 101 } end)()");
+    auto results = run();
+    ASSERT_EQ(results.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(outcome(results[i]), "ok") << results[i].name;
+    EXPECT_EQ(evaluate(world, "WRAPPED"), "5");
+    EXPECT_EQ(evaluate(world, "LOADED"), "99");
+    EXPECT_EQ(evaluate(world, "BETWEEN .. ' ' .. AFTER"), "6 7");
+    EXPECT_EQ(evaluate(world, "HEALTH"), "40");
+    EXPECT_NE(outcome(results[4]).find("C_SKV.SetWorld: health is from 0 to 100, not 101"), std::string::npos)
+        << outcome(results[4]);
 }
 
 TEST_F(TestWorldTest, AFailingEventChunkStopsTheListAndKeepsTheChange) {

@@ -46,8 +46,8 @@ TEST(WorldAccessors, ClientVersionIsReplacedWhole) {
 
 TEST(WorldAccessors, ScenarioSwitchTexts) {
     EXPECT_EQ(ScenarioSwitchError::no_profiles().text(), "this run has no scenario profiles");
-    EXPECT_EQ(ScenarioSwitchError::unreadable("Raid", "/p", "missing").text(),
-              "couldn't load the scenario Raid from /p: missing");
+    EXPECT_EQ(ScenarioSwitchError::unreadable("Raid: heroic", "/p/Raidheroic.json", "there is no such file").text(),
+              "couldn't load the scenario \"Raid: heroic\" from /p/Raidheroic.json: there is no such file");
 }
 
 }  // namespace

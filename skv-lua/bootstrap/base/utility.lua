@@ -67,6 +67,12 @@ do
     return object
   end
 
+  -- The registry refuses a callback that isn't a function when it is
+  -- registered, with the game's own text, rather than failing at some
+  -- later trigger; the error names the line that registered it, through a
+  -- tail call too (the two registering methods run under engineFunction's
+  -- closure, made below).
+  local funcUsage = "CallbackRegistryMixin:RegisterCallback 'func' requires function type."
   CallbackRegistryMixin = {
     OnLoad = function(self)
       if not self._callbacks then self._callbacks = {} end
@@ -76,6 +82,7 @@ do
       for _, name in ipairs(events or {}) do self.Event[name] = name end
     end,
     RegisterCallback = function(self, event, func, owner)
+      if type(func) ~= "function" then error(funcUsage, 3) end
       if not self._callbacks then self._callbacks = {} end
       local byOwner = self._callbacks[event]
       if not byOwner then
@@ -104,6 +111,7 @@ do
       return byOwner ~= nil and next(byOwner) ~= nil
     end,
     RegisterCallbackWithHandle = function(self, event, func, owner, ...)
+      if type(func) ~= "function" then error(funcUsage, 3) end
       self:RegisterCallback(event, func, owner, ...)
       local key = owner == nil and tostring(func) or owner
       local registry = self
@@ -159,6 +167,8 @@ do
     end)
   end
   hooksecurefunc = engineFunction(hooksecurefunc)
+  CallbackRegistryMixin.RegisterCallback = engineFunction(CallbackRegistryMixin.RegisterCallback)
+  CallbackRegistryMixin.RegisterCallbackWithHandle = engineFunction(CallbackRegistryMixin.RegisterCallbackWithHandle)
 
   function RegisterStaticConstants(t)
     local recorded = __host_recorded_static_constants and __host_recorded_static_constants()
@@ -314,16 +324,16 @@ do
   end
 
   function strtrim(str, chars)
-    str = tostring(str or "")
+    if not isText(str) then badText(1, "strtrim", str) end
+    str = tostring(str)
     if chars == "" then return str end
     if chars and not isText(chars) then badText(2, "strtrim", chars) end
     local class = charClass(chars or blanks)
     str = string.gsub(string.gsub(str, "^" .. class .. "+", ""), class .. "+$", "")
     return str
   end
-  function strsplit(delimiters, str, pieces)
-    str = tostring(str or "")
-    delimiters = tostring(delimiters or "")
+  local function splitFields(delimiters, str, pieces)
+    str, delimiters = tostring(str), tostring(delimiters)
     if delimiters == "" then return str end
     local class = charClass(delimiters)
     local limit = tonumber(pieces)
@@ -337,6 +347,11 @@ do
     fields[#fields + 1] = string.sub(str, start)
     return unpack(fields, 1, #fields)
   end
+  function strsplit(delimiters, str, pieces)
+    if not isText(delimiters) then badText(1, "strsplit", delimiters) end
+    if not isText(str) then badText(2, "strsplit", str) end
+    return splitFields(delimiters, str, pieces)
+  end
   function strjoin(delimiter, ...)
     if delimiter ~= nil and not isText(delimiter) then badText(1, "strjoin", delimiter) end
     local parts = { ... }
@@ -346,7 +361,9 @@ do
     return table.concat(parts, delimiter or "")
   end
   function strsplittable(delimiters, str, pieces)
-    return { strsplit(delimiters, str, pieces) }
+    if not isText(delimiters) then badText(1, "strsplittable", delimiters) end
+    if not isText(str) then badText(2, "strsplittable", str) end
+    return { splitFields(delimiters, str, pieces) }
   end
   function strconcat(...)
     local parts = {}
@@ -398,6 +415,7 @@ do
     return suffix == "" or string.sub(str, -#suffix) == suffix
   end
   strtrim, strjoin = engineFunction(strtrim), engineFunction(strjoin)
+  strsplit, strsplittable = engineFunction(strsplit), engineFunction(strsplittable)
   for _, name in ipairs({ "ltrim", "rtrim", "contains", "startswith", "endswith" }) do
     string[name] = engineFunction(string[name])
   end

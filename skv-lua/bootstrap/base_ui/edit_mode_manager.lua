@@ -35,11 +35,21 @@ do
         counts[frameEvent] = count > 1 and count - 1 or nil
         if count == 1 then eventFrame(self):UnregisterEvent(frameEvent) end
       end
+      -- A callback that isn't a function is refused before the event is
+      -- counted, naming the caller's line rather than this file's (a tail
+      -- call's too: the two methods run under engineFunction's closure).
+      local function requireCallback(callback)
+        if type(callback) ~= "function" then
+          error("CallbackRegistryMixin:RegisterCallback 'func' requires function type.", 4)
+        end
+      end
       function EventRegistry:RegisterFrameEventAndCallback(frameEvent, ...)
+        requireCallback((...))
         self:RegisterFrameEvent(frameEvent)
         return self:RegisterCallback(frameEvent, ...)
       end
       function EventRegistry:RegisterFrameEventAndCallbackWithHandle(frameEvent, ...)
+        requireCallback((...))
         self:RegisterFrameEvent(frameEvent)
         local handle = self:RegisterCallbackWithHandle(frameEvent, ...)
         local registry = self
@@ -50,6 +60,10 @@ do
           end,
         }
       end
+      EventRegistry.RegisterFrameEventAndCallback =
+        __SKV_BASE.engineFunction(EventRegistry.RegisterFrameEventAndCallback)
+      EventRegistry.RegisterFrameEventAndCallbackWithHandle =
+        __SKV_BASE.engineFunction(EventRegistry.RegisterFrameEventAndCallbackWithHandle)
       function EventRegistry:UnregisterFrameEventAndCallback(frameEvent, ...)
         self:UnregisterFrameEvent(frameEvent)
         self:UnregisterCallback(frameEvent, ...)

@@ -109,9 +109,11 @@ do
       local n, captured = select("#", ...), { ... }
       return function() return fn(unpack(captured, 1, n)) end
     end
-    function RunNextFrame(callback)
+    -- Refused at the caller's line, a tail call's too, as C_Timer.After is.
+    RunNextFrame = __SKV_BASE.engineFunction(function(callback)
+      if type(callback) ~= "function" then error("Usage: RunNextFrame(callback)", 3) end
       C_Timer.After(0, callback)
-    end
+    end)
     function ExecuteFrameScript(frame, scriptName, ...)
       local script = frame:GetScript(scriptName)
       if script then return script(frame, ...) end

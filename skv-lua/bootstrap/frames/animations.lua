@@ -38,7 +38,15 @@ do
 
   -- Script methods shared by groups, animations and actors.
   local scriptMethods = {}
+  -- A handler that isn't a function (nil clears a script, for SetScript) is
+  -- refused at the caller's line, as a frame's is; both methods run under
+  -- engineFunction's closure, which keeps a tail call's caller.
+  local function usageOf(self, method)
+    local kind = rawget(self, "_objType")
+    return "Usage: " .. (type(kind) == "string" and kind or "Animation") .. ":" .. method .. "(scriptType, handler)"
+  end
   function scriptMethods:SetScript(script, fn)
+    if type(fn) ~= "function" and fn ~= nil then error(usageOf(self, "SetScript"), 3) end
     model.scriptsOf(self)[script] = fn
     __SKV_NoteScriptTaint(self, fn, issecure())
   end
@@ -47,6 +55,7 @@ do
     return type(scripts) == "table" and scripts[script] or nil
   end
   function scriptMethods:HookScript(script, hook)
+    if type(hook) ~= "function" then error(usageOf(self, "HookScript"), 3) end
     local scripts = model.scriptsOf(self)
     local old = scripts[script]
     if old then
@@ -58,6 +67,8 @@ do
       scripts[script] = hook
     end
   end
+  scriptMethods.SetScript = __SKV_BASE.engineFunction(scriptMethods.SetScript)
+  scriptMethods.HookScript = __SKV_BASE.engineFunction(scriptMethods.HookScript)
   model.scriptMethods = scriptMethods
 
   local function objectMethods(methods, supported)

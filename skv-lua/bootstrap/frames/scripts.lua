@@ -199,7 +199,18 @@ do
   end
   model.scriptsOf = scriptsOf
 
+  -- The game's SetScript and HookScript are the engine's: a handler that is
+  -- not a function (nil clears a script, for SetScript) is refused at the
+  -- call, where a stored one would fail at some later event or tick with
+  -- nothing that leads back to the line that set it. They run under
+  -- engineFunction's closure, so the refusal names that line even when it
+  -- was a tail call.
+  local function requireHandler(handler, usage, clears)
+    if type(handler) ~= "function" and not (clears and handler == nil) then error(usage, 4) end
+  end
+
   function common.SetScript(self, scriptType, handler)
+    requireHandler(handler, "Usage: Frame:SetScript(scriptType, handler)", true)
     if scriptType == nil then return end
     local intrinsics = rawget(self, "_intrinsicScripts")
     local fn = __SKV_WithIntrinsic(type(intrinsics) == "table" and intrinsics[scriptType] or nil, handler)
@@ -213,6 +224,7 @@ do
     return scripts[scriptType]
   end
   function common.HookScript(self, scriptType, hook)
+    requireHandler(hook, "Usage: Frame:HookScript(scriptType, handler)")
     if scriptType == nil then return end
     local scripts = scriptsOf(self)
     local old = scripts[scriptType]
@@ -232,6 +244,8 @@ do
     noteScript(self, scriptType)
     __SKV_NoteScriptTaint(self, combined, secure)
   end
+  common.SetScript = __SKV_BASE.engineFunction(common.SetScript)
+  common.HookScript = __SKV_BASE.engineFunction(common.HookScript)
   function common.HasScript(_, scriptType)
     return type(scriptType) == "string"
   end

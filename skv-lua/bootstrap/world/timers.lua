@@ -15,7 +15,19 @@ do
 
   C_Timer = rawget(_G, "C_Timer") or {}
 
+  -- The game's C_Timer is the engine's C code: it refuses a callback that
+  -- isn't a function at the call, naming the line that made it, where a
+  -- stored nil would fail at some later tick with nothing that leads back
+  -- to the caller. The functions run under engineFunction's closure, so
+  -- that line is found for a tail call too: past the check, the function
+  -- and the closure.
+  local engineFunction = __SKV_BASE.engineFunction
+  local function requireCallback(callback, usage)
+    if type(callback) ~= "function" then error(usage, 4) end
+  end
+
   function C_Timer.After(duration, callback)
+    requireCallback(callback, "Usage: C_Timer.After(seconds, callback)")
     local timers = __SKV_TIMERS
     timers[#timers + 1] = {
       expiresAt = __SKV_CLOCK_TIME + (tonumber(duration) or 0),
@@ -30,7 +42,7 @@ do
     Cancel = function(self) self.cancelled = true end,
     IsCancelled = function(self) return self.cancelled end,
   }
-  function C_Timer.NewTicker(duration, callback, iterations)
+  local function newTicker(duration, callback, iterations)
     local interval = tonumber(duration) or 0.1
     local ticker = {
       expiresAt = __SKV_CLOCK_TIME + interval,
@@ -46,8 +58,13 @@ do
     timers[#timers + 1] = ticker
     return ticker
   end
+  function C_Timer.NewTicker(duration, callback, iterations)
+    requireCallback(callback, "Usage: C_Timer.NewTicker(seconds, callback [, iterations])")
+    return newTicker(duration, callback, iterations)
+  end
   function C_Timer.NewTimer(duration, callback)
-    return C_Timer.NewTicker(duration, callback, 1)
+    requireCallback(callback, "Usage: C_Timer.NewTimer(seconds, callback)")
+    return newTicker(duration, callback, 1)
   end
 
   -- Runs the due timers among the first `limit` records (all when nil) and
@@ -143,9 +160,13 @@ do
   end
 
   function C_Timer.NewTimedSignalMap(callback)
+    requireCallback(callback, "Usage: C_Timer.NewTimedSignalMap(callback)")
     local map = { _signals = {}, _callback = callback, _owner = currentOwner() }
     for name, method in pairs(signalMapMethods) do map[name] = method end
     return map
+  end
+  for _, name in ipairs({ "After", "NewTicker", "NewTimer", "NewTimedSignalMap" }) do
+    C_Timer[name] = engineFunction(C_Timer[name])
   end
 
   function __SKV_TickSignalMaps()

@@ -1,10 +1,10 @@
 #include "frames/frame_table_values.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "skv/core/unicode_text.h"
+#include "vm/string_format.h"
 
 namespace skv::lua::table_values {
 
@@ -271,10 +271,8 @@ std::optional<std::string> string_at(lua_State* L, int index) {
         return text;
     }
     if (type == LUA_TNUMBER) {
-        // Lua's own number format, written here so that no Lua string is made.
-        char buffer[64];
-        int length = std::snprintf(buffer, sizeof buffer, LUA_NUMBER_FMT, lua_tonumber(L, index));
-        return std::string(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+        // Lua's own number text, written here so that no Lua string is made.
+        return lua_number_to_text(lua_tonumber(L, index));
     }
     return std::nullopt;
 }

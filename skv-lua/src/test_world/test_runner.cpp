@@ -54,7 +54,7 @@ void push_test_world_function(lua_State* L, std::shared_ptr<HookScope> scope) {
         auto op = string_arg(L, 1);
         if (!op) return unexpected(std::move(op).error());
         int arg_index = lua_gettop(L) >= 2 ? 2 : 0;
-        auto done = switch_scenario(*scope->world, *op, arg_index, *scope->run);
+        auto done = switch_scenario(*scope->world, *op, L, arg_index, *scope->run);
         if (done) {
             lua_pushboolean(L, 1);
             lua_pushnil(L);

@@ -9,6 +9,7 @@
 #include "skv/lua/vm/lua_json_values.h"
 #include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
+#include "skv/lua/world/world_accessors.h"
 #include "skv/lua/world/world_state_mirror.h"
 
 namespace skv::lua {
@@ -63,15 +64,24 @@ std::string reason_of(const ProfileError& error) {
     }
 }
 
-std::string scenario_error(std::string_view name, const std::filesystem::path& path, const std::string& reason) {
-    return "couldn't load the scenario " + quote_lua_string(name) + " from " + utf8_of_path(path) + ": " + reason;
-}
-
 Result<EngineWorldState, std::string> read_profile_for(std::string_view name, const std::filesystem::path& folder) {
     std::filesystem::path path;
     auto profile = read_scenario_profile(folder, name, &path);
-    if (!profile) return unexpected(scenario_error(name, path, profile.error()));
+    if (!profile) {
+        return unexpected(ScenarioSwitchError::unreadable(std::string(name), utf8_of_path(path), profile.error()).text());
+    }
     return profile;
+}
+
+// What the test world answers an operation it doesn't have, or "set" or
+// "load" given a value of the wrong kind: a whole sentence that says what
+// it takes.
+std::string unknown_operation_text(std::string_view op, const std::string& word) {
+    const char* article = word.find_first_of("aeio") == 0 ? "an " : "a ";
+    std::string given = article + word;
+    if (op == "set") return "the world operation \"set\" takes a table of changes, not " + given;
+    if (op == "load") return "the world operation \"load\" takes a scenario's name, not " + given;
+    return "there is no world operation " + quote_lua_string(op) + " (the operations are \"reset\", \"set\" and \"load\")";
 }
 
 std::string character_text(const EngineWorldState& state) {
@@ -133,9 +143,12 @@ Result<void, std::string> fire_event_list(World& world, const std::vector<FiredE
     return {};
 }
 
-Result<void, std::string> switch_scenario(World& world, std::string_view op, int arg_index, TestWorldRun& run) {
+Result<void, std::string> switch_scenario(World& world, std::string_view op, lua_State* caller, int arg_index,
+                                          TestWorldRun& run) {
     if (run.busy != 0) return unexpected(std::string("the world is already changing"));
-    lua_State* L = world.state();
+    // The argument is on the stack of the thread that asked, which isn't the
+    // world's main one when a coroutine asks; only raw reads touch it there.
+    lua_State* L = caller;
     BusyGuard guard(run.busy);
     EngineWorldState& live = *run.live;
     TestWorldSnapshot before = snapshot_test_world(live);
@@ -149,7 +162,7 @@ Result<void, std::string> switch_scenario(World& world, std::string_view op, int
         std::size_t length = 0;
         const char* text = lua_tolstring(L, arg_index, &length);
         std::string name(text, length);
-        if (!run.profiles_folder) return unexpected(std::string("this run has no scenario profiles"));
+        if (!run.profiles_folder) return unexpected(ScenarioSwitchError::no_profiles().text());
         const EngineWorldState profile = SKV_TRY(read_profile_for(name, *run.profiles_folder));
         live = SKV_TRY(load_scenario_into_test_world(profile, live, name));
         run.changed = true;
@@ -160,7 +173,7 @@ Result<void, std::string> switch_scenario(World& world, std::string_view op, int
         run.changed = true;
     } else {
         std::string word = arg_type == LUA_TNONE ? "nil" : change_type_word(L, arg_index);
-        return unexpected("no world operation " + quote_lua_string(op) + " with a " + word);
+        return unexpected(unknown_operation_text(op, word));
     }
 
     sync_world_state(world, live);

@@ -10,6 +10,7 @@
 #include "vm/bounded_strings.h"
 #include "vm/bounded_tables.h"
 #include "vm/lua_heap.h"
+#include "vm/lua_random.h"
 #include "vm/string_format.h"
 #include "vm/thread_cpu_clock.h"
 
@@ -111,6 +112,7 @@ std::unique_ptr<LuaVm> LuaVm::create() {
     install_bounded_string_functions(vm->state_);
     install_bounded_table_functions(vm->state_);
     install_string_format(vm->state_);
+    install_random_functions(vm->state_);
     install_type_function(vm->state_);
     // The watchdog hook stays armed for the life of the state so that every
     // coroutine created later inherits it; it only acts on a passed deadline,

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cinttypes>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -78,6 +79,20 @@ std::uint64_t to_uint64(lua_Number number) {
 int to_int32(lua_Number number) {
     if (!(number > -2147483649.0 && number < 2147483648.0)) return INT_MIN;
     return static_cast<int>(number);
+}
+
+// A float conversion. glibc writes a NaN's sign as it writes an
+// infinity's ("-nan" for 0/0, "+nan" under the + flag); MinGW's printf
+// drops it. A NaN is written as the infinity of its sign with the letters
+// changed, so both builds answer as Lua on Linux does.
+void format_float(char* item, std::size_t size, const char* conversion, double number) {
+    if (!std::isnan(number)) {
+        std::snprintf(item, size, conversion, number);
+        return;
+    }
+    std::snprintf(item, size, conversion, std::copysign(HUGE_VAL, number));
+    if (char* letters = std::strstr(item, "inf")) std::memcpy(letters, "nan", 3);
+    else if (char* upper = std::strstr(item, "INF")) std::memcpy(upper, "NAN", 3);
 }
 
 void add_quoted(lua_State* L, FormatCaller caller, luaL_Buffer* buffer, int argument) {
@@ -193,7 +208,7 @@ int format_values(lua_State* L, FormatCaller caller) {
             case 'G': {
                 const char letter_text[2] = {letter, '\0'};
                 std::strcat(conversion, letter_text);
-                std::snprintf(item, sizeof item, conversion, static_cast<double>(format_number(L, caller, argument)));
+                format_float(item, sizeof item, conversion, static_cast<double>(format_number(L, caller, argument)));
                 break;
             }
             case 'q':
@@ -250,6 +265,12 @@ int client_format(lua_State* L) {
 }
 
 }  // namespace
+
+std::string lua_number_to_text(double number) {
+    char text[64];
+    format_float(text, sizeof text, "%.14g", number);
+    return text;
+}
 
 void install_string_format(lua_State* L) {
     lua_getfield(L, LUA_GLOBALSINDEX, "string");

@@ -5,10 +5,19 @@
 // Windows, so 2^40 printed as -2147483648 there and as 1099511627776 on
 // Linux and in the game. Numbers outside the 64-bit range (and NaN) give
 // what the x86-64 cast gives, so both builds answer byte for byte alike.
+// The float conversions write a NaN with its sign as glibc does ("-nan"
+// for 0/0), on Windows too.
+
+#include <string>
 
 struct lua_State;
 
 namespace skv::lua {
+
+// Lua's text of a number, as tostring and concatenation write it ("%.14g"),
+// for the host's own copies of that text: a NaN keeps its sign as glibc
+// writes it on every build, as the Lua library does.
+std::string lua_number_to_text(double number);
 
 // Puts the formatter over the `string` library's format (method calls on
 // strings use it too). Call before any Lua code captures the original.

@@ -26,6 +26,7 @@
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_state_mirror.h"
 #include "vm/lua_stack_values.h"
+#include "vm/string_format.h"
 #include "skv/lua/vm/host_args.h"
 
 namespace skv::lua {
@@ -70,12 +71,6 @@ std::optional<std::int64_t> whole_at(lua_State* L, int index) {
     return static_cast<std::int64_t>(value);
 }
 
-std::string lua_number_text(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14g", value);
-    return buffer;
-}
-
 // How a non-string error value is shown: its kind, with the value when it
 // is a simple one.
 std::string debug_rendering(lua_State* L, int index) {
@@ -84,7 +79,7 @@ std::string debug_rendering(lua_State* L, int index) {
     case LUA_TBOOLEAN: return std::string("Boolean(") + (lua_toboolean(L, index) ? "true" : "false") + ")";
     case LUA_TNUMBER: {
         if (auto whole = whole_at(L, index)) return "Integer(" + std::to_string(*whole) + ")";
-        return "Number(" + lua_number_text(lua_tonumber(L, index)) + ")";
+        return "Number(" + lua_number_to_text(lua_tonumber(L, index)) + ")";
     }
     case LUA_TTABLE: return "Table";
     case LUA_TFUNCTION: return "Function";

@@ -508,11 +508,7 @@ std::string quoted_value(std::string_view text, std::size_t limit) {
     return out;
 }
 
-std::string number_value(lua_Number number) {
-    char text[64];
-    std::snprintf(text, sizeof text, LUA_NUMBER_FMT, number);
-    return text;
-}
+std::string number_value(lua_Number number) { return lua_number_to_text(number); }
 
 // A frame of the game's UI, by the name the frame engine knows it by: the
 // key "_dagId" sits on the stack at `dag_key`.

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "skv/lua/vm/lua_snippet.h"
+
 namespace skv::lua {
 
 std::vector<std::string> take_printed_lines(World& world) { return world.take_printed_lines(); }
@@ -19,7 +21,9 @@ void set_imported_cvars(World& world, TextMap cvars) { world.set_imported_cvars(
 std::string ScenarioSwitchError::text() const {
     switch (kind) {
         case Kind::NoProfiles: return "this run has no scenario profiles";
-        case Kind::Unreadable: return fmt::format("couldn't load the scenario {} from {}: {}", scenario, folder, reason);
+        case Kind::Unreadable:
+            return fmt::format("couldn't load the scenario {} from {}: {}", quote_lua_string(scenario), profile_path,
+                               reason);
     }
     return reason;
 }

@@ -50,9 +50,11 @@ Result<EngineWorldState, std::string> load_scenario_into_test_world(const Engine
                                                                     std::string_view scenario_name);
 
 // One operation of __SKV_TEST_WORLD with its argument at `arg_index` of the
-// Lua stack (0 for none). Releases the busy marker before the events fire,
-// so an event handler may change the world again.
-Result<void, std::string> switch_scenario(World& world, std::string_view op, int arg_index, TestWorldRun& run);
+// stack of `caller`, the thread that called it (a coroutine's own, when a
+// coroutine asks; 0 for none). Releases the busy marker before the events
+// fire, so an event handler may change the world again.
+Result<void, std::string> switch_scenario(World& world, std::string_view op, lua_State* caller, int arg_index,
+                                          TestWorldRun& run);
 
 // Fires each event through __SKV_FireEvent(name, args...), the arguments the
 // world answers read just before; stops at the first event that fails and

@@ -26,18 +26,22 @@ std::optional<std::string> read_client_version(World& world);
 // session CVars.
 void set_imported_cvars(World& world, TextMap cvars);
 
-// Why the World's scenario switch refuses to load a scenario.
+// Why the World's scenario switch refuses to load a scenario. An
+// unreadable profile names the file it looked for, not only the profiles
+// folder: a name's file is its stem (the name without its punctuation), so
+// the folder alone wouldn't say which file was missing; and the name is
+// quoted, since a name may hold blanks and a colon.
 struct ScenarioSwitchError {
     enum class Kind { NoProfiles, Unreadable };
 
     Kind kind = Kind::NoProfiles;
     std::string scenario;
-    std::string folder;
+    std::string profile_path;
     std::string reason;
 
     static ScenarioSwitchError no_profiles() { return {}; }
-    static ScenarioSwitchError unreadable(std::string scenario, std::string folder, std::string reason) {
-        return {Kind::Unreadable, std::move(scenario), std::move(folder), std::move(reason)};
+    static ScenarioSwitchError unreadable(std::string scenario, std::string profile_path, std::string reason) {
+        return {Kind::Unreadable, std::move(scenario), std::move(profile_path), std::move(reason)};
     }
     std::string text() const;
 };
