@@ -394,6 +394,39 @@ __SKV_FRAMES[10] = { _dagId = "AfterAGap" }
     EXPECT_EQ(store.frames().size(), 2u);
 }
 
+// The geometry read places every frame as the full read does and leaves
+// their looks, scripts and events unread.
+TEST(FrameBridge, GeometrySyncCopiesWhatPlacesEachFrameOnly) {
+    World world(kFrameBootstrap);
+    ASSERT_EQ(run_lua(world, R"(
+MakeFrame({ _dagId = "P", _width = 30, _height = 20, _shown = false })
+MakeFrame({ _dagId = "C", _parent = "P", _width = 4, _alpha = 0.5, _text = "hi", _scripts = { OnShow = true },
+            _points = { { "TOPLEFT", "P", "BOTTOMLEFT", 2, -3 } } })
+__SKV_FRAMES[#__SKV_FRAMES + 1] = "not a table"
+)"),
+              "");
+    FrameLayoutDag full;
+    sync_frames_from_lua(world, full);
+    FrameLayoutDag geometry;
+    sync_frame_geometry_from_lua(world, geometry);
+    ASSERT_EQ(geometry.frames().size(), full.frames().size());
+    for (const auto& [name, record] : full.frames()) {
+        const FrameRecord* placed = geometry.find(name);
+        ASSERT_NE(placed, nullptr) << name;
+        EXPECT_EQ(placed->parent, record.parent) << name;
+        EXPECT_EQ(placed->anchors, record.anchors) << name;
+        EXPECT_EQ(placed->width, record.width) << name;
+        EXPECT_EQ(placed->height, record.height) << name;
+        EXPECT_EQ(placed->shown, record.shown) << name;
+        EXPECT_EQ(placed->creation_index, record.creation_index) << name;
+    }
+    const FrameRecord& child = *geometry.find("C");
+    EXPECT_EQ(child.alpha, 1.0f);
+    EXPECT_EQ(child.text, std::nullopt);
+    EXPECT_TRUE(child.scripts.empty());
+    EXPECT_EQ(full.find("C")->scripts, std::vector<std::string>{"OnShow"});
+}
+
 TEST(FrameBridge, SyncReadsFramesRightWhileLuaReadsFramesInsideIt) {
     // The snapshot function asks the host for a rectangle, which reads frame
     // tables in a host function's own stack frame in the middle of the sync.

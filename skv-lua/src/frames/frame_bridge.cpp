@@ -648,25 +648,13 @@ bool may_have_widget(lua_State* L, int table) {
     return may || boolean_field(L, table, kIsScrollBox).value_or(false);
 }
 
-}  // namespace
-
-void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunctions functions,
-                      bool hidden_geometry_only) {
-    if (!lua_checkstack(L, kReadStackSlots)) return;
-    table = absolute(L, table);
-    if (functions.snapshot != 0) functions.snapshot = absolute(L, functions.snapshot);
-    if (functions.placement != 0) functions.placement = absolute(L, functions.placement);
-
-    auto id = string_field(L, table, kDagId);
-    if (!id || id->empty()) return;
-    bool shown = boolean_field(L, table, kShown).value_or(true);
-    if (hidden_geometry_only && !shown) {
-        if (FrameRecord* known = store.find(*id)) {
-            refresh_hidden_geometry(*known, L, table, functions);
-            return;
-        }
-    }
-
+// The part of a frame table's read that places it: its record made or found,
+// with its type, order, shown flag and geometry. With `fields`, it holds the
+// walk of the table's keys the rest of the read goes on with; without, the
+// dozen fields read here are looked up one by one, which costs less than a
+// walk of the scores of keys a frame with mixins carries.
+FrameRecord& read_frame_placing(FrameLayoutDag& store, lua_State* L, int table, BridgeFunctions functions,
+                                std::optional<CapturedFields>* fields, const std::string& id, bool shown) {
     FrameGeometry geometry;
     // Every field up to the snapshot function is read after the placement
     // function, as it left the table, so one walk of the table's keys
@@ -674,26 +662,25 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     // would need a walk of its own, which costs more than it saves. The
     // bootstrap's own function changes nothing, so the walk that shows it
     // has nothing to answer serves as well.
-    std::optional<CapturedFields> fields;
     if (functions.own_placement) {
-        fields.emplace(L, table);
+        if (fields) fields->emplace(L, table);
         if (may_have_placement(L, table)) {
-            fields.reset();
+            if (fields) fields->reset();
             geometry.placement = call_placement(L, table, functions.placement);
-            fields.emplace(L, table);
+            if (fields) fields->emplace(L, table);
         }
     } else {
         geometry.placement = call_placement(L, table, functions.placement);
-        fields.emplace(L, table);
+        if (fields) fields->emplace(L, table);
     }
     auto creation_index = unsigned_field(L, table, kCreationIndex, kMaxIndex).value_or(0);
     auto type_name = string_field(L, table, kType);
     FrameType type = type_name ? parse_frame_type(*type_name) : FrameType::Frame;
     read_geometry_before_placement(L, table, geometry, false);
     read_geometry_after_placement(L, table, geometry);
-    FrameRecord* record = store.find(*id);
+    FrameRecord* record = store.find(id);
     if (record == nullptr) {
-        FrameRecord fresh = new_frame_record(*id, type, std::nullopt);
+        FrameRecord fresh = new_frame_record(id, type, std::nullopt);
         fresh.source = string_field(L, table, kSource).value_or(std::string(kDefaultSource));
         record = &store.upsert(std::move(fresh));
     } else if (record->source == kEngineSource) {
@@ -701,18 +688,50 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
         // which then names where: the file an author can open.
         if (auto source = string_field(L, table, kSource); source && !source->empty()) record->source = std::move(*source);
     }
+    FrameRecord& r = *record;
+    r.frame_type = type;
+    r.shown = shown;
+    r.creation_index = creation_index;
+    apply_geometry(r, std::move(geometry));
+    return r;
+}
+
+// A table's id and shown flag, with the stack room and the functions' places
+// a read needs; none when the table has no id or the stack no room.
+std::optional<std::pair<std::string, bool>> begin_frame_read(lua_State* L, int& table, BridgeFunctions& functions) {
+    if (!lua_checkstack(L, kReadStackSlots)) return std::nullopt;
+    table = absolute(L, table);
+    if (functions.snapshot != 0) functions.snapshot = absolute(L, functions.snapshot);
+    if (functions.placement != 0) functions.placement = absolute(L, functions.placement);
+    auto id = string_field(L, table, kDagId);
+    if (!id || id->empty()) return std::nullopt;
+    return std::pair{std::move(*id), boolean_field(L, table, kShown).value_or(true)};
+}
+
+}  // namespace
+
+void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunctions functions,
+                      bool hidden_geometry_only) {
+    auto begun = begin_frame_read(L, table, functions);
+    if (!begun) return;
+    const auto& [id, shown] = *begun;
+    if (hidden_geometry_only && !shown) {
+        if (FrameRecord* known = store.find(id)) {
+            refresh_hidden_geometry(*known, L, table, functions);
+            return;
+        }
+    }
+    std::optional<CapturedFields> fields;
+    FrameRecord* record = &read_frame_placing(store, L, table, functions, &fields, id, shown);
     {
         FrameRecord& r = *record;
-        r.frame_type = type;
-        r.shown = shown;
-        r.creation_index = creation_index;
-        apply_geometry(r, std::move(geometry));
         r.events = sorted_string_keys(L, table, kEvents, true);
         r.scripts = sorted_string_keys(L, table, kScripts, false);
         read_stacking(r, L, table);
         read_mouse_input(r, L, table);
         r.text = non_empty_text_field(L, table, kText);
-        r.text_style = has_text_group(L, table, type) ? read_text_style(L, table, type) : std::optional<TextStyle>();
+        r.text_style = has_text_group(L, table, r.frame_type) ? read_text_style(L, table, r.frame_type)
+                                                               : std::optional<TextStyle>();
         read_texture_drawing(r, L, table);
         r.status_bar = read_status_bar(L, table);
         r.backdrop = read_backdrop(L, table);
@@ -1102,6 +1121,31 @@ void lay_out_message_frames(World& world, bool visible_only) {
         // tried again until its messages change; the read goes on.
         if (LuaResult<void> laid = protected_call(L, 1, 0); !laid) {
             report_host_call_error(world, bootstrap_global::kLayOutMessageFrames, laid.error());
+        }
+    }
+    lua_settop(L, top);
+}
+
+void sync_frame_geometry_from_lua(World& world, FrameLayoutDag& store) {
+    lua_State* L = world.state();
+    if (!lua_checkstack(L, 4)) return;
+    const int top = lua_gettop(L);
+    const int frames = push_table_global(L, bootstrap_global::kFrames);
+    if (frames != 0) {
+        const BridgeFunctions functions = push_bridge_functions(L);
+        InternedKeys keys(L);
+        ScriptDeadline deadline(world.vm());
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, frames, i);
+            if (lua_isnil(L, -1)) break;
+            if (lua_istable(L, -1)) {
+                int frame = lua_gettop(L);
+                BridgeFunctions placing = functions;
+                if (auto begun = begin_frame_read(L, frame, placing)) {
+                    (void)read_frame_placing(store, L, frame, placing, nullptr, begun->first, begun->second);
+                }
+            }
+            lua_pop(L, 1);
         }
     }
     lua_settop(L, top);

@@ -23,6 +23,7 @@
 #include "skv/core/long_paths.h"
 #include "skv/core/utf8_path.h"
 #include "skv/frame_engine/anchor_layout.h"
+#include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/world/world.h"
 
 namespace skv {
@@ -281,9 +282,16 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     const std::size_t first_workspace_errors = app->load->workspace_error_count;
     // The frames are judged on the check's own load, the one with Blizzard's
     // UI when the settings load it (the first load doesn't: that would load
-    // the UI twice), so they are read into the store once, at its end.
+    // the UI twice). They are read into the store once, at its end, and
+    // only what places them: the verdict lays them out and counts them,
+    // and nothing reads their looks, which would cost the reload as much
+    // again in reads and memory with Blizzard's UI.
     app->load->hooks.read_frames = nullptr;
     app->load->hooks.sync_changed_frames = nullptr;
+    App* checked_app = app.get();
+    app->load->hooks.sync_frames = [checked_app](lua::World& world) {
+        lua::sync_frame_geometry_from_lua(world, checked_app->frames);
+    };
     // A repeat of an earlier error becomes a row of its own. The log keeps
     // the headless start's load above a row that says where the check's begins.
     forget_dev_log_merges(app->dev_log);
@@ -328,8 +336,11 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     print_blizzard_rows(out, *app, report);
     if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, "the check's JSON report", out));
     // As after a test run: the check has written all it writes, and the
-    // process ends with the app.
+    // process ends with the app. The frame store it laid out (every frame
+    // of Blizzard's UI) is left to the process's end too: freeing its
+    // records one by one costs about as much as laying them out.
     app->world->vm().skip_close_on_destroy();
+    static_cast<void>(new FrameLayoutDag(std::move(app->frames)));
     // Errors of an addon that loaded are the check's findings, and it ends
     // well with them; an addon it couldn't load leaves nothing checked.
     if (left_out.size() == 1) {

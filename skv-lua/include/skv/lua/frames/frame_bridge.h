@@ -64,6 +64,11 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
 // order) into the store.
 void sync_frames_from_lua(World& world, FrameLayoutDag& store);
 
+// Copies of every frame the Lua world has created only what places it (its
+// type, order, shown flag and geometry, anchors among them): enough to lay
+// the frames out, at a fraction of the full read's cost and memory.
+void sync_frame_geometry_from_lua(World& world, FrameLayoutDag& store);
+
 // Lays out the message frames whose messages changed since their last
 // layout (with `visible_only`, those of them that are visible), so that a
 // read of the frames finds their lines; every sync below does it first.
