@@ -394,37 +394,51 @@ __SKV_FRAMES[10] = { _dagId = "AfterAGap" }
     EXPECT_EQ(store.frames().size(), 2u);
 }
 
-// The geometry read places every frame as the full read does and leaves
-// their looks, scripts and events unread.
-TEST(FrameBridge, GeometrySyncCopiesWhatPlacesEachFrameOnly) {
-    World world(kFrameBootstrap);
-    ASSERT_EQ(run_lua(world, R"(
-MakeFrame({ _dagId = "P", _width = 30, _height = 20, _shown = false })
-MakeFrame({ _dagId = "C", _parent = "P", _width = 4, _alpha = 0.5, _text = "hi", _scripts = { OnShow = true },
-            _points = { { "TOPLEFT", "P", "BOTTOMLEFT", 2, -3 } } })
-__SKV_FRAMES[#__SKV_FRAMES + 1] = "not a table"
-)"),
-              "");
-    FrameLayoutDag full;
-    sync_frames_from_lua(world, full);
-    FrameLayoutDag geometry;
-    sync_frame_geometry_from_lua(world, geometry);
-    ASSERT_EQ(geometry.frames().size(), full.frames().size());
-    for (const auto& [name, record] : full.frames()) {
-        const FrameRecord* placed = geometry.find(name);
-        ASSERT_NE(placed, nullptr) << name;
-        EXPECT_EQ(placed->parent, record.parent) << name;
-        EXPECT_EQ(placed->anchors, record.anchors) << name;
-        EXPECT_EQ(placed->width, record.width) << name;
-        EXPECT_EQ(placed->height, record.height) << name;
-        EXPECT_EQ(placed->shown, record.shown) << name;
-        EXPECT_EQ(placed->creation_index, record.creation_index) << name;
+// Reading the frames' anchors straight from their tables answers as laying
+// out the store that a read of every frame makes: the same count, the same
+// first missing target or cycle, a later table of a name standing for the
+// earlier one and for the engine's own frame of that name.
+TEST(FrameBridge, OrderingByAnchorsFromTheTablesAnswersAsTheStoresLayout) {
+    struct Case {
+        std::string frames;
+        std::string answer;
+    };
+    const std::vector<Case> cases = {
+        {R"(MakeFrame({ _dagId = "A", _points = { { "TOPLEFT", "UIParent", nil, 1, 1 } } })
+MakeFrame({ _dagId = "B", _parent = "A", _points = { { "TOPLEFT", nil, nil, 0, 0 } } }))",
+         "count"},
+        {R"(MakeFrame({ _dagId = "A", _points = { { "TOPLEFT", "Nowhere", nil, 0, 0 } } }))",
+         "Referenced anchor parent frame 'Nowhere' does not exist"},
+        {R"(MakeFrame({ _dagId = "A", _points = { { "TOPLEFT", "B", nil, 0, 0 } } })
+MakeFrame({ _dagId = "B", _points = { { "TOPLEFT", "A", nil, 0, 0 } } }))",
+         "cycle"},
+        {R"(MakeFrame({ _dagId = "A", _points = { { "TOPLEFT", "Gone", nil, 0, 0 } } })
+MakeFrame({ _dagId = "A", _points = { { "TOPLEFT", "UIParent", nil, 0, 0 } } })
+MakeFrame({ _dagId = "" })
+MakeFrame({ _dagId = "UIParent", _points = { { "TOPLEFT", "A", nil, 0, 0 } } }))",
+         "count"},
+    };
+    for (const Case& c : cases) {
+        World world(kFrameBootstrap);
+        ASSERT_EQ(run_lua(world, c.frames), "") << c.frames;
+        FrameLayoutDag builtin;
+        builtin.upsert(new_frame_record("UIParent", FrameType::Frame, std::nullopt));
+        FrameLayoutDag full;
+        full.upsert(new_frame_record("UIParent", FrameType::Frame, std::nullopt));
+        sync_frames_from_lua(world, full);
+        const auto laid_out = layout_all_frames(full);
+        const auto ordered = order_frames_by_anchors(world, builtin);
+        ASSERT_EQ(ordered.has_value(), laid_out.has_value()) << c.frames;
+        if (laid_out) {
+            EXPECT_EQ(c.answer, "count") << c.frames;
+            EXPECT_EQ(*ordered, laid_out->size()) << c.frames;
+        } else {
+            EXPECT_EQ(ordered.error(), laid_out.error()) << c.frames;
+            if (c.answer != "cycle") {
+                EXPECT_EQ(laid_out.error().text(), c.answer) << c.frames;
+            }
+        }
     }
-    const FrameRecord& child = *geometry.find("C");
-    EXPECT_EQ(child.alpha, 1.0f);
-    EXPECT_EQ(child.text, std::nullopt);
-    EXPECT_TRUE(child.scripts.empty());
-    EXPECT_EQ(full.find("C")->scripts, std::vector<std::string>{"OnShow"});
 }
 
 TEST(FrameBridge, SyncReadsFramesRightWhileLuaReadsFramesInsideIt) {

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <tuple>
 #include <utility>
 
 #include "frames/frame_table_values.h"
+#include "skv/frame_engine/anchor_order.h"
 #include "vm/lua_stack_values.h"
 #include "skv/lua/frames/frame_detail_sync.h"
 #include "skv/lua/vm/lua_vm.h"
@@ -648,13 +650,25 @@ bool may_have_widget(lua_State* L, int table) {
     return may || boolean_field(L, table, kIsScrollBox).value_or(false);
 }
 
-// The part of a frame table's read that places it: its record made or found,
-// with its type, order, shown flag and geometry. With `fields`, it holds the
-// walk of the table's keys the rest of the read goes on with; without, the
-// dozen fields read here are looked up one by one, which costs less than a
-// walk of the scores of keys a frame with mixins carries.
-FrameRecord& read_frame_placing(FrameLayoutDag& store, lua_State* L, int table, BridgeFunctions functions,
-                                std::optional<CapturedFields>* fields, const std::string& id, bool shown) {
+}  // namespace
+
+void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunctions functions,
+                      bool hidden_geometry_only) {
+    if (!lua_checkstack(L, kReadStackSlots)) return;
+    table = absolute(L, table);
+    if (functions.snapshot != 0) functions.snapshot = absolute(L, functions.snapshot);
+    if (functions.placement != 0) functions.placement = absolute(L, functions.placement);
+
+    auto id = string_field(L, table, kDagId);
+    if (!id || id->empty()) return;
+    bool shown = boolean_field(L, table, kShown).value_or(true);
+    if (hidden_geometry_only && !shown) {
+        if (FrameRecord* known = store.find(*id)) {
+            refresh_hidden_geometry(*known, L, table, functions);
+            return;
+        }
+    }
+
     FrameGeometry geometry;
     // Every field up to the snapshot function is read after the placement
     // function, as it left the table, so one walk of the table's keys
@@ -662,25 +676,26 @@ FrameRecord& read_frame_placing(FrameLayoutDag& store, lua_State* L, int table, 
     // would need a walk of its own, which costs more than it saves. The
     // bootstrap's own function changes nothing, so the walk that shows it
     // has nothing to answer serves as well.
+    std::optional<CapturedFields> fields;
     if (functions.own_placement) {
-        if (fields) fields->emplace(L, table);
+        fields.emplace(L, table);
         if (may_have_placement(L, table)) {
-            if (fields) fields->reset();
+            fields.reset();
             geometry.placement = call_placement(L, table, functions.placement);
-            if (fields) fields->emplace(L, table);
+            fields.emplace(L, table);
         }
     } else {
         geometry.placement = call_placement(L, table, functions.placement);
-        if (fields) fields->emplace(L, table);
+        fields.emplace(L, table);
     }
     auto creation_index = unsigned_field(L, table, kCreationIndex, kMaxIndex).value_or(0);
     auto type_name = string_field(L, table, kType);
     FrameType type = type_name ? parse_frame_type(*type_name) : FrameType::Frame;
     read_geometry_before_placement(L, table, geometry, false);
     read_geometry_after_placement(L, table, geometry);
-    FrameRecord* record = store.find(id);
+    FrameRecord* record = store.find(*id);
     if (record == nullptr) {
-        FrameRecord fresh = new_frame_record(id, type, std::nullopt);
+        FrameRecord fresh = new_frame_record(*id, type, std::nullopt);
         fresh.source = string_field(L, table, kSource).value_or(std::string(kDefaultSource));
         record = &store.upsert(std::move(fresh));
     } else if (record->source == kEngineSource) {
@@ -688,50 +703,18 @@ FrameRecord& read_frame_placing(FrameLayoutDag& store, lua_State* L, int table, 
         // which then names where: the file an author can open.
         if (auto source = string_field(L, table, kSource); source && !source->empty()) record->source = std::move(*source);
     }
-    FrameRecord& r = *record;
-    r.frame_type = type;
-    r.shown = shown;
-    r.creation_index = creation_index;
-    apply_geometry(r, std::move(geometry));
-    return r;
-}
-
-// A table's id and shown flag, with the stack room and the functions' places
-// a read needs; none when the table has no id or the stack no room.
-std::optional<std::pair<std::string, bool>> begin_frame_read(lua_State* L, int& table, BridgeFunctions& functions) {
-    if (!lua_checkstack(L, kReadStackSlots)) return std::nullopt;
-    table = absolute(L, table);
-    if (functions.snapshot != 0) functions.snapshot = absolute(L, functions.snapshot);
-    if (functions.placement != 0) functions.placement = absolute(L, functions.placement);
-    auto id = string_field(L, table, kDagId);
-    if (!id || id->empty()) return std::nullopt;
-    return std::pair{std::move(*id), boolean_field(L, table, kShown).value_or(true)};
-}
-
-}  // namespace
-
-void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunctions functions,
-                      bool hidden_geometry_only) {
-    auto begun = begin_frame_read(L, table, functions);
-    if (!begun) return;
-    const auto& [id, shown] = *begun;
-    if (hidden_geometry_only && !shown) {
-        if (FrameRecord* known = store.find(id)) {
-            refresh_hidden_geometry(*known, L, table, functions);
-            return;
-        }
-    }
-    std::optional<CapturedFields> fields;
-    FrameRecord* record = &read_frame_placing(store, L, table, functions, &fields, id, shown);
     {
         FrameRecord& r = *record;
+        r.frame_type = type;
+        r.shown = shown;
+        r.creation_index = creation_index;
+        apply_geometry(r, std::move(geometry));
         r.events = sorted_string_keys(L, table, kEvents, true);
         r.scripts = sorted_string_keys(L, table, kScripts, false);
         read_stacking(r, L, table);
         read_mouse_input(r, L, table);
         r.text = non_empty_text_field(L, table, kText);
-        r.text_style = has_text_group(L, table, r.frame_type) ? read_text_style(L, table, r.frame_type)
-                                                               : std::optional<TextStyle>();
+        r.text_style = has_text_group(L, table, type) ? read_text_style(L, table, type) : std::optional<TextStyle>();
         read_texture_drawing(r, L, table);
         r.status_bar = read_status_bar(L, table);
         r.backdrop = read_backdrop(L, table);
@@ -1126,31 +1109,6 @@ void lay_out_message_frames(World& world, bool visible_only) {
     lua_settop(L, top);
 }
 
-void sync_frame_geometry_from_lua(World& world, FrameLayoutDag& store) {
-    lua_State* L = world.state();
-    if (!lua_checkstack(L, 4)) return;
-    const int top = lua_gettop(L);
-    const int frames = push_table_global(L, bootstrap_global::kFrames);
-    if (frames != 0) {
-        const BridgeFunctions functions = push_bridge_functions(L);
-        InternedKeys keys(L);
-        ScriptDeadline deadline(world.vm());
-        for (int i = 1;; ++i) {
-            lua_rawgeti(L, frames, i);
-            if (lua_isnil(L, -1)) break;
-            if (lua_istable(L, -1)) {
-                int frame = lua_gettop(L);
-                BridgeFunctions placing = functions;
-                if (auto begun = begin_frame_read(L, frame, placing)) {
-                    (void)read_frame_placing(store, L, frame, placing, nullptr, begun->first, begun->second);
-                }
-            }
-            lua_pop(L, 1);
-        }
-    }
-    lua_settop(L, top);
-}
-
 void sync_frames_from_lua(World& world, FrameLayoutDag& store) {
     lay_out_message_frames(world, false);
     lua_State* L = world.state();
@@ -1159,6 +1117,83 @@ void sync_frames_from_lua(World& world, FrameLayoutDag& store) {
     const int frames = push_table_global(L, bootstrap_global::kFrames);
     if (frames != 0) read_every_frame(world, store, frames, push_bridge_functions(L), nullptr);
     lua_settop(L, top);
+}
+
+Result<std::size_t, AnchorError> order_frames_by_anchors(World& world, const FrameLayoutDag& builtin) {
+    // Each frame's name and its anchors' targets as a read of every frame
+    // would copy them into the store: the engine's own frames first, then
+    // the frame list in creation order, a later table of a name standing
+    // for the earlier one. The texts go into one buffer, each frame's
+    // targets into one list: a record, or a string, of every frame of
+    // Blizzard's UI would cost the check more in fresh memory than reading
+    // them does.
+    std::string texts;
+    struct Text {
+        std::size_t at = 0, size = 0;
+    };
+    const auto keep = [&](std::string_view text) {
+        texts.append(text);
+        return Text{texts.size() - text.size(), text.size()};
+    };
+    struct Frame {
+        Text name;
+        std::uint32_t first_target = 0, targets = 0;
+    };
+    std::vector<Frame> read;
+    std::vector<Text> targets;
+    const auto take = [&](std::string_view name, const std::vector<Anchor>& anchors) {
+        Frame frame{keep(name), static_cast<std::uint32_t>(targets.size()), static_cast<std::uint32_t>(anchors.size())};
+        for (const Anchor& anchor : anchors) targets.push_back(keep(anchor.relative_to));
+        read.push_back(frame);
+    };
+    for (const auto& [name, record] : builtin.frames()) take(name, record.anchors);
+    lua_State* L = world.state();
+    if (lua_checkstack(L, kReadStackSlots + 4)) {
+        const int top = lua_gettop(L);
+        const int frames = push_table_global(L, bootstrap_global::kFrames);
+        if (frames != 0) {
+            BridgeFunctions functions = push_bridge_functions(L);
+            if (functions.placement != 0) functions.placement = absolute(L, functions.placement);
+            InternedKeys keys(L);
+            ScriptDeadline deadline(world.vm());
+            for (int i = 1;; ++i) {
+                lua_rawgeti(L, frames, i);
+                if (lua_isnil(L, -1)) break;
+                if (lua_istable(L, -1)) {
+                    const int frame = lua_gettop(L);
+                    auto id = string_field(L, frame, kDagId);
+                    if (id && !id->empty()) {
+                        // The full read reads the fields after the placement
+                        // function; the bootstrap's own changes none of them.
+                        if (!functions.own_placement) (void)call_placement(L, frame, functions.placement);
+                        // The parent and the points, as the geometry's read takes them.
+                        std::optional<std::string> parent = string_field(L, frame, kParent);
+                        if (parent && parent == id) parent.reset();
+                        take(*id, read_points(L, frame, parent));
+                    }
+                }
+                lua_pop(L, 1);
+            }
+        }
+        lua_settop(L, top);
+    }
+    const auto view = [&](Text text) { return std::string_view(texts).substr(text.at, text.size); };
+    // The last read of each name stands.
+    std::vector<std::uint32_t> by_name(read.size());
+    std::iota(by_name.begin(), by_name.end(), 0u);
+    std::stable_sort(by_name.begin(), by_name.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return view(read[a].name) < view(read[b].name); });
+    AnchorGraph graph;
+    for (std::size_t i = 0; i < by_name.size(); ++i) {
+        if (i + 1 < by_name.size() && view(read[by_name[i]].name) == view(read[by_name[i + 1]].name)) continue;
+        const Frame& frame = read[by_name[i]];
+        graph.names.push_back(view(frame.name));
+        for (std::uint32_t t = 0; t < frame.targets; ++t) graph.targets.push_back(view(targets[frame.first_target + t]));
+        graph.first_target.push_back(static_cast<std::uint32_t>(graph.targets.size()));
+    }
+    auto ordered = order_by_anchors(graph);
+    if (!ordered) return unexpected(ordered.error());
+    return ordered->size();
 }
 
 std::optional<FrameReadPoint> sync_frames_and_clear_marks(World& world, FrameLayoutDag& store) {

@@ -22,7 +22,6 @@
 #include "skv/core/game_type.h"
 #include "skv/core/long_paths.h"
 #include "skv/core/utf8_path.h"
-#include "skv/frame_engine/anchor_layout.h"
 #include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/world/world.h"
 
@@ -282,16 +281,12 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     const std::size_t first_workspace_errors = app->load->workspace_error_count;
     // The frames are judged on the check's own load, the one with Blizzard's
     // UI when the settings load it (the first load doesn't: that would load
-    // the UI twice). They are read into the store once, at its end, and
-    // only what places them: the verdict lays them out and counts them,
-    // and nothing reads their looks, which would cost the reload as much
-    // again in reads and memory with Blizzard's UI.
+    // the UI twice). The verdict needs only their names and anchors, which
+    // it reads from the frame tables after the load: a store of every frame
+    // of Blizzard's UI, read and laid out, would cost the check a fifth more.
     app->load->hooks.read_frames = nullptr;
+    app->load->hooks.sync_frames = nullptr;
     app->load->hooks.sync_changed_frames = nullptr;
-    App* checked_app = app.get();
-    app->load->hooks.sync_frames = [checked_app](lua::World& world) {
-        lua::sync_frame_geometry_from_lua(world, checked_app->frames);
-    };
     // A repeat of an earlier error becomes a row of its own. The log keeps
     // the headless start's load above a row that says where the check's begins.
     forget_dev_log_merges(app->dev_log);
@@ -303,7 +298,8 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     // state takes its memory whole, and the process ends after it.
     app->world->drop_replaced_states_whole();
     request_check_reload(*app, "Headless Verification Check");
-    auto laid_out = layout_all_frames(app->frames);
+    // The store holds the engine's own frames the reload started from.
+    auto laid_out = lua::order_frames_by_anchors(*app->world, app->frames);
     if (!laid_out) return unexpected(laid_out.error().text());
     add_first_load_errors(*app->load, first_load.load_errors, first_workspace_errors);
     RunReport report = checked_load_report(*app, checked.row);
@@ -331,16 +327,13 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     if (addon_errors > 0) faults += fmt::format("{}{} addon error(s)", faults.empty() ? "" : ", ", addon_errors);
     const std::string verdict = faults.empty() ? std::string("SKV Headless Check OK") : "SKV Headless Check: " + faults;
     print_line(out, fmt::format("{}: {} frames topologically sorted, {} addons loaded, VM Gen #{} ({:.2f}ms)", verdict,
-                                laid_out->size(), report.loaded_addons.size(), app->world->vm_generation(),
+                                *laid_out, report.loaded_addons.size(), app->world->vm_generation(),
                                 app->world->vm_reload_ms()));
     print_blizzard_rows(out, *app, report);
     if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, "the check's JSON report", out));
     // As after a test run: the check has written all it writes, and the
-    // process ends with the app. The frame store it laid out (every frame
-    // of Blizzard's UI) is left to the process's end too: freeing its
-    // records one by one costs about as much as laying them out.
+    // process ends with the app.
     app->world->vm().skip_close_on_destroy();
-    static_cast<void>(new FrameLayoutDag(std::move(app->frames)));
     // Errors of an addon that loaded are the check's findings, and it ends
     // well with them; an addon it couldn't load leaves nothing checked.
     if (left_out.size() == 1) {
