@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "layout_cache.h"
+#include "skv/frame_engine/anchor_order.h"
 
 namespace skv {
 
@@ -703,43 +704,19 @@ LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, floa
 }
 
 Result<std::vector<std::string>, AnchorError> layout_all_frames(const FrameLayoutDag& store) {
-    // The visiting and done sets, by record number.
-    enum Mark : std::uint8_t { kUnseen, kVisiting, kDone };
-    std::vector<Mark> marks(store.size(), kUnseen);
-    std::vector<std::string> order;
-    order.reserve(store.size());
-    struct Visit {
-        std::uint32_t index;
-        std::size_t anchor;
-    };
-    std::vector<Visit> stack;
+    AnchorGraph graph;
+    graph.names.reserve(store.size());
+    graph.first_target.reserve(store.size() + 1);
     for (const auto& [name, record] : store.frames()) {
-        const std::uint32_t start = store.index_of(name);
-        if (marks[start] == kDone) continue;
-        marks[start] = kVisiting;
-        stack.push_back({start, 0});
-        while (!stack.empty()) {
-            Visit& top = stack.back();
-            const FrameRecord& current = store.record_at(top.index);
-            // UIParent is the screen whatever its record says, as the layout
-            // takes it: Blizzard's own UIParent:SetPoint("TOPLEFT", 0, y)
-            // names no frame, and would otherwise anchor it to itself.
-            if (current.name == kUIParent) top.anchor = current.anchors.size();
-            if (top.anchor < current.anchors.size()) {
-                const std::string& relative = current.anchors[top.anchor++].relative_to;
-                const std::uint32_t target = store.index_of(relative);
-                if (target == FrameLayoutDag::kNoFrame) return unexpected(AnchorError::missing_target(relative));
-                if (marks[target] == kVisiting) return unexpected(AnchorError::cycle(store.record_at(target).name));
-                if (marks[target] == kDone) continue;
-                marks[target] = kVisiting;
-                stack.push_back({target, 0});
-                continue;
-            }
-            marks[top.index] = kDone;
-            order.push_back(current.name);
-            stack.pop_back();
-        }
+        graph.names.push_back(name);
+        for (const Anchor& anchor : record.anchors) graph.targets.push_back(anchor.relative_to);
+        graph.first_target.push_back(static_cast<std::uint32_t>(graph.targets.size()));
     }
+    auto ordered = order_by_anchors(graph);
+    if (!ordered) return unexpected(ordered.error());
+    std::vector<std::string> order;
+    order.reserve(ordered->size());
+    for (const std::uint32_t index : *ordered) order.emplace_back(graph.names[index]);
     return order;
 }
 

@@ -394,6 +394,53 @@ __SKV_FRAMES[10] = { _dagId = "AfterAGap" }
     EXPECT_EQ(store.frames().size(), 2u);
 }
 
+// Reading the frames' anchors straight from their tables answers as laying
+// out the store that a read of every frame makes: the same count, the same
+// first missing target or cycle, a later table of a name standing for the
+// earlier one and for the engine's own frame of that name.
+TEST(FrameBridge, OrderingByAnchorsFromTheTablesAnswersAsTheStoresLayout) {
+    struct Case {
+        std::string frames;
+        std::string answer;
+    };
+    const std::vector<Case> cases = {
+        {R"(MakeFrame({ _dagId = "A", _points = { { "TOPLEFT", "UIParent", nil, 1, 1 } } })
+MakeFrame({ _dagId = "B", _parent = "A", _points = { { "TOPLEFT", nil, nil, 0, 0 } } }))",
+         "count"},
+        {R"(MakeFrame({ _dagId = "A", _points = { { "TOPLEFT", "Nowhere", nil, 0, 0 } } }))",
+         "Referenced anchor parent frame 'Nowhere' does not exist"},
+        {R"(MakeFrame({ _dagId = "A", _points = { { "TOPLEFT", "B", nil, 0, 0 } } })
+MakeFrame({ _dagId = "B", _points = { { "TOPLEFT", "A", nil, 0, 0 } } }))",
+         "cycle"},
+        {R"(MakeFrame({ _dagId = "A", _points = { { "TOPLEFT", "Gone", nil, 0, 0 } } })
+MakeFrame({ _dagId = "A", _points = { { "TOPLEFT", "UIParent", nil, 0, 0 } } })
+MakeFrame({ _dagId = "" })
+MakeFrame({ _dagId = "UIParent", _points = { { "TOPLEFT", "A", nil, 0, 0 } } }))",
+         "count"},
+    };
+    for (const Case& c : cases) {
+        World world(kFrameBootstrap);
+        ASSERT_EQ(run_lua(world, c.frames), "") << c.frames;
+        FrameLayoutDag builtin;
+        builtin.upsert(new_frame_record("UIParent", FrameType::Frame, std::nullopt));
+        FrameLayoutDag full;
+        full.upsert(new_frame_record("UIParent", FrameType::Frame, std::nullopt));
+        sync_frames_from_lua(world, full);
+        const auto laid_out = layout_all_frames(full);
+        const auto ordered = order_frames_by_anchors(world, builtin);
+        ASSERT_EQ(ordered.has_value(), laid_out.has_value()) << c.frames;
+        if (laid_out) {
+            EXPECT_EQ(c.answer, "count") << c.frames;
+            EXPECT_EQ(*ordered, laid_out->size()) << c.frames;
+        } else {
+            EXPECT_EQ(ordered.error(), laid_out.error()) << c.frames;
+            if (c.answer != "cycle") {
+                EXPECT_EQ(laid_out.error().text(), c.answer) << c.frames;
+            }
+        }
+    }
+}
+
 TEST(FrameBridge, SyncReadsFramesRightWhileLuaReadsFramesInsideIt) {
     // The snapshot function asks the host for a rectangle, which reads frame
     // tables in a host function's own stack frame in the middle of the sync.

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -900,6 +901,86 @@ TEST(HeadlessRuns, HeadlessCheckWritesItsOwnReport) {
     EXPECT_NE(report.find("login went wrong"), std::string::npos) << report;
 }
 
+// The check's first load, on a fresh data folder, runs an addon's set-up of
+// its SavedVariables, which the reload (finding them set) skips: an error
+// there is the check's finding as much as one of the reload, in its lines,
+// its verdict, its report and its problem report, with the install and
+// Blizzard's UI and without them.
+TEST(HeadlessRuns, HeadlessCheckCountsTheErrorsOfItsFirstLoad) {
+    TempDir dir;
+    CascBuildOptions client;
+    client.version = "11.0.5.57171";
+    const std::string core = blizzard_core_addons(GameType::Mainline).front();
+    const std::string folder = "Interface\\AddOns\\" + core + "\\";
+    const std::string toc = "## Interface: 110005\nProbe.lua\n";
+    auto built = build_casc_install(dir / "wow",
+                                    casc_files_from_map({{folder + core + ".toc", Bytes(toc.begin(), toc.end())},
+                                                         {folder + "Probe.lua", Bytes{'x', '=', '1'}}}),
+                                    client);
+    ASSERT_TRUE(built) << built.error().text();
+    write_file(dir / "FirstRun" / "FirstRun.toc", "## Interface: 110200\n## SavedVariables: FirstRunDB\nCore.lua\n");
+    write_file(dir / "FirstRun" / "Core.lua",
+               "if not FirstRunDB then FirstRunDB = {setup = true}; local defaults = nil; local w = defaults.width "
+               "end\n");
+    const std::string error = "FirstRun/Core.lua: FirstRun/Core.lua:1: attempt to index local 'defaults' (a nil value)";
+    for (const bool install : {false, true}) {
+        const std::string label = install ? "with the install" : "without one";
+        const fs::path data = dir / (install ? "data-install" : "data-none");
+        if (install) {
+            write_file(data / "user_prefs.json", "{\"retail_install_path\": " + test::json_path_text(dir / "wow") +
+                                                     ", \"load_blizzard_ui\": true}");
+        }
+        const auto outcome = run_skv({"--headless-check", "--workspace", "FirstRun", "--report-json", "r.json",
+                                      "--bug-report", "r.zip"},
+                                     data, dir.path());
+        EXPECT_EQ(outcome.exit_code, 0) << label << outcome.out << outcome.err;
+        EXPECT_NE(outcome.out.find("  LOAD ERROR: Runtime error loading " + error + "\n"), std::string::npos)
+            << label << "\n" << outcome.out;
+        EXPECT_NE(outcome.out.find("SKV Headless Check: 1 addon error(s): "), std::string::npos)
+            << label << "\n" << outcome.out;
+        const std::string report = test::read_file(dir / "r.json");
+        EXPECT_NE(report.find("\"success\": false"), std::string::npos) << label << report;
+        EXPECT_NE(report.find("\"load_errors\": [\n    \"Runtime error loading " + error), std::string::npos)
+            << label << report;
+        auto members = read_zip_members(test::read_file(dir / "r.zip"));
+        ASSERT_TRUE(members.has_value()) << members.error();
+        std::string summary;
+        for (const ZipMember& member : *members) {
+            if (member.name == "report.md") summary = member.data;
+        }
+        EXPECT_NE(summary.find("\nLoad errors: 1 (1 in the workspace addon);"), std::string::npos)
+            << label << summary;
+    }
+}
+
+// A test run tells of the addon's own runtime errors as the check does, a
+// few of them and the count of the rest; the tests alone decide its outcome.
+TEST(HeadlessRuns, ATestRunPrintsTheAddonsRuntimeErrorsWithoutFailingOnThem) {
+    TempDir dir;
+    struct Case {
+        std::string handler;
+        std::string lines;
+    };
+    const std::vector<Case> cases = {
+        {"error('login went wrong')", "  RUNTIME ERROR: Tested/Core.lua:3: login went wrong\n"},
+        {"for i = 1, 7 do geterrorhandler()('error ' .. i) end",
+         "  RUNTIME ERROR: error 1\n  RUNTIME ERROR: error 2\n  RUNTIME ERROR: error 3\n  RUNTIME ERROR: error 4\n"
+         "  RUNTIME ERROR: error 5\n"
+         "  \u2026 and 2 more runtime error(s); the JSON report's runtime_errors holds them all\n"},
+    };
+    for (const Case& c : cases) {
+        make_tested_addon(dir / "Tested", "C_SKV.RegisterTest('runs', function() end)\n");
+        write_file(dir / "Tested" / "Core.lua",
+                   "local f = CreateFrame('Frame')\nf:RegisterEvent('PLAYER_LOGIN')\n"
+                   "f:SetScript('OnEvent', function() " + c.handler + " end)\n");
+        const auto outcome = run_skv({"--run-tests", "--workspace", "Tested"}, dir / "data", dir.path());
+        EXPECT_EQ(outcome.exit_code, 0) << c.handler << outcome.out << outcome.err;
+        EXPECT_NE(outcome.out.find("  PASS: runs\n" + c.lines + "SKV CLI Addon Test Runner: 1 passed, 0 failed"),
+                  std::string::npos)
+            << c.handler << "\n" << outcome.out;
+    }
+}
+
 // Each line of a test run's account goes out as it is made, on a pipe as on
 // a terminal: a run killed while a later test runs (a CI job's time limit)
 // leaves the load's lines and those of the tests that ended.
@@ -1109,34 +1190,50 @@ TEST(HeadlessRuns, AnInstallWithoutBlizzardsUiWhileTheSettingAsksForItIsNamed) {
 
 // The check's first load runs without Blizzard's UI, whatever the setting
 // says: its reload loads the UI, and a first load with it as well loaded it
-// twice. The frames it counts are the stand-in's either way. The tool
-// server answers its first call from the world with Blizzard's UI.
-TEST(HeadlessRuns, TheCheckLoadsBlizzardsUiOnceAndTheToolServerAtOnce) {
+// twice. The frames it lays out and counts are that reload's, so an anchor
+// to a frame of Blizzard's UI holds where the UI loads. The tool server
+// answers its first call from the world with Blizzard's UI.
+TEST(HeadlessRuns, TheCheckLoadsBlizzardsUiOnceAndLaysOutThatLoad) {
     TempDir dir;
     CascBuildOptions client;
     client.version = "11.0.5.57171";
     const std::string core = blizzard_core_addons(GameType::Mainline).front();
     const std::string folder = "Interface\\AddOns\\" + core + "\\";
     const std::string toc = "## Interface: 110005\nProbe.lua\n";
-    const std::string probe = "for i = 1, 5 do CreateFrame('Frame', 'SkvBlizzardProbe' .. i) end\n";
+    // Its error tells each load of it apart in the problem report.
+    const std::string probe =
+        "for i = 1, 5 do CreateFrame('Frame', 'SkvBlizzardProbe' .. i) end\nerror('the probe loaded')\n";
     auto built = build_casc_install(dir / "wow",
                                     casc_files_from_map({{folder + core + ".toc", Bytes(toc.begin(), toc.end())},
                                                          {folder + "Probe.lua", Bytes(probe.begin(), probe.end())}}),
                                     client);
     ASSERT_TRUE(built) << built.error().text();
     make_tested_addon(dir / "Tested", "");
+    write_file(dir / "Tested" / "Core.lua",
+               "local f = CreateFrame('Frame', 'TestedAnchored', UIParent)\n"
+               "f:SetPoint('TOPLEFT', 'SkvBlizzardProbe1', 'BOTTOMLEFT')\n");
     const std::regex verdict(
         "SKV Headless Check OK: ([0-9]+) frames topologically sorted, 1 addons loaded, VM Gen #2 ");
-    std::map<bool, std::string> frames;
     for (const bool blizzard_ui : {true, false}) {
         write_file(dir / "data" / "user_prefs.json", "{\"retail_install_path\": " + test::json_path_text(dir / "wow") +
                                                          ", \"load_blizzard_ui\": " + (blizzard_ui ? "true" : "false") +
                                                          "}");
-        const auto check = run_skv({"--headless-check", "--workspace", "Tested"}, dir / "data", dir.path());
-        EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
-        std::smatch match;
-        ASSERT_TRUE(std::regex_search(check.out, match, verdict)) << check.out;
-        frames[blizzard_ui] = match[1].str();
+        const auto check =
+            run_skv({"--headless-check", "--workspace", "Tested", "--bug-report", "r.zip"}, dir / "data", dir.path());
+        if (blizzard_ui) {
+            EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+            EXPECT_TRUE(std::regex_search(check.out, verdict)) << check.out;
+            auto members = read_zip_members(test::read_file(dir / "r.zip"));
+            ASSERT_TRUE(members.has_value()) << members.error();
+            std::string summary;
+            for (const ZipMember& member : *members) {
+                if (member.name == "report.md") summary = member.data;
+            }
+            EXPECT_NE(summary.find("- Blizzard UI errors: 1 (1 occurrences)\n"), std::string::npos) << summary;
+        } else {
+            EXPECT_EQ(check.exit_code, 1) << check.out << check.err;
+            EXPECT_EQ(check.err, "Error: Referenced anchor parent frame 'SkvBlizzardProbe1' does not exist\n");
+        }
 
         const std::string call =
             R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"run_lua","arguments":{"code":)"
@@ -1158,7 +1255,6 @@ TEST(HeadlessRuns, TheCheckLoadsBlizzardsUiOnceAndTheToolServerAtOnce) {
             blizzard_ui ? R"(\"values\":[\"true\",\"true\"])" : R"(\"values\":[\"false\",\"false\"])";
         EXPECT_NE(answer.find(values), std::string::npos) << (blizzard_ui ? "on: " : "off: ") << served.out;
     }
-    EXPECT_EQ(frames[true], frames[false]);
 }
 
 // An install whose storage doesn't open (its .build.info names a build
@@ -1341,6 +1437,65 @@ TEST(HeadlessRuns, ToolServerEndsWithTheWriteErrorWhenItsOutputCloses) {
     EXPECT_NE(err.find("Error: SKV couldn't write to standard output: the agent's end of it has closed\n"),
               std::string::npos)
         << err;
+}
+
+// The tool server sets up the next reload's state ahead, Blizzard's UI
+// loaded, as soon as it starts. A client that closes its input right after
+// its first answer has gone: that work stops and the process ends, where it
+// went on for as long again as the first load of the UI took.
+TEST(HeadlessRuns, ToolServerEndsSoonAfterItsInputClosesWhileTheNextStateIsSetUp) {
+    TempDir dir;
+    CascBuildOptions client;
+    client.version = "11.0.5.57171";
+    const std::string core = blizzard_core_addons(GameType::Mainline).front();
+    const std::string folder = "Interface\\AddOns\\" + core + "\\";
+    // A UI of many files, each a few milliseconds of work: its load takes
+    // long enough to measure against.
+    std::string toc = "## Interface: 110005\n";
+    std::map<std::string, Bytes> files;
+    const std::string work = "local x = 0 for i = 1, 1500000 do x = x + i end\n";
+    for (int i = 1; i <= 150; ++i) {
+        toc += fmt::format("Slow{}.lua\n", i);
+        files[folder + fmt::format("Slow{}.lua", i)] = Bytes(work.begin(), work.end());
+    }
+    files[folder + core + ".toc"] = Bytes(toc.begin(), toc.end());
+    auto built = build_casc_install(dir / "wow", casc_files_from_map(files), client);
+    ASSERT_TRUE(built) << built.error().text();
+    make_tested_addon(dir / "Tested", "");
+    write_file(dir / "data" / "user_prefs.json",
+               "{\"retail_install_path\": " + test::json_path_text(dir / "wow") + ", \"load_blizzard_ui\": true}");
+
+    const auto started = std::chrono::steady_clock::now();
+    auto child = start_skv({"--mcp", "--workspace", "Tested"}, dir / "data", dir.path());
+    ASSERT_TRUE(child) << child.error();
+    ASSERT_TRUE((*child)->write_stdin("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n"));
+    const int out = (*child)->take_stdout_fd();
+    std::string text;
+    char buffer[4096];
+    while (text.find('\n') == std::string::npos) {
+        const auto count = ::read(out, buffer, sizeof buffer);
+        if (count <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    const auto answered = std::chrono::steady_clock::now();
+    (*child)->close_stdin();
+    text += read_whole_cli_stream(out);
+    const std::string err = read_whole_cli_stream((*child)->take_stderr_fd());
+    (*child)->wait();
+    const auto ended = std::chrono::steady_clock::now();
+    int exit_code = 1;
+    std::string error;
+    (void)(*child)->poll_exit(exit_code, error);
+    EXPECT_EQ(exit_code, 0) << err;
+    EXPECT_EQ(text, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+    // The first answer came after the first load of the UI; setting up the
+    // next state loads it again. Half of the first wait, on a machine as
+    // busy as it was then, is far more than the end takes and far less than
+    // that second load.
+    const auto first_wait = answered - started;
+    EXPECT_LT(ended - answered, first_wait / 2)
+        << std::chrono::duration<double>(ended - answered).count() << " s to end after "
+        << std::chrono::duration<double>(first_wait).count() << " s to the first answer";
 }
 
 // The official MCP TypeScript SDK client from the npm registry drives the

@@ -105,9 +105,10 @@ end)
 }
 
 // A check loads twice: once as the headless application starts, then its
-// own reload. Its report's errors and counts are the checked load's; its
-// dev log keeps both, with a row where the checked load begins.
-TEST(BugReport, HeadlessCheckReportsTheCheckedLoadsErrors) {
+// own reload. Its report's errors and counts are of both loads, an error
+// both raised counted at each; its dev log keeps both, with a row where the
+// check's own load begins.
+TEST(BugReport, HeadlessCheckReportsTheErrorsOfBothLoads) {
     test::TempDir dir;
     test::write_file(dir / "ws" / "Demo" / "Demo.toc",
                      "## Interface: 110200\n## SavedVariables: DemoLoads\nCore.lua\n");
@@ -135,12 +136,12 @@ geterrorhandler()("Core.lua:4: every load's error")
         return std::string();
     };
     const std::string errors = file("errors.md");
-    EXPECT_NE(errors.find("## Core.lua:4: every load's error\n\nHappened 1 time(s)"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("the first load's error"), std::string::npos) << errors;
-    EXPECT_NE(file("report.md").find("- Errors: 1 (1 occurrences)\n"), std::string::npos) << file("report.md");
+    EXPECT_NE(errors.find("## Core.lua:4: every load's error\n\nHappened 2 time(s)"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("## Core.lua:3: the first load's error\n\nHappened 1 time(s)"), std::string::npos) << errors;
+    EXPECT_NE(file("report.md").find("- Errors: 2 (3 occurrences)\n"), std::string::npos) << file("report.md");
     const std::string log = file("dev_log.txt");
     const std::size_t first = log.find("the first load's error");
-    const std::size_t begins = log.find("Headless Verification Check: the checked load begins here.");
+    const std::size_t begins = log.find("Headless Verification Check: the check's own load begins here.");
     EXPECT_LT(first, begins) << log;
     EXPECT_NE(log.find("every load's error", begins), std::string::npos) << log;
 }

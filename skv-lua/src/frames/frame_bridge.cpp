@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <tuple>
 #include <utility>
 
 #include "frames/frame_table_values.h"
+#include "skv/frame_engine/anchor_order.h"
 #include "vm/lua_stack_values.h"
 #include "skv/lua/frames/frame_detail_sync.h"
 #include "skv/lua/vm/lua_vm.h"
@@ -1115,6 +1117,83 @@ void sync_frames_from_lua(World& world, FrameLayoutDag& store) {
     const int frames = push_table_global(L, bootstrap_global::kFrames);
     if (frames != 0) read_every_frame(world, store, frames, push_bridge_functions(L), nullptr);
     lua_settop(L, top);
+}
+
+Result<std::size_t, AnchorError> order_frames_by_anchors(World& world, const FrameLayoutDag& builtin) {
+    // Each frame's name and its anchors' targets as a read of every frame
+    // would copy them into the store: the engine's own frames first, then
+    // the frame list in creation order, a later table of a name standing
+    // for the earlier one. The texts go into one buffer, each frame's
+    // targets into one list: a record, or a string, of every frame of
+    // Blizzard's UI would cost the check more in fresh memory than reading
+    // them does.
+    std::string texts;
+    struct Text {
+        std::size_t at = 0, size = 0;
+    };
+    const auto keep = [&](std::string_view text) {
+        texts.append(text);
+        return Text{texts.size() - text.size(), text.size()};
+    };
+    struct Frame {
+        Text name;
+        std::uint32_t first_target = 0, targets = 0;
+    };
+    std::vector<Frame> read;
+    std::vector<Text> targets;
+    const auto take = [&](std::string_view name, const std::vector<Anchor>& anchors) {
+        Frame frame{keep(name), static_cast<std::uint32_t>(targets.size()), static_cast<std::uint32_t>(anchors.size())};
+        for (const Anchor& anchor : anchors) targets.push_back(keep(anchor.relative_to));
+        read.push_back(frame);
+    };
+    for (const auto& [name, record] : builtin.frames()) take(name, record.anchors);
+    lua_State* L = world.state();
+    if (lua_checkstack(L, kReadStackSlots + 4)) {
+        const int top = lua_gettop(L);
+        const int frames = push_table_global(L, bootstrap_global::kFrames);
+        if (frames != 0) {
+            BridgeFunctions functions = push_bridge_functions(L);
+            if (functions.placement != 0) functions.placement = absolute(L, functions.placement);
+            InternedKeys keys(L);
+            ScriptDeadline deadline(world.vm());
+            for (int i = 1;; ++i) {
+                lua_rawgeti(L, frames, i);
+                if (lua_isnil(L, -1)) break;
+                if (lua_istable(L, -1)) {
+                    const int frame = lua_gettop(L);
+                    auto id = string_field(L, frame, kDagId);
+                    if (id && !id->empty()) {
+                        // The full read reads the fields after the placement
+                        // function; the bootstrap's own changes none of them.
+                        if (!functions.own_placement) (void)call_placement(L, frame, functions.placement);
+                        // The parent and the points, as the geometry's read takes them.
+                        std::optional<std::string> parent = string_field(L, frame, kParent);
+                        if (parent && parent == id) parent.reset();
+                        take(*id, read_points(L, frame, parent));
+                    }
+                }
+                lua_pop(L, 1);
+            }
+        }
+        lua_settop(L, top);
+    }
+    const auto view = [&](Text text) { return std::string_view(texts).substr(text.at, text.size); };
+    // The last read of each name stands.
+    std::vector<std::uint32_t> by_name(read.size());
+    std::iota(by_name.begin(), by_name.end(), 0u);
+    std::stable_sort(by_name.begin(), by_name.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return view(read[a].name) < view(read[b].name); });
+    AnchorGraph graph;
+    for (std::size_t i = 0; i < by_name.size(); ++i) {
+        if (i + 1 < by_name.size() && view(read[by_name[i]].name) == view(read[by_name[i + 1]].name)) continue;
+        const Frame& frame = read[by_name[i]];
+        graph.names.push_back(view(frame.name));
+        for (std::uint32_t t = 0; t < frame.targets; ++t) graph.targets.push_back(view(targets[frame.first_target + t]));
+        graph.first_target.push_back(static_cast<std::uint32_t>(graph.targets.size()));
+    }
+    auto ordered = order_by_anchors(graph);
+    if (!ordered) return unexpected(ordered.error());
+    return ordered->size();
 }
 
 std::optional<FrameReadPoint> sync_frames_and_clear_marks(World& world, FrameLayoutDag& store) {

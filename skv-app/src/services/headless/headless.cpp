@@ -22,7 +22,7 @@
 #include "skv/core/game_type.h"
 #include "skv/core/long_paths.h"
 #include "skv/core/utf8_path.h"
-#include "skv/frame_engine/anchor_layout.h"
+#include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/world/world.h"
 
 namespace skv {
@@ -107,6 +107,22 @@ std::string named_with_reasons(const std::vector<NotLoadingPair>& addons) {
     return text;
 }
 
+// The addon's runtime errors, a few by their first line (the message; the
+// traceback is in the report) and a count of the rest: an error raised on
+// every frame would otherwise bury the account.
+constexpr std::size_t kRuntimeErrorLines = 5;
+
+void print_runtime_errors(std::FILE* out, const std::vector<std::string>& errors) {
+    for (std::size_t i = 0; i < errors.size() && i < kRuntimeErrorLines; ++i) {
+        print_line(out, "  RUNTIME ERROR: " + errors[i].substr(0, errors[i].find('\n')));
+    }
+    if (errors.size() > kRuntimeErrorLines) {
+        print_line(out, fmt::format("  \u2026 and {} more runtime error(s); the JSON report's runtime_errors holds "
+                                    "them all",
+                                    errors.size() - kRuntimeErrorLines));
+    }
+}
+
 // Blizzard's own rows, counted apart: those of its UI from the install, or
 // of the templates its stand-in carries when that UI is off. An install
 // without Blizzard's UI while the setting asks for it (one built from the
@@ -150,6 +166,29 @@ std::string why_no_workspace_addon_ran(const App& app, const RunReport& report) 
     }
     if (!left_out.empty()) return fmt::format(": the workspace addons {} weren't loaded", named_with_reasons(left_out));
     return {};
+}
+
+// The errors of a check's first load that its own load didn't raise again,
+// put ahead of that load's: each fault is counted once.
+void put_first_ahead(const std::vector<std::string>& first, std::vector<std::string>& checked) {
+    std::vector<std::string> all;
+    for (const std::string& error : first) {
+        if (std::find(checked.begin(), checked.end(), error) == checked.end() &&
+            std::find(all.begin(), all.end(), error) == all.end()) {
+            all.push_back(error);
+        }
+    }
+    all.insert(all.end(), std::make_move_iterator(checked.begin()), std::make_move_iterator(checked.end()));
+    checked = std::move(all);
+}
+
+// The load errors of the first load join the check's own in the load
+// state, which the report and the problem report read; those the first load
+// counted as the workspace addon's are counted so again.
+void add_first_load_errors(AppLoadState& load, const std::vector<std::string>& first, std::size_t first_workspace) {
+    const std::size_t before = load.load_errors.size();
+    put_first_ahead(first, load.load_errors);
+    load.workspace_error_count += std::min(load.load_errors.size() - before, first_workspace);
 }
 
 }  // namespace
@@ -219,6 +258,8 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
     const RunReport report = run_ci_tests(*app, options.filter, progress);
     SKV_TRY(write_bug_report_zip(bug_report_path(options), report_sources(*app), out));
 
+    // Told, not counted: the tests alone decide the run's outcome.
+    print_runtime_errors(out, report.runtime_errors);
     print_line(out, fmt::format("SKV CLI Addon Test Runner: {} passed, {} failed (VM Gen #{}, reload {:.2f}ms, {} "
                                 "unimplemented API call site(s), {} UI definition warning(s))",
                                 report.passed, report.failed, report.vm_generation, report.vm_reload_ms,
@@ -244,38 +285,46 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless_options(options), err));
     print_client_lines(out, *app);
     print_addon_copies(out, *app);
-    auto laid_out = layout_all_frames(app->frames);
-    if (!laid_out) return unexpected(laid_out.error().text());
-    // The verdict counts the frames laid out above; nothing after it reads
-    // the frame store, so the check's own load doesn't read its frames into
-    // it again (each addon's after its load, and every frame at the end).
+    // The check answers for the addon's errors of both loads: a first load
+    // on a fresh data folder runs code (the set-up of its SavedVariables)
+    // that the reload, which finds them set, never runs again.
+    const RunReport first_load = checked_load_report(*app, app->found_at_start.first_load_row);
+    const std::size_t first_workspace_errors = app->load->workspace_error_count;
+    // The frames are judged on the check's own load, the one with Blizzard's
+    // UI when the settings load it (the first load doesn't: that would load
+    // the UI twice). The verdict needs only their names and anchors, which
+    // it reads from the frame tables after the load: a store of every frame
+    // of Blizzard's UI, read and laid out, would cost the check a fifth more.
     app->load->hooks.read_frames = nullptr;
     app->load->hooks.sync_frames = nullptr;
     app->load->hooks.sync_changed_frames = nullptr;
-    // The check answers for what its own reload raised: a repeat of an
-    // earlier error becomes a row of its own. The log keeps the headless
-    // start's load above a row that says where the check's begins.
+    // A repeat of an earlier error becomes a row of its own. The log keeps
+    // the headless start's load above a row that says where the check's begins.
     forget_dev_log_merges(app->dev_log);
     const DevLogStart checked = dev_log_start(app->dev_log);
     push_dev_log(*app, kEngineLine,
-                 "Headless Verification Check: the checked load begins here. The rows above are of the load the "
-                 "headless start made, which the check doesn't report.");
+                 "Headless Verification Check: the check's own load begins here. The rows above are of the load "
+                 "the headless start made; the check counts the addon's errors of both.");
     // The first load's state has nothing left to give: the check's own
     // state takes its memory whole, and the process ends after it.
     app->world->drop_replaced_states_whole();
     request_check_reload(*app, "Headless Verification Check");
-    SKV_TRY(write_bug_report_zip(bug_report_path(options), report_sources(*app), out, checked));
+    // The store holds the engine's own frames the reload started from.
+    auto laid_out = lua::order_frames_by_anchors(*app->world, app->frames);
+    if (!laid_out) return unexpected(laid_out.error().text());
+    add_first_load_errors(*app->load, first_load.load_errors, first_workspace_errors);
+    RunReport report = checked_load_report(*app, checked.row);
+    put_first_ahead(first_load.runtime_errors, report.runtime_errors);
+    report.success = report.success && report.runtime_errors.empty();
+    // The problem report's errors and counts are of both loads too.
+    SKV_TRY(write_bug_report_zip(bug_report_path(options), report_sources(*app), out, DevLogStart{}));
     // The check reports load errors without failing on them; but a workspace
     // with no addon it could read has nothing to check, and saying OK there
     // would hide the very fault the check exists to find.
     if (std::optional<std::string> missing = missing_workspace_addon(*app)) return unexpected(std::move(*missing));
-    const RunReport report = checked_load_report(*app, checked.row);
     print_not_loaded(out, report.not_loading);
     for (const std::string& error : report.load_errors) print_line(out, "  LOAD ERROR: " + error);
-    // A runtime error's first line is its message; its traceback is in the report.
-    for (const std::string& error : report.runtime_errors) {
-        print_line(out, "  RUNTIME ERROR: " + error.substr(0, error.find('\n')));
-    }
+    print_runtime_errors(out, report.runtime_errors);
     // OK speaks for the workspace addons, and only when each of them loaded:
     // one left out (out of date, a dependency missing or disabled) was never
     // checked. Blizzard's own errors are counted apart, so a clean addon
@@ -289,7 +338,7 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     if (addon_errors > 0) faults += fmt::format("{}{} addon error(s)", faults.empty() ? "" : ", ", addon_errors);
     const std::string verdict = faults.empty() ? std::string("SKV Headless Check OK") : "SKV Headless Check: " + faults;
     print_line(out, fmt::format("{}: {} frames topologically sorted, {} addons loaded, VM Gen #{} ({:.2f}ms)", verdict,
-                                laid_out->size(), report.loaded_addons.size(), app->world->vm_generation(),
+                                *laid_out, report.loaded_addons.size(), app->world->vm_generation(),
                                 app->world->vm_reload_ms()));
     print_unlisted_runtime_errors(out, report);
     print_blizzard_rows(out, *app, report);
@@ -330,7 +379,13 @@ Result<void, std::string> run_mcp_mode(const fs::path& data_dir, const CliOption
     // The reader thread may outlive the server while it waits for a line, so
     // the stream is shared and never deleted.
     std::shared_ptr<std::istream> input(&std::cin, [](std::istream*) {});
-    return serve_mcp(*host, *guide, input, std::cout, std::cerr);
+    auto served = serve_mcp(*host, *guide, input, std::cout, std::cerr);
+    // The client has gone: the state being set up for its next reload (a
+    // load of Blizzard's UI on a worker) has no one to take it, and the
+    // process ends once it stops.
+    stop_reloads_ahead(*app->load);
+    app->world->vm().skip_close_on_destroy();
+    return served;
 }
 
 }  // namespace skv

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <limits>
 #include <set>
@@ -503,6 +504,9 @@ struct BlizzardAhead {
     // The state set up ahead that the last reload took, let go of here.
     std::shared_ptr<BlizzardAhead> taken;
     bool ready = false;
+    // Asked by the main thread when the session ends: the set-up stops at
+    // the next addon file, since nothing will take the state.
+    std::atomic<bool> stopped{false};
     std::thread thread;
 
     ~BlizzardAhead() {
@@ -512,7 +516,7 @@ struct BlizzardAhead {
     void set_up() {
         taken.reset();
         AppLoadState& ahead = *load;
-        if (!register_blizzard_set(ahead, game)) return;
+        if (stopped || !register_blizzard_set(ahead, game)) return;
         rebuild_state(ahead, job, true, game, blizzard_saved_variables);
         decided_from = ahead.dev_log.size();
         decide_loadout_and_log(ahead);
@@ -525,7 +529,8 @@ struct BlizzardAhead {
         job.plans.emplace(start_loading_worker(std::move(blizzard), ahead.registry, ahead.plan_cache));
         job.stage = LoadStage::Addons;
         ahead.job = std::move(job);
-        while (ahead.job->cursor || ahead.job->next < loaded) load_addons(ahead, true);
+        while (!stopped && (ahead.job->cursor || ahead.job->next < loaded)) load_addons(ahead, true);
+        if (stopped) return;
         job = std::move(*ahead.job);
         ahead.job.reset();
         job.plans.reset();
@@ -952,6 +957,11 @@ void prepare_next_reload(AppLoadState& app) {
     }
     // A load under way sets it up when it finishes, from what it leaves.
     if (!app.job) start_blizzard_ahead(app);
+}
+
+void stop_reloads_ahead(AppLoadState& app) {
+    app.next_vm_ahead = false;
+    if (app.blizzard_ahead) app.blizzard_ahead->stopped = true;
 }
 
 LoadJob make_hot_reload_job(std::string reason) {

@@ -191,6 +191,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
         }
     }
     if (first_load) {
+        a.found_at_start.first_load_row = dev_log_mark(a.dev_log);
         prepare_loadout_for_load(a);
         load.job = make_first_load_job(construction == Construction::HeadlessWithBlizzardUI);
         // Nothing reads the frame store before the load has run whole, and

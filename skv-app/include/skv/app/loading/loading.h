@@ -276,6 +276,10 @@ LoadPoll step_load_within(AppLoadState& app, std::chrono::nanoseconds budget);
 // a load is under way, whose end does it), else up to the bootstrap.
 void prepare_next_reload(AppLoadState& app);
 
+// Stops setting up reloads' states ahead, for a session that is ending: the
+// worker leaves Blizzard's addons it hasn't loaded yet, and none starts again.
+void stop_reloads_ahead(AppLoadState& app);
+
 // Headless: runs the job to the end.
 void run_load_to_completion(AppLoadState& app);
 

@@ -163,6 +163,9 @@ struct StartFindings {
     std::optional<std::filesystem::path> last_crash;
     std::optional<std::string> graphics_description;
     std::optional<std::string> settings_warning;
+    // The dev log's row where a headless start's first load began: the rows
+    // before it are the start's own (the mount's among them).
+    std::uint64_t first_load_row = 0;
 };
 
 // The SavedVariables as the Saved tab shows them: the text of the chosen

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "skv/core/result.h"
 #include "skv/frame_engine/anchor_layout.h"
 #include "skv/frame_engine/frame_record.h"
 #include "skv/frame_engine/frame_store.h"
@@ -63,6 +64,13 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
 // Copies every frame the Lua world has created (`__SKV_FRAMES`, in creation
 // order) into the store.
 void sync_frames_from_lua(World& world, FrameLayoutDag& store);
+
+// How many frames the engine's own (`builtin`) and those the Lua world has
+// created come to, once each is ordered after the frames its anchors are
+// relative to, or the first anchor cycle or missing anchor target: what
+// layout_all_frames answers for the store a read of every frame would
+// make, read from the frame tables without that store and its memory.
+Result<std::size_t, AnchorError> order_frames_by_anchors(World& world, const FrameLayoutDag& builtin);
 
 // Lays out the message frames whose messages changed since their last
 // layout (with `visible_only`, those of them that are visible), so that a
