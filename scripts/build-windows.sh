@@ -585,6 +585,10 @@ check_release_repeats() {
 release_skarvel() {
   configure_skarvel
   cmake --build "$build" --parallel "$jobs" --target skv-app skv-casc-build
+  # Packing twice can't see a program that names the folders it was built
+  # in (or ccache's paths from them), as both packings hold the same
+  # programs: their own check runs here, on the host, before they are packed.
+  ctest --test-dir "$build" --output-on-failure -R '^BuildPaths\.'
   pack_release "$build"
   check_release_repeats "$build"
   log "Wrote $build/$name.zip and its symbols, $build/$name-symbols.zip"
