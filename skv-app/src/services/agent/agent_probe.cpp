@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "agent/agent_json.h"
+#include "platform/detached_thread.h"
 #include "platform/piped_child.h"
 #include "platform/platform_texts.h"
 #include "platform/user_data_folder.h"
@@ -50,11 +51,7 @@ std::string capitalize_first(std::string_view text) {
 
 template <class Body>
 void start_thread(Body body) {
-    try {
-        std::thread(std::move(body)).detach();
-    } catch (...) {
-        std::abort();
-    }
+    if (!platform::start_detached_thread(std::move(body))) std::abort();
 }
 
 }  // namespace
