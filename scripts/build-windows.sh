@@ -659,6 +659,10 @@ run_windows_tests() {
   if ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300; then
     return 0
   fi
+  if [ ! -f "$temporary/LastTestsFailed.log" ]; then
+    log "ctest failed without a failed test (see above): nothing runs again."
+    exit 1
+  fi
   failed=$(mktemp)
   sed -E 's/^[0-9]+://' "$temporary/LastTestsFailed.log" >"$failed"
   retry=$(wine_failures "$temporary/LastTest.log" "$failed")
