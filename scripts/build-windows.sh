@@ -597,6 +597,10 @@ check_release_repeats() {
 release_skarvel() {
   configure_skarvel
   cmake --build "$build" --parallel "$jobs" --target skv-app skv-casc-build
+  # Packing twice can't see a program that names the folders it was built
+  # in (or ccache's paths from them), as both packings hold the same
+  # programs: their own check runs here, on the host, before they are packed.
+  ctest --test-dir "$build" --output-on-failure -R '^BuildPaths\.'
   pack_release "$build"
   check_release_repeats "$build"
   log "Wrote $build/$name.zip and its symbols, $build/$name-symbols.zip"
@@ -628,9 +632,63 @@ main() {
     rm -rf "$build/release-check"
   fi
   wine_prefix
-  # Under load a Wine process now and then dies before its program runs, or
-  # hangs after it has ended, with no fault of the test's: such a test gets
-  # one more try, and a real failure fails both.
-  ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:2
+  run_windows_tests
+}
+
+# The failed tests of the last ctest run that Wine failed rather than the
+# test, one name a line: those whose output holds no line of the program
+# (Wine died before it ran: nothing but Wine's own lines), and those whose
+# program printed GoogleTest's PASSED and no FAILED (Wine hung after it had
+# ended). The names of the failed tests are read from the file $2.
+wine_failures() {
+  awk -v names="$2" '
+    BEGIN { while ((getline line < names) > 0) wanted[line] = 1 }
+    { sub(/\r$/, "") }
+    /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); output = 0; next }
+    /^Output:$/ { header = 1; next }
+    header && /^-+$/ { header = 0; output = 1; program = 0; passed = 0; failed = 0; next }
+    output && /^<end of output>$/ {
+      output = 0
+      if (name in wanted && (!program || (passed && !failed))) print name
+      next
+    }
+    output {
+      if ($0 ~ /^[[:space:]]*$/ || $0 ~ /^wine: / || $0 ~ /^[0-9a-f]+:(err|fixme|warn|trace):/) next
+      program = 1
+      if ($0 ~ /^\[  PASSED  \]/) passed = 1
+      if ($0 ~ /^\[  FAILED  \]/) failed = 1
+    }
+  ' "$1"
+}
+
+# Runs the tests under Wine. Under load a Wine process now and then dies
+# before its program runs, or hangs after it has ended, with no fault of the
+# test's: such a test, and only such a test, runs once more, and its name is
+# printed, so a test that needed the second run is seen. Any other failure
+# fails the run at once, as does a second failure.
+run_windows_tests() {
+  local temporary="$build/Testing/Temporary" failed retry name pattern=""
+  if ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300; then
+    return 0
+  fi
+  if [ ! -f "$temporary/LastTestsFailed.log" ]; then
+    log "ctest failed without a failed test (see above): nothing runs again."
+    exit 1
+  fi
+  failed=$(mktemp)
+  sed -E 's/^[0-9]+://' "$temporary/LastTestsFailed.log" >"$failed"
+  retry=$(wine_failures "$temporary/LastTest.log" "$failed")
+  if [ -z "$retry" ] || [ "$(printf '%s\n' "$retry" | wc -l)" -ne "$(wc -l <"$failed")" ]; then
+    log "These tests failed, not for Wine's start or end:"
+    grep -vxF -f <(printf '%s\n' "$retry") "$failed" | sed 's/^/  /' >&2 || true
+    rm -f "$failed"
+    exit 1
+  fi
+  rm -f "$failed"
+  while IFS= read -r name; do
+    log "Wine failed $name before its program ran or after it ended; it runs once more."
+    pattern+="${pattern:+|}$(printf '%s' "$name" | sed -E 's/[][\\.*^$+?()|]/\\&/g')"
+  done <<<"$retry"
+  ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 -R "^($pattern)\$"
 }
 main

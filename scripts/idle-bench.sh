@@ -72,9 +72,31 @@ start_xvfb() {
   display=":$(head -1 "$work/display")"
 }
 
-# One case with one program: prints "cpu main" in percent of a core.
+# The CPU ticks (user and system) that a /proc stat file holds, while its
+# process runs: fails when the file is gone or names a process that ended
+# and awaits its parent (state Z or X).
+running_ticks() {
+  awk '$3 != "Z" && $3 != "X" { print $14 + $15; found = 1 } END { exit !found }' "$1" 2>/dev/null
+}
+
+# Ends the case's program and its X server.
+stop_case() {
+  if [[ -n "$pid" ]]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    pid=
+  fi
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  xvfb=
+}
+
+# One case with one program: prints "cpu main" in percent of a core. Fails,
+# saying so on stderr, when the program isn't running at either end of the
+# measured stretch: a program that ended costs nothing, and 0.0 would read
+# as an idle window.
 measure() {
-  local app=$1 workspace=$2 tab=$3 data="$work/data" hz t0 m0 t1 m1 width height
+  local app=$1 workspace=$2 tab=$3 data="$work/data" hz t0 m0 t1 m1 width height status
   hz=$(getconf CLK_TCK)
   rm -rf "$data"
   mkdir -p "$data"
@@ -87,25 +109,29 @@ measure() {
   width=${size%x*}
   height=${size#*x}
   local waited=0
-  while ((waited < 100)) && ! DISPLAY="$display" xdotool search --name 'Skarvel \(SKV\)' >/dev/null 2>&1; do
+  while ((waited < 100)) && kill -0 "$pid" 2>/dev/null &&
+    ! DISPLAY="$display" xdotool search --name 'Skarvel \(SKV\)' >/dev/null 2>&1; do
     sleep 0.2
     waited=$((waited + 1))
   done
   DISPLAY="$display" xdotool search --name 'Skarvel \(SKV\)' windowmove 0 0 windowsize "$width" "$height" >/dev/null 2>&1 || true
   sleep "$settle"
-  t0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-  m0=$(awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat")
-  sleep "$seconds"
-  t1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-  m1=$(awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat")
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  if t0=$(running_ticks "/proc/$pid/stat") && m0=$(running_ticks "/proc/$pid/task/$pid/stat"); then
+    sleep "$seconds"
+    if t1=$(running_ticks "/proc/$pid/stat") && m1=$(running_ticks "/proc/$pid/task/$pid/stat"); then
+      stop_case
+      awk -v t0="$t0" -v t1="$t1" -v m0="$m0" -v m1="$m1" -v hz="$hz" -v s="$seconds" \
+        'BEGIN { printf "%.1f %.1f", (t1 - t0) / hz / s * 100, (m1 - m0) / hz / s * 100 }'
+      return 0
+    fi
+  fi
+  status=0
+  wait "$pid" 2>/dev/null || status=$?
   pid=
-  kill "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
-  xvfb=
-  awk -v t0="$t0" -v t1="$t1" -v m0="$m0" -v m1="$m1" -v hz="$hz" -v s="$seconds" \
-    'BEGIN { printf "%.1f %.1f", (t1 - t0) / hz / s * 100, (m1 - m0) / hz / s * 100 }'
+  stop_case
+  echo "$app wasn't running when it was measured (it ended with status $status); its last output:" >&2
+  tail -n 20 "$work/app.log" >&2
+  return 1
 }
 
 echo "load at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; window $size"
@@ -114,6 +140,7 @@ if ((${#apps[@]} == 2)); then
 else
   printf '%-34s %14s\n' "case (% of a core: all, main)" figure
 fi
+failed=()
 for case in $cases; do
   workspace="$root/examples/HelloSkarvel"
   tab=DevLogConsole
@@ -125,9 +152,19 @@ for case in $cases; do
   esac
   line=$(printf '%-34s' "$case")
   for a in "${apps[@]}"; do
-    read -r cpu main <<<"$(measure "$a" "$workspace" "$tab")"
-    line+=$(printf ' %7s %6s' "$cpu" "$main")
+    if figures=$(measure "$a" "$workspace" "$tab"); then
+      read -r cpu main <<<"$figures"
+      line+=$(printf ' %7s %6s' "$cpu" "$main")
+    else
+      echo "The case $case failed: its program wasn't running when it was measured." >&2
+      failed+=("$case")
+      line+=$(printf ' %14s' failed)
+    fi
   done
   echo "$line"
 done
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+if ((${#failed[@]} > 0)); then
+  echo "Failed cases: ${failed[*]}" >&2
+  exit 1
+fi

@@ -21,6 +21,12 @@ constexpr std::uint32_t kMaxArrayLength = 4096;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
 
+// Whether the line begins with the word and a blank of any kind (a tab as
+// well as a space).
+bool starts_with_word(std::string_view line, std::string_view word) {
+    return line.size() > word.size() && line.starts_with(word) && is_blank(line[word.size()]);
+}
+
 std::optional<std::uint64_t> parse_decimal(std::string_view text) {
     if (text.empty()) return std::nullopt;
     std::uint64_t value = 0;
@@ -138,7 +144,7 @@ Result<std::vector<DbdLayout>, CascError> parse_dbd_definition(std::string_view 
             continue;
         }
         if (!open) open.emplace();
-        if (line.starts_with("LAYOUT ")) {
+        if (starts_with_word(line, "LAYOUT")) {
             std::string_view list = line.substr(7);
             while (true) {
                 const std::size_t comma = list.find(',');
@@ -151,7 +157,7 @@ Result<std::vector<DbdLayout>, CascError> parse_dbd_definition(std::string_view 
             }
             continue;
         }
-        if (line.starts_with("BUILD ") || line.starts_with("COMMENT")) continue;
+        if (starts_with_word(line, "BUILD") || line.starts_with("COMMENT")) continue;
         open->fields.push_back(SKV_TRY(parse_field_line(line, columns)));
     }
     if (open) layouts.push_back(std::move(*open));

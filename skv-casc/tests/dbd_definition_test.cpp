@@ -53,6 +53,15 @@ TEST(DbdDefinition, ReadsColumnsAndLayoutBlocks) {
     EXPECT_EQ(second[2].size_bits, 0u);
 }
 
+TEST(DbdDefinition, ReadsLayoutAndBuildLinesAfterAnyBlank) {
+    auto layouts = parse_dbd_definition("COLUMNS\nint ID\n\nLAYOUT\t1,\t2\nBUILD\t1.0.0.1\n$id$ID<32>\n");
+    ASSERT_TRUE(layouts) << layouts.error().text();
+    ASSERT_EQ(layouts->size(), 1u);
+    EXPECT_EQ((*layouts)[0].layout_hashes, (std::vector<std::uint32_t>{1, 2}));
+    ASSERT_EQ((*layouts)[0].fields.size(), 1u);
+    EXPECT_EQ((*layouts)[0].fields[0].name, "ID");
+}
+
 TEST(DbdDefinition, RefusesMalformedDefinitions) {
     const std::string head = "COLUMNS\nint ID\n\nLAYOUT 1\n";
     const struct {

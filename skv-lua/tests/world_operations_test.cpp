@@ -72,9 +72,11 @@ TEST_F(WorldOperations, TakesTheRequestsLuaLeaves) {
     ASSERT_EQ(run_lua(world, "__SKV_TARGET_REQUEST = { kind = 'member', name = 'Ann' }"), "nil");
     EXPECT_EQ(take_target_request(world), (TargetRequest{TargetMember{"Ann", ""}}));
     EXPECT_EQ(evaluate(world, "__SKV_TARGET_REQUEST"), "nil");
+    // A value that isn't a table is no request, and it is taken too.
     ASSERT_EQ(run_lua(world, "__SKV_TARGET_REQUEST = 'player'"), "nil");
     EXPECT_EQ(take_target_request(world), std::nullopt);
-    EXPECT_EQ(evaluate(world, "__SKV_TARGET_REQUEST"), "player");
+    EXPECT_EQ(evaluate(world, "__SKV_TARGET_REQUEST"), "nil");
+    EXPECT_EQ(take_target_request(world), std::nullopt);
     ASSERT_EQ(run_lua(world, "__SKV_TARGET_REQUEST = { kind = 'clear' }"), "nil");
     EXPECT_EQ(take_target_request(world), (TargetRequest{TargetClear{}}));
 

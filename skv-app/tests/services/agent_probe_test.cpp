@@ -119,6 +119,41 @@ esac
     EXPECT_TRUE(coding_agent_ready(state));
 }
 
+TEST(AgentProbe, WithoutATemporaryFolderTheModelProbeGivesNoModels) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The fake Claude Code answers its commands from a POSIX shell script, which Windows cannot start.";
+#endif
+    TempFolder temp;
+    executable(temp, "bin/claude", R"SH(case "$1" in
+--version) echo "2.1.0 (Claude Code)";;
+auth) echo '{"loggedIn":true,"authMethod":"claude.ai"}';;
+-p) echo '{"type":"control_response","response":{"response":{"models":[{"value":"default"}]}}}';;
+esac
+)SH");
+    const char* old_path = std::getenv("PATH");
+    const std::string search_path = (temp.path() / "bin").string() + ":" + (old_path ? old_path : "");
+    const test::ClearedEnvironment kept({"PATH", "TMPDIR"});
+    test::set_environment("PATH", search_path);
+    // The system's folder for temporary files names a folder that isn't there.
+    test::set_environment("TMPDIR", (temp.path() / "no-such-folder").string());
+    AgentState state = new_agent_state("");
+    state.desktop = true;
+    start_agent_probe(state);
+    std::vector<std::string> lines;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((state.probe_results || state.model_results) && std::chrono::steady_clock::now() < deadline) {
+        poll_agent_probe(state, true, lines);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(state.probe_results);
+    EXPECT_FALSE(state.model_results);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Claude Code 2.1.0 at " + (temp.path() / "bin" / "claude").string() +
+                            ": signed in with your Claude account.");
+    EXPECT_EQ(lines.back(), "Claude Code listed no models, so the Agent panel's model picker takes a model's name only.");
+    EXPECT_TRUE(state.claude_models.empty());
+}
+
 TEST(AgentProbe, RunAndReadOutputPassesInputAndReportsStartErrors) {
     auto echoed = run_and_read_output(test::built_program("skv-test-child").string(), {"cat"}, std::string("line\n"),
                                       std::nullopt);

@@ -119,7 +119,7 @@ TEST_F(CompanionInstallTest, WithoutPermissionNothingIsWritten) {
     ASSERT_EQ(state.clients.size(), 1u);
     EXPECT_EQ(state.clients[0].report.status.kind, CompanionInstallStatus::Kind::NotInstalled);
     EXPECT_FALSE(fs::exists(companion()));
-    EXPECT_EQ(format_client_companion_status(state.clients[0]), "Retail: not installed");
+    EXPECT_EQ(format_client_companion_status(state.clients[0]), "Retail: Not installed");
 }
 
 TEST_F(CompanionInstallTest, AdoptsAnUnmarkedCopyOfTheCarriedFiles) {

@@ -96,25 +96,25 @@ TEST(CompanionAttention, ListsTheClientsThatNeedTheDeveloper) {
         {"a foreign copy while managing",
          granted,
          {client("retail", Kind::NotOurs), client("ptr", Kind::UpToDate)},
-         {"Retail: not SKV's copy"},
+         {"Retail: Not SKV's copy"},
          {"retail"},
          fix},
         {"a failed sync is always listed",
          granted,
          {client("ptr", Kind::UpToDate, "disk full"), client("beta", Kind::NewerThanApp)},
-         {"PTR: didn't sync (disk full)", "Beta: newer than SKV"},
+         {"PTR: didn't sync (disk full)", "Beta: Newer than SKV"},
          {"ptr", "beta"},
          fix},
         {"an unmanageable client alone has nothing to fix",
          granted,
          {client("retail", Kind::Unmanageable)},
-         {"Retail: Interface is a file, not a folder."},
+         {"Retail: Can't be managed"},
          {},
          why},
         {"refused, an old copy asks to allow",
          refused,
          {client("retail", Kind::OutOfDate), client("ptr", Kind::NotInstalled)},
-         {"Retail: out of date"},
+         {"Retail: Out of date"},
          {"retail"},
          allow},
     };
@@ -228,7 +228,7 @@ TEST_F(CompanionPrompts, FixBacksUpAForeignCopyAndReplacesIt) {
     ASSERT_EQ(app_->companion.manager.clients.size(), 1u);
 
     EXPECT_TRUE(shown().shows("SKV_Companion doesn't match SKV"));
-    EXPECT_TRUE(prompts().shown().shows("Retail: not SKV's copy"));
+    EXPECT_TRUE(prompts().shown().shows("Retail: Not SKV's copy"));
     press("Fix");
 
     std::vector<fs::path> backups;
@@ -255,23 +255,24 @@ TEST_F(CompanionPrompts, TheCardWaitsForTheUpdateAndItsSettingsButtonOpensTheTab
     EXPECT_EQ(app_->prefs.activity, SidePanelTab::Settings);
 }
 
-TEST_F(CompanionPrompts, ClosingKeepsTheCardAwayUntilTheNextAnswer) {
+TEST_F(CompanionPrompts, ClosingKeepsTheCardAwayForTheRestOfTheRun) {
     app_->chosen_install_path = install().string();
     test::write_file(companion() / "SKV_Companion.toc", "## Version: 0.1.0\n");
     answer_companion_consent(*app_, false);
-    EXPECT_TRUE(shown().shows("Retail: not SKV's copy"));
+    EXPECT_TRUE(shown().shows("Retail: Not SKV's copy"));
     EXPECT_NE(prompts().shown().find_control("Allow"), nullptr);
 
     press("Close");
     EXPECT_FALSE(shown().shows("doesn't match SKV"));
-    // Withdrawing keeps it closed; an answer brings it back.
+    // Withdrawing keeps it closed, and so does a later answer.
     CompanionManagerContext context = companion_manager_context(*app_);
     stop_managing_companion(app_->companion.manager, context);
     test::write_file(companion() / "SKV_Companion.toc", "## Version: 0.1.0\n");
     manage_companion_installs(app_->companion.manager, context);
     EXPECT_FALSE(shown().shows("doesn't match SKV"));
     answer_companion_consent(*app_, false);
-    EXPECT_TRUE(shown().shows("Retail: not SKV's copy"));
+    EXPECT_FALSE(shown().shows("doesn't match SKV"));
+    EXPECT_TRUE(app_->companion.manager.prompt_dismissed);
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ TEST(StatusBar, CompanionItemFollowsTheManagementMatrix) {
          {client("retail", Kind::NewerThanApp), client("ptr", Kind::UpToDate, "disk full")},
          "Companion: 2 clients need you"},
         {"refused: out of date counts, missing doesn't", refused,
-         {client("retail", Kind::OutOfDate), client("ptr", Kind::NotInstalled)}, "Companion: Retail: out of date"},
+         {client("retail", Kind::OutOfDate), client("ptr", Kind::NotInstalled)}, "Companion: Retail: Out of date"},
     };
     for (const Case& c : cases) {
         StatusBarInputs in;

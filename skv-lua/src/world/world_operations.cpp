@@ -248,11 +248,14 @@ std::optional<TargetRequest> take_target_request(World& world) {
     StackGuard guard(L);
     lua_pushstring(L, kTargetRequest);
     lua_rawget(L, LUA_GLOBALSINDEX);
-    if (!lua_istable(L, -1)) return std::nullopt;
+    if (lua_isnil(L, -1)) return std::nullopt;
+    // Whatever the global holds is taken: a value that isn't a request is
+    // no request, and left in place it would be read again at every pump.
     int request = lua_gettop(L);
     lua_pushstring(L, kTargetRequest);
     lua_pushnil(L);
     lua_rawset(L, LUA_GLOBALSINDEX);
+    if (!lua_istable(L, request)) return std::nullopt;
     auto kind = raw_text_field(L, request, "kind");
     if (kind == "player") return TargetRequest{TargetPlayer{}};
     if (kind == "clear") return TargetRequest{TargetClear{}};

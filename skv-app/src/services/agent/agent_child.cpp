@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
-#include <thread>
 
+#include "platform/detached_thread.h"
 #include "platform/piped_child.h"
 #include "skv/app/common/ui_wake.h"
 #include "skv/core/unicode_text.h"
@@ -37,11 +37,7 @@ namespace {
 // the program cannot go on in a known state.
 template <class Body>
 void start_detached(Body body) {
-    try {
-        std::thread(std::move(body)).detach();
-    } catch (...) {
-        std::abort();
-    }
+    if (!platform::start_detached_thread(std::move(body))) std::abort();
 }
 
 void send_line(AgentLineChannel& channel, std::string line, bool& receiver_gone) {

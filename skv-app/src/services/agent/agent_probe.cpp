@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "agent/agent_json.h"
+#include "platform/detached_thread.h"
 #include "platform/piped_child.h"
 #include "platform/platform_texts.h"
 #include "platform/user_data_folder.h"
@@ -50,11 +51,7 @@ std::string capitalize_first(std::string_view text) {
 
 template <class Body>
 void start_thread(Body body) {
-    try {
-        std::thread(std::move(body)).detach();
-    } catch (...) {
-        std::abort();
-    }
+    if (!platform::start_detached_thread(std::move(body))) std::abort();
 }
 
 }  // namespace
@@ -196,7 +193,12 @@ std::string describe_claude_login(const ClaudeSignIn& sign_in) {
 }
 
 std::vector<ClaudeModel> probe_claude_models(const std::string& program) {
-    const std::string folder = utf8_of_path(fs::temp_directory_path());
+    // TMPDIR may name a folder that isn't there; the probe then has no folder
+    // to run in and, like any of its failures, gives no models.
+    std::error_code ec;
+    const fs::path temporary = fs::temp_directory_path(ec);
+    if (ec) return {};
+    const std::string folder = utf8_of_path(temporary);
     auto output = run_and_read_output(program,
                                       {"-p", "--input-format", "stream-json", "--output-format", "stream-json", "--verbose",
                                        "--setting-sources", "project,local"},
@@ -230,22 +232,31 @@ void start_agent_probe(AgentState& state) {
     state.probe_results = channel;
     state.model_results = channel;
     start_thread([channel] {
-        ProbeReport report;
-        report.installed_agents = find_installed_acp_agents(env_text("PATH"));
-        report.claude_status = probe_claude_code();
-        const bool found = report.claude_status.kind == ClaudeStatus::Kind::Installed;
-        const std::string program = report.claude_status.path;
-        {
+        try {
+            ProbeReport report;
+            report.installed_agents = find_installed_acp_agents(env_text("PATH"));
+            report.claude_status = probe_claude_code();
+            const bool found = report.claude_status.kind == ClaudeStatus::Kind::Installed;
+            const std::string program = report.claude_status.path;
+            {
+                std::lock_guard lock(channel->mutex);
+                channel->report = std::move(report);
+                channel->report_done = true;
+            }
+            wake_ui();
+            std::vector<ClaudeModel> models;
+            if (found) models = probe_claude_models(program);
+            {
+                std::lock_guard lock(channel->mutex);
+                if (found) channel->models = std::move(models);
+                channel->models_done = true;
+            }
+        } catch (...) {
+            // A probe that fails (out of memory, a folder that can't be read)
+            // ends without what it hadn't sent yet; the window drops the
+            // channels and a later probe tries again.
             std::lock_guard lock(channel->mutex);
-            channel->report = std::move(report);
             channel->report_done = true;
-        }
-        wake_ui();
-        std::vector<ClaudeModel> models;
-        if (found) models = probe_claude_models(program);
-        {
-            std::lock_guard lock(channel->mutex);
-            if (found) channel->models = std::move(models);
             channel->models_done = true;
         }
         wake_ui();

@@ -4,9 +4,8 @@
 #include <atomic>
 #include <cstring>
 #include <map>
-#include <system_error>
-#include <thread>
 
+#include "platform/detached_thread.h"
 #include "skv/app/common/line_match.h"
 #include "skv/app/common/ui_wake.h"
 #include "skv/casc/game_file_cache.h"
@@ -269,12 +268,10 @@ std::optional<CurrentCopyIndex> current_copy_index(CopyIndexWorker& worker,
     const std::uint64_t count = files->cached_entry_count();
     if ((!worker.index || worker.ready_count != count) && !worker.pending) {
         auto channel = std::make_shared<CopyIndexChannel>();
-        try {
-            std::thread(build_copy_index, channel, files).detach();
+        // No thread to be had now: the next call tries again.
+        if (platform::start_detached_thread([channel, files] { build_copy_index(channel, files); })) {
             worker.requested_count = count;
             worker.pending = std::move(channel);
-        } catch (const std::system_error&) {
-            // No thread to be had now; the next call tries again.
         }
     }
     if (!worker.index) return std::nullopt;

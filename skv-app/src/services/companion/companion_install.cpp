@@ -415,7 +415,7 @@ std::string format_client_companion_status(const ClientCompanionState& state) {
     if (state.report.status.kind == CompanionInstallStatus::Kind::Unmanageable) {
         return fmt::format("{}: {}", name, state.report.status.reason);
     }
-    return fmt::format("{}: {}", name, companion_status(state.report.status));
+    return fmt::format("{}: {}", name, companion_status_text(state.report.status));
 }
 
 bool client_is_running(const fs::path& client_folder) {
@@ -468,8 +468,8 @@ void manage_companion_installs(CompanionManagerState& state, CompanionManagerCon
 }
 
 void set_companion_managed(CompanionManagerState& state, CompanionManagerContext& context, bool granted) {
+    // A closed companion card stays closed for the run, answered or not.
     context.permission = Permission{granted, unix_seconds_now(), Permission::kCurrentVersion};
-    state.prompt_dismissed = false;
     state.stop_question_open = false;
     log_line(context.dev_log, false,
              granted ? fmt::format("SKV manages {} in your clients from now on.", kCompanionName)

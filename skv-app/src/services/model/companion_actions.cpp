@@ -20,6 +20,14 @@ bool listed(const ClientCompanionState& client, bool managing) {
     return kind != Kind::UpToDate && kind != Kind::NotInstalled;
 }
 
+// The card names a client's state alone ("Can't be managed"); the Settings
+// section it points to gives the reason.
+std::string attention_line(const ClientCompanionState& client) {
+    if (!client.sync_error && client.report.status.kind == Kind::Unmanageable)
+        return client_display_name(client.key) + ": " + companion_status_text(client.report.status);
+    return format_client_companion_status(client);
+}
+
 }  // namespace
 
 CompanionManagerContext companion_manager_context(App& app) {
@@ -45,7 +53,7 @@ std::optional<CompanionAttention> companion_attention(const CompanionManagerStat
     attention.managing = permission->granted;
     for (const ClientCompanionState& client : manager.clients) {
         if (!listed(client, attention.managing)) continue;
-        attention.lines.push_back(format_client_companion_status(client));
+        attention.lines.push_back(attention_line(client));
         if (client.report.status.kind != Kind::Unmanageable) attention.fixable.push_back(client.key);
     }
     if (attention.lines.empty()) return std::nullopt;

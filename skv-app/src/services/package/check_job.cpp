@@ -67,9 +67,16 @@ void check_worker(CheckWorkerInputs inputs) {
             continue;
         }
         hand_over(CheckStarting{target.label});
-        ClientCheckResult row = run_client_check(inputs.executable, inputs.staged_folder, target, inputs.loadout,
-                                                 check_report_path(inputs.zip, target.key), inputs.stop.get());
-        hand_over(CheckRowDone{std::move(row)});
+        // A failure that escapes the run (out of memory above all) is that
+        // client's error, never the end of the program.
+        std::optional<ClientCheckResult> row;
+        try {
+            row = run_client_check(inputs.executable, inputs.staged_folder, target, inputs.loadout,
+                                   check_report_path(inputs.zip, target.key), inputs.stop.get());
+        } catch (const std::exception& error) {
+            row = new_client_check_result(target, std::string("SKV's check stopped unexpectedly: ") + error.what());
+        }
+        hand_over(CheckRowDone{std::move(*row)});
     }
     hand_over(CheckDone{});
 }

@@ -83,8 +83,8 @@ struct TargetMember {
 };
 using TargetRequest = std::variant<TargetPlayer, TargetMember, TargetClear>;
 
-// Takes the table in __SKV_TARGET_REQUEST (the global becomes nil); a value
-// that is not a table is left where it is.
+// Takes what __SKV_TARGET_REQUEST holds (the global becomes nil); a value
+// that is not a table answers nothing.
 std::optional<TargetRequest> take_target_request(World& world);
 
 // Stores the setting and, when the frame is not to show, hides the game's
