@@ -5,7 +5,6 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -14,6 +13,8 @@
 #include "skv/core/json_text_reader.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/vm/lua_vm.h"
+
+#include "platform/detached_thread.h"
 
 namespace skv {
 
@@ -395,10 +396,11 @@ Result<void, std::string> serve_mcp(ToolHost& host, const AgentGuide& guide, std
                                     std::ostream& output, std::ostream& diagnostics, const McpServerLimits& limits) {
     auto channel = std::make_shared<LineChannel>(std::max<std::size_t>(limits.max_queued_lines, 1));
     auto running = std::make_shared<RunningCall>();
-    std::thread reader(
-        [channel, input, running, max = limits.max_line_bytes] { read_stdin_lines(channel, input, max, running); });
     // Nobody waits for the reader: it may be blocked on input that never comes.
-    reader.detach();
+    if (!platform::start_detached_thread(
+            [channel, input, running, max = limits.max_line_bytes] { read_stdin_lines(channel, input, max, running); })) {
+        return unexpected(std::string("SKV couldn't start the thread that reads the tool server's input."));
+    }
     Server server(host, guide, output, diagnostics, limits, channel, running);
     Result<void, std::string> result = server.run();
     channel->close();

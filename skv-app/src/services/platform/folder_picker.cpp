@@ -1,10 +1,9 @@
 #include "platform/folder_picker.h"
 
+#include "platform/detached_thread.h"
 #include "skv/core/utf8_path.h"
 
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #ifdef _WIN32
@@ -172,11 +171,10 @@ std::shared_ptr<FolderPickJob> SystemFolderPicker::start_pick(std::string_view t
         open->store(false);
         if (answered) answered();
     };
-    try {
-        std::thread(std::move(wait)).detach();
-    } catch (const std::system_error& error) {
-        job->answer(unexpected("No folder picker can run: no thread could wait for its dialog (" +
-                               std::string(error.what()) + "). Type the folder's path instead."));
+    if (!start_detached_thread(std::move(wait))) {
+        job->answer(unexpected(std::string(
+            "No folder picker can run: the system gave no thread to wait for its dialog. Type the folder's path "
+            "instead.")));
         open_->store(false);
     }
     return job;
