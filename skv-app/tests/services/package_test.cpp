@@ -332,7 +332,9 @@ TEST_F(PackageTest, TheZipsPathHasTheSystemsOneSeparator) {
     const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
     EXPECT_EQ(result->zip.path,
               preferred_utf8_of_path(root_.path()) + sep + "out" + sep + "acepkg" + sep + "MyAddon-1.2.0.zip");
-    if (sep == "\\") EXPECT_EQ(result->zip.path.find('/'), std::string::npos) << result->zip.path;
+    if (sep == "\\") {
+        EXPECT_EQ(result->zip.path.find('/'), std::string::npos) << result->zip.path;
+    }
 }
 
 // SKV runs the `skv_tests` folder beside each .toc as tests, the top

@@ -1032,8 +1032,11 @@ TEST(ShellPieces, PercentageRowCutsItsEventTextBeforeTheValue) {
         // Four corners a glyph; the whole text has 23 glyphs, the cut one
         // fewer.
         const std::size_t glyphs = event_vertices / 4;
-        if (width > 300) EXPECT_EQ(glyphs, 23u);
-        if (width < 300) EXPECT_LT(glyphs, 23u);
+        if (width > 300) {
+            EXPECT_EQ(glyphs, 23u);
+        } else {
+            EXPECT_LT(glyphs, 23u);
+        }
     }
 }
 

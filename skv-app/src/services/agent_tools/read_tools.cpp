@@ -45,12 +45,13 @@ std::uint64_t line_count(std::string_view text) {
 }  // namespace
 
 std::string screenshot_unavailable_text(bool has_window) {
-    if (has_window) {
-        return "The game screen isn't on screen in SKV's window (the code view fills the center, or the canvas is "
-               "scrolled out of view). Ask the user to show the Game UI, then try again; frame_info works either way.";
-    }
-    return "This SKV runs without a window (--mcp), so nothing is drawn to take a picture of. Use frame_info to see "
-           "where a frame is and whether it's shown.";
+    constexpr std::string_view kWindowText =
+        "The game screen isn't on screen in SKV's window (the code view fills the center, or the canvas is "
+        "scrolled out of view). Ask the user to show the Game UI, then try again; frame_info works either way.";
+    constexpr std::string_view kHeadlessText =
+        "This SKV runs without a window (--mcp), so nothing is drawn to take a picture of. Use frame_info to see "
+        "where a frame is and whether it's shown.";
+    return std::string(has_window ? kWindowText : kHeadlessText);
 }
 
 Result<WorkspaceFile, std::string> resolve_workspace_file(std::string_view workspace, std::string_view path) {

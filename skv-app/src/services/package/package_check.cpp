@@ -236,23 +236,16 @@ std::optional<std::string> why_folder_isnt_for(const fs::path& folder, GameType 
     return std::string("the .toc has no ## Interface");
 }
 
-// The top folder of a zip path, with its `/`; none for a file at the top.
-std::optional<std::string> top_folder_of(const std::string& zip_path) {
-    const std::size_t slash = zip_path.find('/');
-    if (slash == std::string::npos) return std::nullopt;
-    return zip_path.substr(0, slash + 1);
-}
-
 // Whether a zip path is a .toc at the top of its top folder and named as it,
 // the .toc the game loads that folder by.
 bool names_its_top_folder(const std::string& zip_path) {
-    const std::optional<std::string> top = top_folder_of(zip_path);
-    if (!top) return false;
-    const std::string_view file = std::string_view(zip_path).substr(top->size());
-    if (file.find('/') != std::string_view::npos || file.size() <= 4) return false;
+    const std::size_t slash = zip_path.find('/');
+    if (slash == std::string::npos || zip_path.find('/', slash + 1) != std::string::npos) return false;
+    const std::string_view path(zip_path);
+    const std::string_view file = path.substr(slash + 1);
+    if (file.size() <= 4) return false;
     if (!ascii::equals_ignoring_case(file.substr(file.size() - 4), ".toc")) return false;
-    return ascii::equals_ignoring_case(toc_addon_base(file.substr(0, file.size() - 4)),
-                                       std::string_view(*top).substr(0, top->size() - 1));
+    return ascii::equals_ignoring_case(toc_addon_base(file.substr(0, file.size() - 4)), path.substr(0, slash));
 }
 
 }  // namespace
