@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "common/cli_support.h"
+#include "platform/detached_thread.h"
 #include "platform/installer_process.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/common/ui_wake.h"
@@ -136,12 +136,10 @@ void start_package_check(App& app, PackageTabState& tab) {
                              *staged,
                              loadout,
                              path_from_utf8(package.zip.path)};
-    try {
-        std::thread([inputs = std::move(inputs), release = std::move(release)]() mutable {
+    if (!platform::start_detached_work([inputs = std::move(inputs), release = std::move(release)]() mutable {
             check_worker(std::move(inputs));
-        }).detach();
-    } catch (const std::system_error& error) {
-        tab.check_error_line = std::string("SKV couldn't start the check: ") + error.what();
+        })) {
+        tab.check_error_line = "SKV couldn't start the check: the system gave no thread to run it.";
         return;
     }
     tab.check_error_line.reset();

@@ -4,10 +4,10 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "common/cli_support.h"
 #include "panel/window_state.h"
+#include "platform/detached_thread.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/common/ui_wake.h"
 #include "skv/app/model/app.h"
@@ -221,26 +221,23 @@ void PatchReportPanel::start_run(const std::string& install_path, std::optional<
     auto [sender, receiver] = make_channel<PatchReportOutcome>();
     state_.result.reset();
     state_.saved.reset();
-    try {
-        std::thread([build = build_, install_path, from = state_.from, to = state_.to, addon = std::move(addon),
-                     sender = std::move(sender)]() mutable {
-            try {
-                auto built = build(install_path, from, to, std::move(addon));
-                if (built) {
-                    sender.send(PatchReportOutcome(std::move(*built)));
-                } else {
-                    sender.send(PatchReportOutcome(built.error().text()));
-                }
-            } catch (...) {
-                // The dropped sender tells the window the run stopped.
+    // When no thread starts, the sender goes with the work, and the receiver
+    // below finds the channel closed at the next look.
+    platform::start_detached_work([build = build_, install_path, from = state_.from, to = state_.to,
+                                   addon = std::move(addon), sender = std::move(sender)]() mutable {
+        try {
+            auto built = build(install_path, from, to, std::move(addon));
+            if (built) {
+                sender.send(PatchReportOutcome(std::move(*built)));
+            } else {
+                sender.send(PatchReportOutcome(built.error().text()));
             }
-            { [[maybe_unused]] const ChannelSender<PatchReportOutcome> gone = std::move(sender); }
-            wake_ui();
-        }).detach();
-    } catch (const std::system_error&) {
-        // The thread never started: its sender went with it, and the
-        // receiver below finds the channel closed at the next look.
-    }
+        } catch (...) {
+            // The dropped sender tells the window the run stopped.
+        }
+        { [[maybe_unused]] const ChannelSender<PatchReportOutcome> gone = std::move(sender); }
+        wake_ui();
+    });
     state_.receiver = std::move(receiver);
     poll();
 }
